@@ -1,0 +1,1 @@
+// The accessmover library. Its classes are added to this folder.

@@ -1,0 +1,1 @@
+// The blockpress library. Its classes are added to this folder.

@@ -1,0 +1,1 @@
+// The coremover library. Its classes are added to this folder.

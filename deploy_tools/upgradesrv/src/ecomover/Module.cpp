@@ -1,0 +1,1 @@
+// The ecomover library. Its classes are added to this folder.

@@ -1,0 +1,1 @@
+// The filemover library. Its classes are added to this folder.

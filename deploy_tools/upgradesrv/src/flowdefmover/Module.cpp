@@ -1,0 +1,1 @@
+// The flowdefmover library. Its classes are added to this folder.

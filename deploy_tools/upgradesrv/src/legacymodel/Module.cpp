@@ -1,0 +1,1 @@
+// The legacymodel library. Its classes are added to this folder.

@@ -1,0 +1,1 @@
+// The migrationstate library. Its classes are added to this folder.

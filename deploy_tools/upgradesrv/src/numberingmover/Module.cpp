@@ -1,0 +1,1 @@
+// The numberingmover library. Its classes are added to this folder.

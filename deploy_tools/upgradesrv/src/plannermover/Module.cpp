@@ -1,0 +1,1 @@
+// The plannermover library. Its classes are added to this folder.

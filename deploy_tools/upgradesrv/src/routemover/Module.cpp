@@ -1,0 +1,1 @@
+// The routemover library. Its classes are added to this folder.

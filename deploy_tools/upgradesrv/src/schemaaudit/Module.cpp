@@ -1,0 +1,1 @@
+// The schemaaudit library. Its classes are added to this folder.

@@ -1,0 +1,1 @@
+// The sealmover library. Its classes are added to this folder.

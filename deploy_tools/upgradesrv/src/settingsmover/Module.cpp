@@ -1,0 +1,1 @@
+// The settingsmover library. Its classes are added to this folder.

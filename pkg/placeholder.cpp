@@ -1,0 +1,1 @@
+// Placeholder unit: replaced as the panel packages are added.

@@ -1,0 +1,1 @@
+// The carrierlib stand-in. Its functions are added to this folder.

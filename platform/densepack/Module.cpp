@@ -1,0 +1,1 @@
+// The densepack stand-in. Its functions are added to this folder.

@@ -1,0 +1,1 @@
+// The hostcore stand-in. Its functions are added to this folder.

@@ -1,0 +1,1 @@
+// The runnerlib stand-in. Its functions are added to this folder.
