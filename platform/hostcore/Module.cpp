@@ -1,1 +1,0 @@
-// The hostcore stand-in. Its functions are added to this folder.

@@ -1,0 +1,59 @@
+#pragma once
+// What the engine was handed, for the process that hosts it (the strategy
+// runner's context) and for tests. Every call is also appended as one JSON line
+// to the file named by the environment variable HOSTCORE_JOURNAL when it is set,
+// so a test can see what a separate process handed its engine.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hostcore {
+
+// Failure codes of the engine's status records (level 1, scope 0).
+constexpr int32_t kInvalidSettings = static_cast<int32_t>(0xA4C00001);
+constexpr int32_t kNotPreInitialized = static_cast<int32_t>(0xA4C00202);
+
+struct RuntimeParameter {
+    std::string key;
+    std::string value;
+    int64_t version = 0;
+};
+
+struct EngineRecord {
+    bool preInitialized = false;
+    bool initialized = false;
+
+    // Pre-initialisation.
+    std::string preInitializeJson;
+    std::string kind, instance, rootPath, configPath, logPath, tempPath, logName, sdType, databaseDriver;
+
+    // Synchronised entries, in the order received (a key sent twice keeps its
+    // first place and its last value).
+    std::vector<std::pair<std::string, std::string>> serviceEntries;
+    std::vector<RuntimeParameter> runtimeParameters;
+
+    // Initialisation.
+    std::string initializeJson;
+    std::optional<std::vector<std::string>> services;  // nullopt: "Services" was null
+    std::string language;     // "X-VORN-Lang" of the server token
+    std::string serverAuth;   // "X-VORN-ServerAuth" of the server token
+    std::string dbKind;
+    std::string hostname;
+    int port = 0;
+
+    int uninitializeCount = 0;
+};
+
+// A copy of the current record.
+EngineRecord GetEngineRecord();
+
+// The value of one synchronised runtime parameter or service entry.
+std::optional<std::string> GetRuntimeParameter(const std::string& key);
+std::optional<std::string> GetServiceEntry(const std::string& key);
+
+// Forgets everything (tests that reuse one process).
+void ResetEngineRecord();
+
+}  // namespace hostcore

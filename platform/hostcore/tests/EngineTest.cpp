@@ -1,0 +1,161 @@
+#include "hostcore/hostcore.h"
+#include "hostcore/inspect.h"
+
+#include "testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace {
+
+CallStatus Pre(const std::string& s) { return ServerEnginePreInitialize(s.data(), s.size()); }
+CallStatus Init(const std::string& s) { return ServerEngineInitialize(s.data(), s.size()); }
+CallStatus Sd(const std::string& k, const std::string& v) { return SyncSD(0, k.data(), k.size(), v.data(), v.size()); }
+CallStatus Rt(const std::string& k, const std::string& v, int64_t ver)
+{
+    return SyncRuntimeParameter(0, k.data(), k.size(), v.data(), v.size(), ver);
+}
+
+const char* kPre =
+    R"({"Kind":"upgrade","Instance":"","RootPath":"/ws","ConfigPath":"/ws/config","LogPath":"","TempPath":"/ws/temp",)"
+    R"("LogName":"upgrade","SDType":"etcd","AffinityLabel":"","AntiAffinityLabel":"","DatabaseDriver":"PostgreSQL Unicode","pprof":false})";
+
+class HostcoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { hostcore::ResetEngineRecord(); }
+};
+
+TEST_F(HostcoreTest, KeepsWhatTheSequenceHandsIt)
+{
+    ASSERT_EQ(Pre(kPre).code, 200);
+    // Texts are bounded by their lengths, not by a closing zero byte.
+    const char keyBuf[] = "/vorn/plm/services/config/aXYZ";
+    const char valBuf[] = "http://127.0.0.1:1000GARBAGE";
+    ASSERT_EQ(SyncSD(0, keyBuf, sizeof(keyBuf) - 4, valBuf, 21).code, 200);
+    ASSERT_EQ(Sd("/vorn/plm/services/vault/b", "http://127.0.0.1:2000").code, 200);
+    ASSERT_EQ(Rt("/vorn/plm/runtime/global/sd_type", "etcd", 4).code, 200);
+    ASSERT_EQ(Rt("/vorn/plm/runtime/global/pki", "abc", 7).code, 200);
+    ASSERT_EQ(Init(R"({"Services":["config","vault"],"ServerToken":{"X-VORN-Lang":"zh-cn","X-VORN-ServerAuth":"tok"},)"
+                   R"("DBKind":"business_db","Hostname":"127.0.0.1","Port":9596})")
+                  .code,
+              200);
+
+    hostcore::EngineRecord r = hostcore::GetEngineRecord();
+    EXPECT_TRUE(r.preInitialized);
+    EXPECT_TRUE(r.initialized);
+    EXPECT_EQ(r.rootPath, "/ws");
+    EXPECT_EQ(r.configPath, "/ws/config");
+    EXPECT_EQ(r.databaseDriver, "PostgreSQL Unicode");
+    EXPECT_EQ(r.sdType, "etcd");
+    ASSERT_EQ(r.serviceEntries.size(), 2u);
+    EXPECT_EQ(r.serviceEntries[0].first, "/vorn/plm/services/config/a");
+    EXPECT_EQ(r.serviceEntries[0].second, "http://127.0.0.1:1000");
+    ASSERT_EQ(r.runtimeParameters.size(), 2u);
+    EXPECT_EQ(r.runtimeParameters[1].key, "/vorn/plm/runtime/global/pki");
+    EXPECT_EQ(r.runtimeParameters[1].version, 7);
+    ASSERT_TRUE(r.services.has_value());
+    EXPECT_EQ(*r.services, (std::vector<std::string>{"config", "vault"}));
+    EXPECT_EQ(r.language, "zh-cn");
+    EXPECT_EQ(r.serverAuth, "tok");
+    EXPECT_EQ(r.dbKind, "business_db");
+    EXPECT_EQ(r.hostname, "127.0.0.1");
+    EXPECT_EQ(r.port, 9596);
+    EXPECT_EQ(hostcore::GetRuntimeParameter("/vorn/plm/runtime/global/sd_type"), "etcd");
+    EXPECT_FALSE(hostcore::GetRuntimeParameter("/vorn/plm/runtime/global/other").has_value());
+
+    // A new session starts from nothing: entries of the old one are forgotten.
+    ASSERT_EQ(Pre(kPre).code, 200);
+    r = hostcore::GetEngineRecord();
+    EXPECT_FALSE(r.initialized);
+    EXPECT_TRUE(r.serviceEntries.empty());
+    EXPECT_TRUE(r.runtimeParameters.empty());
+
+    // Services null and no DBKind.
+    ASSERT_EQ(Init(R"({"Services":null,"ServerToken":{"X-VORN-Lang":"","X-VORN-ServerAuth":""},"Hostname":"127.0.0.1","Port":9596})")
+                  .code,
+              200);
+    r = hostcore::GetEngineRecord();
+    EXPECT_FALSE(r.services.has_value());
+    EXPECT_EQ(r.dbKind, "");
+
+    EXPECT_EQ(ServerEngineUninitialize().code, 200);
+    r = hostcore::GetEngineRecord();
+    EXPECT_FALSE(r.initialized);
+    EXPECT_FALSE(r.preInitialized);
+    EXPECT_EQ(r.uninitializeCount, 1);
+}
+
+TEST_F(HostcoreTest, RefusesCallsOutOfOrderAndBadSettings)
+{
+    // Nothing may be synchronised or initialised before pre-initialisation.
+    CallStatus s = Sd("/vorn/plm/services/a", "x");
+    EXPECT_EQ(s.code, hostcore::kNotPreInitialized);
+    EXPECT_EQ(s.level, 1);
+    EXPECT_EQ(Rt("/vorn/plm/runtime/a", "x", 1).code, hostcore::kNotPreInitialized);
+    EXPECT_EQ(Init(R"({"ServerToken":{},"Hostname":"h","Port":1})").code, hostcore::kNotPreInitialized);
+    // Uninitialising an engine that never ran succeeds.
+    EXPECT_EQ(ServerEngineUninitialize().code, 200);
+
+    struct Case {
+        const char* name;
+        std::string json;
+    } pre[] = {
+        {"not json", "{"},
+        {"not an object", "[1]"},
+        {"no root path", R"({"Kind":"upgrade","RootPath":""})"},
+        {"root path not a text", R"({"Kind":"upgrade","RootPath":5})"},
+    };
+    for (const auto& c : pre) {
+        EXPECT_EQ(Pre(c.json).code, hostcore::kInvalidSettings) << c.name;
+    }
+    EXPECT_FALSE(hostcore::GetEngineRecord().preInitialized);
+
+    ASSERT_EQ(Pre(kPre).code, 200);
+    Case init[] = {
+        {"not json", "nope"},
+        {"no token", R"({"Services":[],"Hostname":"h","Port":1})"},
+        {"services not a list", R"({"Services":"a","ServerToken":{},"Port":1})"},
+        {"port out of range", R"({"ServerToken":{},"Port":70000})"},
+    };
+    for (const auto& c : init) {
+        EXPECT_EQ(Init(c.json).code, hostcore::kInvalidSettings) << c.name;
+    }
+    EXPECT_FALSE(hostcore::GetEngineRecord().initialized);
+    EXPECT_EQ(Sd("", "x").code, hostcore::kInvalidSettings);
+}
+
+TEST_F(HostcoreTest, JournalRecordsEveryCallInOrder)
+{
+    testsupport::TempDir dir;
+    std::string path = (dir / "journal.jsonl").string();
+    ::setenv("HOSTCORE_JOURNAL", path.c_str(), 1);
+    Pre(kPre);
+    Sd("/vorn/plm/services/b", "2");
+    Sd("/vorn/plm/services/a", "1");
+    Rt("/vorn/plm/runtime/x", "v", 3);
+    Init("broken");
+    ServerEngineUninitialize();
+    ::unsetenv("HOSTCORE_JOURNAL");
+
+    std::istringstream in(testsupport::ReadFile(path));
+    std::vector<nlohmann::json> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0]["call"], "ServerEnginePreInitialize");
+    EXPECT_EQ(lines[0]["json"], kPre);
+    EXPECT_EQ(lines[1]["key"], "/vorn/plm/services/b");
+    EXPECT_EQ(lines[2]["key"], "/vorn/plm/services/a");
+    EXPECT_EQ(lines[2]["flag"], 0);
+    EXPECT_EQ(lines[3]["call"], "SyncRuntimeParameter");
+    EXPECT_EQ(lines[3]["version"], 3);
+    EXPECT_EQ(lines[4]["call"], "ServerEngineInitialize");
+    EXPECT_EQ(lines[4]["code"], hostcore::kInvalidSettings);
+    EXPECT_EQ(lines[5]["call"], "ServerEngineUninitialize");
+    EXPECT_EQ(lines[5]["code"], 200);
+}
+
+}  // namespace
