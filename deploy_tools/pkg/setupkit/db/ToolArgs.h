@@ -1,0 +1,56 @@
+#pragma once
+// Argument lists of the database vendors' command-line SQL clients.
+//
+// The client is started with an argument vector, so every item below is one
+// word exactly as the client receives it (no quoting for a command-line parser).
+// Passwords go where the client reads them outside its command line:
+//   postgres   psql: PGPASSWORD in the client's environment; --no-password so it
+//              never prompts; ON_ERROR_STOP so a failing statement fails the run.
+//   sqlserver  sqlcmd: SQLCMDPASSWORD in the client's environment; -b so an SQL
+//              error fails the run.
+//   oracle     sqlplus: the password answers the client's password prompt on its
+//              standard input.
+//   dm         disql: the client takes the password only in its login word.
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace setupkit::db {
+
+// The login values of one client run, in the order the tools take them.
+struct ClientLogin {
+    std::string user;
+    std::string password;  // plain
+    std::string host;
+    std::string port;  // decimal text
+    std::string database;
+    std::string serviceName;
+    std::string role;  // oracle only: " as " + role after the service name when set
+};
+
+struct ClientCommand {
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> env;  // for the client only
+    std::string input;                                      // standard input
+    bool hasInput = false;
+};
+
+// The two families of argument lists: the database tools of the script runs
+// (preparation and initialisation scripts) and the setup kit's tool arguments
+// (post-upgrade scripts). They differ in the DM script word and, for Oracle, in
+// the role and the client's NLS_LANG.
+enum class ToolFamily { DbTool, SetupKit };
+
+// The login words of a type (with what the client receives outside its command
+// line); false for a type without a client.
+bool LinkArgs(ToolFamily family, const std::string& dbType, const ClientLogin& login, ClientCommand& out);
+// The script-file words of a type.
+std::vector<std::string> SqlFileArgs(ToolFamily family, const std::string& dbType, const std::string& sqlFile);
+
+// The whole command: login words and script-file words in the type's order.
+// False for a database type without a client ("postgres", "sqlserver", "oracle",
+// "dm" are known, exact text).
+bool BuildClientCommand(ToolFamily family, const std::string& dbType, const ClientLogin& login,
+                        const std::string& sqlFile, ClientCommand& out);
+
+}  // namespace setupkit::db
