@@ -4,6 +4,7 @@
 #include "deploy_tools/pkg/setupkit/filesystem/Filesystem.h"
 #include "deploy_tools/pkg/setupkit/utils/Host.h"
 #include "deploy_tools/pkg/upgrade/upgrade_api/Router.h"
+#include "deploy_tools/pkg/upgrade/upgradeinterop/ServerEngine.h"
 #include "pkg/log/Logger.h"
 #include "pkg/rt/Logger.h"
 #include "pkg/web/Context.h"
@@ -168,10 +169,10 @@ int main(int argc, char** argv)
         engine.Run(port);
     }
 
-    // The way out: wait for the browser task. (The platform's server engine,
-    // started only by the runtime check, is shut down here once the program
-    // carries the engine bridge.)
+    // The way out: wait for the browser task, then shut the platform's server
+    // engine down (also when no runtime check started it).
     if (browser.joinable()) browser.join();
+    if (errorhandler::Error e = upgradeinterop::UnInitialize()) logger->ErrErr("upgradeinterop.UnInitialize", e);
     logger->Sync();
     return 0;
 }

@@ -1,6 +1,10 @@
 #include "deploy_tools/pkg/upgrade/upgrade_api/Router.h"
 
+#include "deploy_tools/pkg/upgrade/upgrade_api/Database.h"
+#include "deploy_tools/pkg/upgrade/upgrade_api/RuntimeCheck.h"
+#include "deploy_tools/pkg/upgrade/upgrade_api/Upload.h"
 #include "deploy_tools/pkg/upgrade/upgrade_api/Version.h"
+#include "deploy_tools/pkg/upgrade/upgrade_db/UpgradeDb.h"
 #include "pkg/web/Context.h"
 #include "pkg/web/Engine.h"
 #include "pkg/web/Reply.h"
@@ -24,16 +28,16 @@ const std::vector<RouteEntry>& RouteTable()
         {"GET", "version", GetVersion},
         {"PUT", "version", PutVersion},
         {"GET", "config", GetConfig},
-        {"PUT", "database", NotAvailable},
-        {"GET", "database", NotAvailable},
-        {"POST", "database/func/connect", NotAvailable},
-        {"POST", "/func/upload_client_config", NotAvailable},
-        {"POST", "/func/upload_server_config", NotAvailable},
-        {"POST", "/func/upload_workflow_template", NotAvailable},
-        {"POST", "/func/check_client_config", NotAvailable},
-        {"POST", "/func/check_server_config", NotAvailable},
-        {"POST", "/func/check_workflow_template", NotAvailable},
-        {"POST", "/func/check_rt", NotAvailable},
+        {"PUT", "database", putDatabase},
+        {"GET", "database", getDatabase},
+        {"POST", "database/func/connect", connectDatabase},
+        {"POST", "/func/upload_client_config", uploadClientConfig},
+        {"POST", "/func/upload_server_config", uploadServerConfig},
+        {"POST", "/func/upload_workflow_template", uploadWorkflowTemplate},
+        {"POST", "/func/check_client_config", checkClientConfig},
+        {"POST", "/func/check_server_config", checkServerConfig},
+        {"POST", "/func/check_workflow_template", checkWorkflowTemplate},
+        {"POST", "/func/check_rt", checkRuntime},
         {"POST", "/func/check_meta", NotAvailable},
         {"POST", "/func/check_vault", NotAvailable},
         {"POST", "/func/upgrade_basedata", NotAvailable},
@@ -48,7 +52,7 @@ const std::vector<RouteEntry>& RouteTable()
         {"POST", "/func/query_original_workflow_template", NotAvailable},
         {"POST", "func/save_workflow_template_info", NotAvailable},
         {"POST", "/func/upgrade_project_data", NotAvailable},
-        {"POST", "func/upgrade_post_script", NotAvailable},
+        {"POST", "func/upgrade_post_script", upgrade_db::runPostScript},
         {"POST", "/func/upgrade_change_order", NotAvailable},
         {"POST", "/func/upgrade_change_link", NotAvailable},
     };

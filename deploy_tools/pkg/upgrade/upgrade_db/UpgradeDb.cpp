@@ -1,0 +1,414 @@
+#include "deploy_tools/pkg/upgrade/upgrade_db/UpgradeDb.h"
+
+#include "deploy_tools/pkg/setupkit/AdminLogger.h"
+#include "deploy_tools/pkg/setupkit/db/DbType.h"
+#include "deploy_tools/pkg/setupkit/db/ExecutePathFiles.h"
+#include "deploy_tools/pkg/setupkit/encrypt/Encrypt.h"
+#include "deploy_tools/pkg/setupkit/filesystem/Filesystem.h"
+#include "deploy_tools/pkg/setupkit/utils/Text.h"
+#include "deploy_tools/pkg/upgrade/db_tool/DbTool.h"
+#include "deploy_tools/pkg/upgrade/upgrade_api/Version.h"
+#include "pkg/web/Bind.h"
+#include "pkg/web/Context.h"
+
+#include <cctype>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace upgrade_db {
+
+namespace fs = std::filesystem;
+using errorhandler::Sprintf;
+using setupkit::AdminLogger;
+
+namespace {
+
+const char* kTemplateName = "initializeupgraedbtemplate.sql";
+const char* kScriptName = "initializeupgraedb.sql";
+
+// A failure before any client ran: its text is the output.
+Result<std::string> Failed(const Error& err) { return Result<std::string>(err.Text(), err); }
+
+Result<std::string> ReadWholeFile(const std::string& path)
+{
+    auto reader = setupkit::filesystem::NewFileReaderByPath(path);
+    if (reader.err) return Result<std::string>(reader.err);
+    return reader.value->ReadFile();
+}
+
+Error WriteWholeFile(const std::string& path, const std::string& content)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return errorhandler::SysError("open", path, errno);
+    const char* p = content.data();
+    size_t left = content.size();
+    while (left > 0) {
+        ssize_t w = ::write(fd, p, left);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            Error e = errorhandler::SysError("write", path, errno);
+            ::close(fd);
+            return e;
+        }
+        p += w;
+        left -= static_cast<size_t>(w);
+    }
+    if (::close(fd) != 0) return errorhandler::SysError("close", path, errno);
+    return {};
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// A database type names a folder: one path component.
+Error CheckTypeFolder(const std::string& type)
+{
+    if (type.empty() || type == "." || type == ".." || type.find_first_of("/\\") != std::string::npos ||
+        type.find('\0') != std::string::npos) {
+        return Error::New("the database type [" + type + "] is not valid");
+    }
+    return {};
+}
+
+// The "sqlfiles" of a script list.
+Result<std::vector<std::string>> ReadScriptList(const std::string& path)
+{
+    auto& log = AdminLogger();
+    if (!Exists(path)) {
+        Error e = errorhandler::SysError("stat", path, ENOENT);
+        log.ErrErrf("file not exists.path=%s", e, path);
+        return Result<std::vector<std::string>>(e);
+    }
+    Result<std::string> text = ReadWholeFile(path);
+    if (text.err) {
+        log.ErrErrf("os.ReadFile failed.path=%s", text.err, path);
+        return Result<std::vector<std::string>>(text.err);
+    }
+    auto body = web::BindJSON(text.value);
+    std::vector<std::string> names;
+    Error err = body.err;
+    if (!err) {
+        auto it = body.value.find("sqlfiles");
+        if (it != body.value.end() && !it->is_null()) {
+            if (!it->is_array()) {
+                err = Error::New("json: member \"sqlfiles\" must be an array of texts");
+            } else {
+                for (const auto& n : *it) {
+                    if (!n.is_string()) {
+                        err = Error::New("json: member \"sqlfiles\" must be an array of texts");
+                        break;
+                    }
+                    names.push_back(n.get<std::string>());
+                }
+            }
+        }
+    }
+    if (err) {
+        log.ErrErrf("json.Unmarshal failed.path=%s", err, path);
+        return Result<std::vector<std::string>>(err);
+    }
+    return names;
+}
+
+Result<std::string> Decrypted(const std::string& password, bool stored)
+{
+    if (!stored) return password;
+    Result<std::string> plain = setupkit::encrypt::Decrypt(password);
+    if (plain.err) AdminLogger().ErrErr("encrypt.Decrypt", plain.err);
+    return plain;
+}
+
+Result<std::string> ReadDriverOf(const char* file)
+{
+    auto text = setupkit::filesystem::ReadInstallFile(setupkit::filesystem::kSetupInfo, {file});
+    if (text.err) return Result<std::string>(text.err);
+    auto body = web::BindJSON(text.value);
+    std::string driver;
+    Error err = body.err;
+    if (!err) err = web::BindString(body.value, "driver", driver);
+    if (err) return Result<std::string>(err);
+    return driver;
+}
+
+}  // namespace
+
+bool IsSafeIdentifier(const std::string& name)
+{
+    if (name.empty()) return true;
+    if (name.size() > 128) return false;
+    unsigned char first = static_cast<unsigned char>(name[0]);
+    if (!(std::isalpha(first) || first == '_')) return false;
+    for (unsigned char c : name) {
+        if (!(std::isalnum(c) || c == '_' || c == '$' || c == '#')) return false;
+    }
+    return true;
+}
+
+Error CheckPreparationValues(const std::string& dbType, const std::string& dbName, const std::string& user)
+{
+    if (Error e = CheckTypeFolder(setupkit::utils::ToLower(dbType))) return e;
+    if (!IsSafeIdentifier(dbName)) return Error::New("the database name [" + dbName + "] is not a valid identifier");
+    if (!IsSafeIdentifier(user)) return Error::New("the user [" + user + "] is not a valid identifier");
+    return {};
+}
+
+std::string ReplaceTemplatePlaceholders(const std::string& text, const std::map<std::string, std::string>& values)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        bool replaced = false;
+        if (text[i] == '%') {
+            for (const auto& [key, value] : values) {
+                if (key.size() <= text.size() - i &&
+                    setupkit::utils::ToLower(text.substr(i, key.size())) == setupkit::utils::ToLower(key)) {
+                    out += value;
+                    i += key.size();
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced) out += text[i++];
+    }
+    return out;
+}
+
+Result<DatabaseSetupInfo> ReadDBCfg(const std::string& kind)
+{
+    auto kinds = setupkit::setup::GetDbKinds();
+    if (kinds.err) {
+        AdminLogger().ErrErr("setup.GetDbKinds", kinds.err);
+        return Result<DatabaseSetupInfo>(kinds.err);
+    }
+    std::string key;
+    for (const auto& k : kinds.value) {
+        if (k.internal_name == kind) {
+            key = k.etcd_key;
+            break;
+        }
+    }
+    auto found = setupkit::setup::GetDbSetupInfo(kind, key);
+    if (found.err) {
+        AdminLogger().ErrErr("setup.GetDbSetupInfo", found.err);
+        return Result<DatabaseSetupInfo>(found.err);
+    }
+    return found.value.info;
+}
+
+Result<Login> GetDBAdminParam(const DatabaseSetupInfo& info)
+{
+    Result<std::string> pw = Decrypted(info.password, info.password_encrypted_flag);
+    if (pw.err) return Result<Login>(pw.err);
+    Login l;
+    l.user = info.user;
+    l.password = pw.value;
+    l.host = info.host;
+    l.port = std::to_string(info.port);
+    l.serviceName = info.service_name;
+    return l;
+}
+
+Result<Login> GetDbLinkParam(const DatabaseSetupInfo& info)
+{
+    bool own = !info.new_user.empty();
+    Result<std::string> pw = own ? Decrypted(info.new_user_password, info.new_user_password_encrypted_flag)
+                                 : Decrypted(info.password, info.password_encrypted_flag);
+    if (pw.err) return Result<Login>(pw.err);
+    Login l;
+    l.user = own ? info.new_user : info.user;
+    l.password = pw.value;
+    l.host = info.host;
+    l.port = std::to_string(info.port);
+    l.database = info.new_dbname;
+    l.serviceName = info.service_name;
+    return l;
+}
+
+Result<std::string> InitializeUpgradeDb(const std::string& version, const std::string& dbType, const std::string& dbName,
+                                        const std::string& user, const std::string& language)
+{
+    auto& log = AdminLogger();
+    std::string type = setupkit::utils::ToLower(dbType);
+    if (Error e = CheckTypeFolder(type)) return Failed(e);
+    auto folder = upgrade_api::VersionFolder(version);
+    if (folder.err) return Failed(folder.err);
+    auto root = setupkit::filesystem::GetWorkSpacePath();
+    if (root.err) return Failed(root.err);
+    std::string dir = folder.value + "/sql/" + type;
+    std::string templatePath = dir + "/" + kTemplateName;
+    std::string scriptPath = dir + "/" + kScriptName;
+
+    // Nothing to prepare for this version and type.
+    if (!Exists(templatePath)) return std::string();
+
+    // The 2024 names go into a script that runs as the administrator.
+    if (Error e = CheckPreparationValues(dbType, dbName, user)) {
+        log.ErrErr("CheckPreparationValues", e);
+        return Failed(e);
+    }
+    if (Exists(scriptPath) && ::unlink(scriptPath.c_str()) != 0) {
+        Error e = errorhandler::SysError("remove", scriptPath, errno);
+        log.ErrErr("os.Remove", e);
+        return Failed(e);
+    }
+    auto business = ReadDBCfg("business_db");
+    if (business.err) return Failed(business.err);
+    auto link = GetDbLinkParam(business.value);
+    if (link.err) return Failed(link.err);
+
+    auto text = ReadWholeFile(templatePath);
+    if (text.err) {
+        log.ErrErrf("os.ReadFile failed.path=%s", text.err, templatePath);
+        return Failed(text.err);
+    }
+    std::string script = ReplaceTemplatePlaceholders(text.value, {{"%from_dbname%", dbName},
+                                                                 {"%from_dbuser%", user},
+                                                                 {"%to_dbname%", business.value.new_dbname},
+                                                                 {"%to_dbuser%", link.value.user}});
+    if (Error e = WriteWholeFile(scriptPath, script)) {
+        log.ErrErr("os.WriteFile", e);
+        return Failed(e);
+    }
+
+    auto tool = db_tool::GetDbTool(dbType, root.value);
+    if (tool.err) return Failed(tool.err);
+    auto admin = GetDBAdminParam(business.value);
+    if (admin.err) return Failed(admin.err);
+    // The script runs as the server's administrator, connected to the system database.
+    tool.value->InitLinkArgs(admin.value.user, admin.value.password, business.value.host,
+                             std::to_string(business.value.port), tool.value->GetSystemDb(), business.value.service_name);
+    auto out = tool.value->ExecSqlFile(scriptPath, language);
+    if (out.err) log.ErrErrf("dbTool.ExecSqlFile %s", out.err, scriptPath);
+    return out;
+}
+
+Result<std::string> InitializeDb(const std::string& version, const std::string& language)
+{
+    auto business = ReadDBCfg("business_db");
+    if (business.err) return Failed(business.err);
+    std::string type = setupkit::utils::ToLower(business.value.db_type);
+    if (Error e = CheckTypeFolder(type)) return Failed(e);
+    auto folder = upgrade_api::VersionFolder(version);
+    if (folder.err) return Failed(folder.err);
+    std::string dir = folder.value + "/sql/" + type;
+    auto names = ReadScriptList(dir + "/initializedb.json");
+    if (names.err) return Failed(names.err);
+    if (names.value.empty()) return std::string();
+    std::vector<std::string> paths;
+    for (const std::string& n : names.value) paths.push_back((fs::path(dir) / fs::path(n).lexically_normal()).string());
+    return ExecSqlFiles(paths, language, business.value);
+}
+
+Result<std::string> ExecSqlFiles(const std::vector<std::string>& paths, const std::string& language,
+                                 const DatabaseSetupInfo& info)
+{
+    auto link = GetDbLinkParam(info);
+    if (link.err) return Failed(link.err);
+    auto root = setupkit::filesystem::GetWorkSpacePath();
+    if (root.err) return Failed(root.err);
+    auto tool = db_tool::GetDbTool(info.db_type, root.value);
+    if (tool.err) return Failed(tool.err);
+    const Login& l = link.value;
+    tool.value->InitLinkArgs(l.user, l.password, l.host, l.port, l.database, l.serviceName);
+    std::string output;
+    for (const std::string& path : paths) {
+        auto out = tool.value->ExecSqlFile(path, language);
+        output += out.value;
+        if (out.err) {
+            AdminLogger().ErrErrf("dbTool.ExecSqlFile %s", out.err, path);
+            return Result<std::string>(output, out.err);
+        }
+    }
+    return output;
+}
+
+Result<std::string> GetDatabaseDriver()
+{
+    auto text = setupkit::filesystem::ReadInstallFile(setupkit::filesystem::kSetupInfo, {"server_type.json"});
+    if (text.err) return Result<std::string>(text.err);
+    auto body = web::BindJSON(text.value);
+    std::string type;
+    Error err = body.err;
+    if (!err) err = web::BindString(body.value, "type", type);
+    if (err) return Result<std::string>(err);
+    if (type.empty()) return std::string();
+    return ReadDriverOf(setupkit::utils::ToLower(type) == "masterserver" ? "master_server.json" : "slave_server.json");
+}
+
+Result<std::vector<std::string>> GetSqlFileNames(const setupkit::db::DBParams& params)
+{
+    auto root = setupkit::filesystem::GetWorkSpacePath();
+    if (root.err) return Result<std::vector<std::string>>(root.err);
+    std::string path = root.value + "/install/upgrade/supported_version/2024/sql/" + params.DBKind + "/" + params.DBType +
+                       "/upgradedb.json";
+    return ReadScriptList(path);
+}
+
+void runPostScript(web::Context& c)
+{
+    auto& log = AdminLogger();
+    auto kinds = setupkit::setup::GetDbKinds();
+    if (kinds.err) {
+        log.ErrErr("setup.GetDbKinds", kinds.err);
+        c.ErrorObject(500, kinds.err.Text());
+        return;
+    }
+    for (const auto& kind : kinds.value) {
+        auto found = setupkit::setup::GetDbSetupInfo(kind.internal_name, kind.etcd_key);
+        if (found.err) {
+            log.ErrErr("setup.GetDbSetupInfo", found.err);
+            c.ErrorObject(500, found.err.Text());
+            return;
+        }
+        const DatabaseSetupInfo& r = found.value.info;
+        setupkit::db::DBParams p;
+        p.DBKind = r.db_kind;
+        p.DBType = r.db_type;
+        p.ConnectionMode = r.connection_mode;
+        p.Driver = r.driver;
+        p.Host = r.host;
+        p.Port = r.port;
+        p.ServiceName = r.service_name;
+        p.User = r.user;
+        p.Password = r.password;
+        p.PasswordEncryptedFlag = r.password_encrypted_flag;
+        p.NewDBName = r.new_dbname;
+        p.NewUser = r.new_user;
+        p.NewUserPass = r.new_user_password;
+        p.NewUserPasswordEncryptedFlag = r.new_user_password_encrypted_flag;
+        setupkit::db::Init();  // reloads the database-type table; its failure shows in the runs
+
+        auto names = GetSqlFileNames(p);
+        if (names.err) {
+            log.ErrErr("GetSqlFileNames", names.err);
+            continue;
+        }
+        for (const std::string& name : names.value) {
+            auto path = setupkit::filesystem::GetPath(
+                "", "install", setupkit::filesystem::kUpgrade,
+                {"supported_version", "2024", "sql", p.DBKind, p.DBType, name});
+            if (path.err) {
+                log.ErrErr("filesystem.GetPath", path.err);
+                c.ErrorObject(500, path.err.Text());
+                return;
+            }
+            auto out = setupkit::db::ExecutePathFiles(path.value, p);
+            if (out.err) {
+                log.ErrErr("db.ExecutePathFiles", out.err);
+                c.ErrorObject(500, out.err.Text());
+                return;
+            }
+        }
+    }
+    c.Success();
+}
+
+}  // namespace upgrade_db
