@@ -1,0 +1,166 @@
+// The version's database scripts run through psql on the test PostgreSQL.
+#include "deploy_tools/pkg/upgrade/tests/Installation.h"
+#include "deploy_tools/pkg/setupkit/tests/TestWorkspace.h"
+#include "deploy_tools/pkg/upgrade/upgrade_db/UpgradeDb.h"
+
+#include "testsupport/Env.h"
+#include "testsupport/EtcdServer.h"
+#include "testsupport/PgDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+struct Installation {
+    testsupport::EtcdServer etcd;
+    paneltest::Workspace ws;
+    testsupport::PgDatabase pg;
+    Installation()
+    {
+        ws.UseEtcd(etcd);
+        paneltest::WriteServerType(ws);
+        paneltest::CopyDbScripts(ws);
+        paneltest::PutBusinessDb(etcd, pg);
+    }
+    fs::path Sql() const { return ws / "install/upgrade/supported_version/V3.0/sql/postgres"; }
+};
+
+}  // namespace
+
+TEST(ScriptRuns, PreparationScriptRunsAsTheAdministratorWithOnlyItsPlaceholdersReplaced)
+{
+    Installation in;
+    auto out = upgrade_db::InitializeUpgradeDb("V3.0", "postgres", in.pg.Name(),
+                                               in.pg.LegacyUser(), "zh-cn");
+    ASSERT_FALSE(out.err) << out.value;
+    EXPECT_NE(out.value.find("INSERT 0 1"), std::string::npos) << out.value;
+
+    // Its effect, made as the administrator in the new database.
+    EXPECT_EQ(in.pg.Admin().Scalar("SELECT from_db || '|' || from_user || '|' || to_user || '|' || note FROM u_upgrade_prepare"),
+              in.pg.Name() + "|" + in.pg.LegacyUser() + "|" + in.pg.TargetUser() + "|ready: 100% and 50%");
+    EXPECT_EQ(in.pg.Admin().Scalar("SELECT tableowner FROM pg_tables WHERE tablename = 'u_upgrade_prepare'"),
+              in.pg.AdminUser());
+
+    std::string script = ReadFile(in.Sql() / "initializeupgraedb.sql");
+    EXPECT_NE(script.find("\\connect " + in.pg.Name() + "\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("GRANT USAGE ON SCHEMA " + in.pg.LegacyUser() + " TO " + in.pg.TargetUser() + ";"),
+              std::string::npos);
+    EXPECT_NE(script.find("LIKE '%no_such_relation%'"), std::string::npos) << script;
+    EXPECT_EQ(script.find("%to_dbname%"), std::string::npos);
+
+    // A second run replaces the generated script.
+    ASSERT_FALSE(upgrade_db::InitializeUpgradeDb("V3.0", "postgres", in.pg.Name(), in.pg.LegacyUser(), "en-us").err);
+    EXPECT_EQ(ReadFile(in.Sql() / "initializeupgraedb.sql"), script);
+    EXPECT_EQ(in.pg.Admin().Scalar("SELECT count(*) FROM u_upgrade_prepare"), "2");
+
+    // No template for the type: nothing to do.
+    auto none = upgrade_db::InitializeUpgradeDb("V3.0", "dm", "x", "y", "zh-cn");
+    EXPECT_FALSE(none.err);
+    EXPECT_EQ(none.value, "");
+}
+
+TEST(ScriptRuns, The2024NamesAreCheckedBeforeTheAdministratorsScriptIsMade)
+{
+    Installation in;
+    struct Case {
+        std::string type, name, user;
+    } bad[] = {
+        {"postgres", "db; DROP DATABASE x", "u"},
+        {"postgres", "db", "u' OR '1'='1"},
+        {"postgres", "db", "u\n\\! touch /tmp/x"},
+        {"postgres", "1db", "u"},
+        {"../../../../tmp", "db", "u"},
+    };
+    for (const auto& c : bad) {
+        auto out = upgrade_db::InitializeUpgradeDb("V3.0", c.type, c.name, c.user, "en-us");
+        ASSERT_TRUE(out.err) << c.name << " " << c.user;
+        EXPECT_EQ(out.value, out.err.Text());
+        EXPECT_FALSE(fs::exists(in.Sql() / "initializeupgraedb.sql"));
+    }
+    EXPECT_FALSE(in.pg.Admin().Scalar("SELECT 1 FROM pg_tables WHERE tablename = 'u_upgrade_prepare'").has_value());
+
+    for (const char* ok : {"", "plm2024", "_x", "PLM$ONE", "a#b"}) EXPECT_TRUE(upgrade_db::IsSafeIdentifier(ok)) << ok;
+    for (const char* no : {"a b", "a-b", "a.b", "\xE4\xB8\xAD", "a;", "$a"}) EXPECT_FALSE(upgrade_db::IsSafeIdentifier(no)) << no;
+    EXPECT_FALSE(upgrade_db::IsSafeIdentifier(std::string(129, 'a')));
+}
+
+TEST(ScriptRuns, TemplatePlaceholders)
+{
+    std::map<std::string, std::string> v = {{"%from_dbname%", "OLD"}, {"%to_dbuser%", "NEW"}};
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"a %from_dbname% b %TO_DBUSER% c", "a OLD b NEW c"},
+        {"LIKE '%abc%' AND 100%", "LIKE '%abc%' AND 100%"},
+        {"%unknown% %from_dbname%%to_dbuser%", "%unknown% OLDNEW"},
+        {"%%from_dbname%", "%OLD"},
+        {"50% then %from_dbname", "50% then %from_dbname"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(upgrade_db::ReplaceTemplatePlaceholders(c.in, v), c.out) << c.in;
+}
+
+TEST(ScriptRuns, InitialisationScriptsRunAsTheBusinessDatabaseUserAndStopAtTheFirstFailure)
+{
+    {
+        Installation in;
+        auto out = upgrade_db::InitializeDb("V3.0", "zh-cn");
+        ASSERT_FALSE(out.err) << out.value;
+        EXPECT_EQ(out.value, "CREATE TABLE\nCREATE TABLE\nCREATE TABLE\nINSERT 0 1\n");
+        for (const char* t : {"u_class_mapping", "u_vault", "u_upgrade_info"}) {
+            EXPECT_EQ(in.pg.Admin().Scalar(std::string("SELECT tableowner FROM pg_tables WHERE tablename = '") + t + "'"),
+                      in.pg.TargetUser())
+                << t;
+        }
+
+        WriteFile(in.Sql() / "initializedb.json", R"({"sqlfiles": []})");
+        auto empty = upgrade_db::InitializeDb("V3.0", "zh-cn");
+        EXPECT_FALSE(empty.err);
+        EXPECT_EQ(empty.value, "");
+
+        fs::remove(in.Sql() / "initializedb.json");
+        auto missing = upgrade_db::InitializeDb("V3.0", "zh-cn");
+        ASSERT_TRUE(missing.err);
+        EXPECT_NE(missing.value.find("initializedb.json"), std::string::npos);
+    }
+    {
+        Installation in;
+        WriteFile(in.Sql() / "initializedb.json",
+                  R"({"sqlfiles": ["01_tables.sql", "02_info.sql", "03_fails.sql", "04_after.sql"]})");
+        auto out = upgrade_db::InitializeDb("V3.0", "en-us");
+        ASSERT_TRUE(out.err);
+        // The first two outputs, the failing script's own, then the failure.
+        EXPECT_EQ(out.value.rfind("CREATE TABLE\nCREATE TABLE\nCREATE TABLE\nINSERT 0 1\nINSERT 0 1\n", 0), 0u) << out.value;
+        EXPECT_NE(out.value.find("u_no_such_table"), std::string::npos) << out.value;
+        EXPECT_EQ(out.value.substr(out.value.size() - 13), "exit status 3");
+        EXPECT_EQ(in.pg.Target().Scalar("SELECT string_agg(name, ',' ORDER BY name) FROM u_upgrade_info"),
+                  "before the failure,initialized");
+        EXPECT_FALSE(in.pg.Admin().Scalar("SELECT 1 FROM pg_tables WHERE tablename = 'u_never_created'").has_value());
+    }
+}
+
+TEST(ScriptRuns, DatabaseDriverOfTheServerType)
+{
+    paneltest::Workspace ws;
+    EXPECT_TRUE(upgrade_db::GetDatabaseDriver().err);  // no server_type.json
+    paneltest::WriteServerType(ws);
+    struct Case {
+        const char* type;
+        std::string driver;
+    } cases[] = {
+        {"MasterServer", testsupport::GetPgServer().odbcDriver},
+        {"masterserver", testsupport::GetPgServer().odbcDriver},
+        {"SlaveServer", "Slave Driver"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        WriteFile(ws / "install/setup_info/server_type.json", std::string(R"({"type": ")") + c.type + "\"}");
+        auto d = upgrade_db::GetDatabaseDriver();
+        EXPECT_FALSE(d.err) << c.type;
+        EXPECT_EQ(d.value, c.driver) << c.type;
+    }
+}
