@@ -1,6 +1,7 @@
 // The built upgradepanel, run from a fixture workspace against a private etcd,
 // driven over HTTP.
 #include "deploy_tools/pkg/setupkit/tests/TestWorkspace.h"
+#include "deploy_tools/upgrade/tests/PanelProcess.h"
 #include "testsupport/Env.h"
 #include "testsupport/EtcdServer.h"
 #include "testsupport/Process.h"
@@ -22,57 +23,15 @@ using testsupport::ChildProcess;
 
 namespace {
 
-// Copies the built program into <workspace>/bin.
-std::string InstallProgram(const fs::path& workspace)
-{
-    fs::create_directories(workspace / "bin");
-    fs::path target = workspace / "bin" / "upgradepanel";
-    fs::copy_file(UPGRADEPANEL_PATH, target, fs::copy_options::overwrite_existing);
-    fs::permissions(target, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-    return target.string();
-}
-
-std::vector<std::string> ListTree(const fs::path& root)
-{
-    std::vector<std::string> out;
-    for (auto& e : fs::recursive_directory_iterator(root)) out.push_back(fs::relative(e.path(), root).string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// The port of the first printed address.
-int PrintedPort(const std::string& out)
-{
-    std::smatch m;
-    std::regex url(R"(http://[0-9.]+:([0-9]+)/upgrade)");
-    if (!std::regex_search(out, m, url)) return -1;
-    return std::stoi(m[1].str());
-}
+using paneltest::InstallProgram;
+using paneltest::ListTree;
+using paneltest::PrintedPort;
+using paneltest::RunningPanel;
 
 std::string Index()
 {
     return testsupport::ReadFile(paneltest::FixturePath("panel/workspace/install/websites/upgrade/index.html"));
 }
-
-class RunningPanel {
-public:
-    RunningPanel(const std::string& program, std::vector<std::string> args, const std::map<std::string, std::string>& env = {})
-    {
-        std::vector<std::string> argv = {program};
-        argv.insert(argv.end(), args.begin(), args.end());
-        proc = std::make_unique<ChildProcess>(argv, logs.Str(), env);
-    }
-    // Waits for the printed addresses and for the port to answer.
-    int WaitServing()
-    {
-        if (!proc->WaitForOutput(" \033[0m\n\n\n", 20000)) return -1;
-        int port = PrintedPort(proc->Stdout());
-        if (port <= 0 || !testsupport::WaitForPort(port, 20000)) return -1;
-        return port;
-    }
-    testsupport::TempDir logs{"panellog"};
-    std::unique_ptr<ChildProcess> proc;
-};
 
 }  // namespace
 

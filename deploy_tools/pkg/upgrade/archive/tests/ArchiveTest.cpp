@@ -1,9 +1,9 @@
 #include "deploy_tools/pkg/upgrade/archive/Archive.h"
+#include "deploy_tools/pkg/upgrade/tests/ZipMaker.h"
 
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <minizip/zip.h>
 
 #include <filesystem>
 #include <set>
@@ -15,36 +15,7 @@ using testsupport::TempDir;
 
 namespace {
 
-struct ZipEntry {
-    std::string name;  // bytes as stored
-    std::string content;
-    unsigned flag = 0;          // general-purpose flag bits
-    unsigned long mode = 0;     // Unix mode (made by Unix) when non-zero
-    unsigned long dosAttr = 0;  // DOS attributes (made by FAT) when mode is zero
-};
-
-void MakeZip(const fs::path& path, const std::vector<ZipEntry>& entries)
-{
-    zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zf, nullptr);
-    for (const auto& e : entries) {
-        zip_fileinfo info{};
-        uLong madeBy = 20;
-        if (e.mode != 0) {
-            info.external_fa = e.mode << 16;
-            madeBy |= 3u << 8;
-        } else {
-            info.external_fa = e.dosAttr;
-        }
-        ASSERT_EQ(zipOpenNewFileInZip4_64(zf, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                          Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
-                                          nullptr, 0, madeBy, e.flag, 0),
-                  ZIP_OK);
-        ASSERT_EQ(zipWriteInFileInZip(zf, e.content.data(), static_cast<unsigned>(e.content.size())), ZIP_OK);
-        ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
-    }
-    ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
-}
+using paneltest::MakeZip;
 
 std::set<std::string> Tree(const fs::path& root)
 {

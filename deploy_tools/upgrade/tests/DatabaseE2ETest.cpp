@@ -1,0 +1,315 @@
+// The built upgradepanel against a private etcd and the test PostgreSQL, driven
+// over HTTP: the 2024 database record, the connection test, the runtime check,
+// the post-upgrade scripts, and the uploads with their checks.
+#include "deploy_tools/pkg/setupkit/tests/TestWorkspace.h"
+#include "deploy_tools/pkg/upgrade/tests/Installation.h"
+#include "deploy_tools/pkg/upgrade/tests/ZipMaker.h"
+#include "deploy_tools/upgrade/tests/PanelProcess.h"
+#include "pkg/crypto/Base64.h"
+#include "pkg/crypto/Rsa.h"
+#include "pkg/log/Logger.h"
+
+#include "testsupport/Env.h"
+#include "testsupport/EtcdServer.h"
+#include "testsupport/PgDatabase.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using nlohmann::ordered_json;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+// A running panel over a workspace with the installation of the test database.
+struct Panel {
+    testsupport::EtcdServer etcd;
+    paneltest::Workspace ws;
+    std::map<std::string, std::string> runtime;
+    std::string journal;
+    std::unique_ptr<paneltest::RunningPanel> panel;
+    std::unique_ptr<httplib::Client> cli;
+
+    explicit Panel(const testsupport::PgDatabase* pg)
+    {
+        ws.UseEtcd(etcd);
+        paneltest::WriteServerType(ws);
+        paneltest::CopyDbScripts(ws);
+        fs::create_directories(ws / "install/upgrade/upload_file");
+        if (pg) paneltest::PutBusinessDb(etcd, *pg);
+        runtime = paneltest::PutRuntimeEntries(etcd);
+        etcd.Put("/vorn/plm/upgrade/version", "V3.0");
+        journal = (ws / "hostcore-journal.jsonl").string();
+        std::string program = paneltest::InstallProgram(ws.Root());
+        panel = std::make_unique<paneltest::RunningPanel>(program, std::vector<std::string>{"-s"},
+                                                          std::map<std::string, std::string>{{"HOSTCORE_JOURNAL", journal}});
+        int port = panel->WaitServing();
+        EXPECT_GT(port, 0) << panel->proc->Stdout() << panel->proc->Stderr();
+        cli = std::make_unique<httplib::Client>("127.0.0.1", port);
+        cli->set_read_timeout(120, 0);
+    }
+    fs::path Sql() const { return ws / "install/upgrade/supported_version/V3.0/sql/postgres"; }
+};
+
+std::string ErrorOf(const std::string& body)
+{
+    json j = json::parse(body, nullptr, false);
+    return j.is_object() && j.contains("error") ? j["error"].get<std::string>() : "<no error member: " + body + ">";
+}
+
+std::vector<ordered_json> Journal(const std::string& path)
+{
+    std::vector<ordered_json> calls;
+    std::istringstream in(ReadFile(path));
+    for (std::string line; std::getline(in, line);) calls.push_back(ordered_json::parse(line));
+    return calls;
+}
+
+ordered_json Record(const std::string& host, int port, const std::string& db, const std::string& user,
+                    const std::string& password)
+{
+    ordered_json r;
+    r["db_type"] = "postgres";
+    r["odbc"] = testsupport::GetPgServer().odbcDriver;
+    r["host"] = host;
+    r["port"] = port;
+    r["db_name"] = db;
+    r["user"] = user;
+    r["password"] = password;
+    return r;
+}
+
+}  // namespace
+
+TEST(PanelDatabase, RecordConnectRuntimeCheckAndPostScripts)
+{
+    testsupport::PgDatabase pg;
+    Panel p(&pg);
+    httplib::Client& cli = *p.cli;
+
+    // Before any record: the installed business database's values.
+    auto before = cli.Get("/api/upgrade/database");
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->status, 200);
+    EXPECT_EQ(before->body, "{\"db_type\":\"postgres\",\"odbc\":\"" + testsupport::GetPgServer().odbcDriver + "\",\"host\":\"" +
+                                pg.Host() + "\",\"port\":" + std::to_string(pg.Port()) + ",\"user\":\"\",\"password\":\"\"}");
+
+    // Recording the 2024 database runs the preparation script as the administrator.
+    ordered_json record = Record(pg.Host(), pg.Port(), pg.Name(), pg.LegacyUser(), pg.LegacyPassword());
+    auto put = cli.Put("/api/upgrade/database", record.dump(), "application/json");
+    ASSERT_TRUE(put);
+    EXPECT_EQ(put->status, 200) << put->body;
+    EXPECT_EQ(put->get_header_value("Content-Type"), "plain/txt");
+    EXPECT_NE(put->body.find("INSERT 0 1"), std::string::npos) << put->body;
+    EXPECT_NE(put->body.find("unrelated"), std::string::npos) << put->body;
+    EXPECT_EQ(pg.Admin().Scalar("SELECT from_db || '|' || from_user || '|' || to_user FROM u_upgrade_prepare"),
+              pg.Name() + "|" + pg.LegacyUser() + "|" + pg.TargetUser());
+    json stored = json::parse(p.etcd.Get("/vorn/plm/upgrade/database"));
+    EXPECT_EQ(stored["password_encrypted_flag"], true);
+    EXPECT_NE(stored["password"], pg.LegacyPassword());
+    EXPECT_EQ(stored["user"], pg.LegacyUser());
+    auto got = cli.Get("/api/upgrade/database");
+    ASSERT_TRUE(got);
+    EXPECT_EQ(json::parse(got->body)["password"], stored["password"]);
+    EXPECT_EQ(json::parse(got->body)["db_name"], pg.Name());
+
+    // A name that is not an identifier never reaches the administrator's script.
+    ordered_json bad = record;
+    bad["user"] = pg.LegacyUser() + "; DROP DATABASE " + pg.Name();
+    auto refused = cli.Put("/api/upgrade/database", bad.dump(), "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_EQ(json::parse(p.etcd.Get("/vorn/plm/upgrade/database"))["user"], pg.LegacyUser());
+
+    // The connection test.
+    auto ok = cli.Post("/api/upgrade/database/func/connect", record.dump(), "application/json");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->status, 200) << ok->body;
+    EXPECT_EQ(ok->body, "{}");
+    const std::string wrong = "Wr0ng_" + testsupport::RandomSuffix(10);
+    ordered_json wrongRecord = Record(pg.Host(), pg.Port(), pg.Name(), pg.LegacyUser(), wrong);
+    auto denied = cli.Post("/api/upgrade/database/func/connect", wrongRecord.dump(), "application/json");
+    ASSERT_TRUE(denied);
+    EXPECT_EQ(denied->status, 500);
+    EXPECT_NE(ErrorOf(denied->body).find("password authentication failed"), std::string::npos) << denied->body;
+    EXPECT_EQ(denied->body.find(wrong), std::string::npos);
+
+    // The runtime check: the engine sequence, then the initialisation scripts.
+    auto rt = cli.Post("/api/upgrade/func/check_rt", "", "application/json");
+    ASSERT_TRUE(rt);
+    EXPECT_EQ(rt->status, 200) << rt->body;
+    EXPECT_EQ(rt->get_header_value("Content-Type"), "plain/txt");
+    EXPECT_EQ(rt->body, "CREATE TABLE\nCREATE TABLE\nCREATE TABLE\nINSERT 0 1\n");
+    for (const char* t : {"u_class_mapping", "u_vault", "u_upgrade_info"}) {
+        EXPECT_EQ(pg.Admin().Scalar(std::string("SELECT tableowner FROM pg_tables WHERE tablename = '") + t + "'"),
+                  pg.TargetUser())
+            << t;
+    }
+    std::vector<ordered_json> calls = Journal(p.journal);
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls.front()["call"], "ServerEnginePreInitialize");
+    ordered_json pre = ordered_json::parse(calls.front()["json"].get<std::string>());
+    EXPECT_EQ(pre["Kind"], "upgrade");
+    EXPECT_EQ(pre["RootPath"], fs::canonical(p.ws.Root()).string());
+    EXPECT_EQ(pre["DatabaseDriver"], testsupport::GetPgServer().odbcDriver);
+    EXPECT_EQ(pre["SDType"], "etcd");
+    std::vector<std::string> sd, rtKeys, expectedRt;
+    for (const auto& c : calls) {
+        if (c["call"] == "SyncSD") sd.push_back(c["key"]);
+        if (c["call"] == "SyncRuntimeParameter") {
+            rtKeys.push_back(c["key"]);
+            EXPECT_EQ(c["value"], p.runtime.at(c["key"]));
+            EXPECT_EQ(c["flag"], 0);
+        }
+    }
+    for (const auto& [k, v] : p.runtime) {
+        if (k.rfind("/vorn/plm/runtime/", 0) == 0) expectedRt.push_back(k);
+    }
+    EXPECT_EQ(sd, (std::vector<std::string>{"/vorn/plm/services/config/10.0.0.1", "/vorn/plm/services/vault/10.0.0.2"}));
+    EXPECT_EQ(rtKeys, expectedRt);  // std::map: key order
+    EXPECT_EQ(calls.back()["call"], "ServerEngineInitialize");
+    EXPECT_EQ(calls.back()["code"], 200);
+    ordered_json init = ordered_json::parse(calls.back()["json"].get<std::string>());
+    EXPECT_EQ(init["DBKind"], "business_db");
+    EXPECT_EQ(init["Port"], 9596);
+    auto tokenJson = crypto::DeCodeBase64(init["ServerToken"]["X-VORN-ServerAuth"].get<std::string>());
+    ASSERT_FALSE(tokenJson.err);
+    auto nop = logging::NewNopLogger();
+    auto cipher = crypto::NewRSACipher(paneltest::TestPrivateKeyPem(), paneltest::TestPublicKeyPem(), *nop);
+    ASSERT_FALSE(cipher.err);
+    auto signedText = cipher.value->DeCodeWithBase64(json::parse(tokenJson.value)["signature"].get<std::string>());
+    ASSERT_FALSE(signedText.err) << signedText.err.Text();
+    EXPECT_EQ(signedText.value, "upgrade_9007199254740991");
+
+    // A failing script answers 500 with the output of the scripts before it.
+    WriteFile(p.Sql() / "00_marker.sql", "SELECT 'before the failing script' AS marker;\n");
+    WriteFile(p.Sql() / "initializedb.json", R"({"sqlfiles": ["00_marker.sql", "03_fails.sql", "04_after.sql"]})");
+    auto failing = cli.Post("/api/upgrade/func/check_rt", "", "application/json");
+    ASSERT_TRUE(failing);
+    EXPECT_EQ(failing->status, 500);
+    EXPECT_EQ(failing->get_header_value("Content-Type"), "plain/txt");
+    size_t marker = failing->body.find(" before the failing script\n(1 row)\n");
+    size_t failure = failing->body.find("u_no_such_table");
+    EXPECT_NE(marker, std::string::npos) << failing->body;
+    EXPECT_NE(failure, std::string::npos) << failing->body;
+    EXPECT_LT(marker, failure);
+    EXPECT_EQ(failing->body.substr(failing->body.size() - 13), "exit status 3");
+    EXPECT_FALSE(pg.Admin().Scalar("SELECT 1 FROM pg_tables WHERE tablename = 'u_never_created'").has_value());
+
+    // The post-upgrade scripts of the business database kind.
+    auto post = cli.Post("/api/upgrade/func/upgrade_post_script", "", "application/json");
+    ASSERT_TRUE(post);
+    EXPECT_EQ(post->status, 200) << post->body;
+    EXPECT_EQ(post->body, "{}");
+    EXPECT_EQ(pg.Target().Scalar("SELECT step FROM u_post_upgrade"), "post upgrade ran");
+
+    p.panel->proc->Stop();
+    for (const std::string& secret : {pg.AdminPassword(), pg.LegacyPassword(), pg.TargetPassword(), wrong}) {
+        EXPECT_EQ(p.panel->proc->Stdout().find(secret), std::string::npos);
+        EXPECT_EQ(p.panel->proc->Stderr().find(secret), std::string::npos);
+    }
+}
+
+TEST(PanelUploads, UnpackDecodedNamesRefuseEscapesAndCheck)
+{
+    Panel p(nullptr);
+    httplib::Client& cli = *p.cli;
+    fs::path client = p.ws / "install/upgrade/supported_version/V3.0/client";
+    WriteFile(p.ws / "install/upgrade/supported_version/V3.0/global.json",
+              R"({"support_multilang_config": true, "client_lang_path": "config/lang.json", "meta_path": "meta/$lang$"})");
+    auto upload = [&](const char* kind, const std::vector<paneltest::ZipEntry>& entries, const std::string& name) {
+        fs::path zip = p.ws / "made.zip";
+        paneltest::MakeZip(zip, entries);
+        httplib::MultipartFormDataItems items = {{"file_data", ReadFile(zip), name, "application/zip"}};
+        fs::remove(zip);
+        return cli.Post((std::string("/api/upgrade/func/upload_") + kind).c_str(), items);
+    };
+    auto check = [&](const char* kind) {
+        auto r = cli.Post((std::string("/api/upgrade/func/check_") + kind).c_str(), "", "application/json");
+        EXPECT_TRUE(r);
+        return r ? std::make_pair(r->status, r->body) : std::make_pair(0, std::string());
+    };
+
+    // Before any upload each check reports its finding.
+    struct Finding {
+        const char* kind;
+        const char* text;
+    } notUploaded[] = {{"client_config", "client config not uploaded."},
+                       {"server_config", "server config not uploaded."},
+                       {"workflow_template", "workflow template not uploaded."}};
+    for (const auto& f : notUploaded) {
+        auto [status, body] = check(f.kind);
+        EXPECT_EQ(status, 200) << f.kind;
+        EXPECT_EQ(ErrorOf(body), f.text);
+    }
+
+    // A GB18030 name without the UTF-8 flag lands with its decoded name; the
+    // archive is kept under the last component of the name the client gave.
+    const std::string gbName = "\xD6\xD0\xCE\xC4.xml", utf8Name = "\xE4\xB8\xAD\xE6\x96\x87.xml";
+    auto up = upload("client_config",
+                     {{"config/lang.json", R"({"Lang": "zh-cn"})", 0x800},
+                      {"meta/zh-cn/", "", 0, 040755},
+                      {"meta/zh-cn/" + gbName, "<class/>", 0, 0100644},
+                      {"old.txt", "first upload only", 0x800}},
+                     "C:\\Users\\admin\\client.zip");
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->status, 200) << up->body;
+    EXPECT_EQ(up->body, "{}");
+    EXPECT_EQ(ReadFile(client / "client_config/meta/zh-cn" / utf8Name), "<class/>");
+    EXPECT_TRUE(fs::exists(p.ws / "install/upgrade/upload_file/client.zip"));
+    EXPECT_EQ(check("client_config"), std::make_pair(200, std::string("{}")));
+
+    // A new upload replaces the tree; the language now names a missing folder.
+    up = upload("client_config", {{"config/lang.json", R"({"Lang": "en-us"})", 0x800}}, "client.zip");
+    EXPECT_EQ(up->status, 200);
+    EXPECT_FALSE(fs::exists(client / "client_config/old.txt"));
+    auto [status, body] = check("client_config");
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(ErrorOf(body), "The uploaded client config is incorrect.");
+
+    // Entries that would leave the target folder: refused, nothing written outside.
+    std::vector<std::string> before = paneltest::ListTree(p.ws.Root());
+    for (const char* evil : {"../x.txt", "/abs.txt", "ok/../../../y.txt"}) {
+        auto r = upload("server_config", {{"fine.txt", "fine", 0x800}, {evil, "evil", 0x800}}, "server.zip");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 500) << evil;
+        EXPECT_NE(ErrorOf(r->body).find(evil), std::string::npos) << r->body;
+    }
+    std::vector<std::string> after = paneltest::ListTree(p.ws.Root());
+    std::erase(after, "install/upgrade/upload_file/server.zip");
+    std::erase(after, "install/upgrade/supported_version/V3.0/client/server_config");
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(fs::exists("/abs.txt"));
+
+    up = upload("server_config", {{"server.xml", "<server/>", 0x800}}, "server.zip");
+    EXPECT_EQ(up->status, 200);
+    EXPECT_EQ(check("server_config"), std::make_pair(200, std::string("{}")));
+
+    // A workflow-template archive without workflow/WfTemplate passes the upload, not the check.
+    up = upload("workflow_template", {{"workflow/other/a.xml", "<a/>", 0x800}}, "wf.zip");
+    EXPECT_EQ(up->status, 200);
+    auto [wfStatus, wfBody] = check("workflow_template");
+    EXPECT_EQ(wfStatus, 200);
+    EXPECT_EQ(ErrorOf(wfBody), "The uploaded workflow template is incorrect.");
+    up = upload("workflow_template", {{"workflow/WfTemplate/t.xml", "<t/>", 0x800}}, "wf.zip");
+    EXPECT_EQ(check("workflow_template"), std::make_pair(200, std::string("{}")));
+
+    // Malformed requests.
+    auto noFile = cli.Post("/api/upgrade/func/upload_client_config", httplib::MultipartFormDataItems{{"other", "x", "x.zip", ""}});
+    ASSERT_TRUE(noFile);
+    EXPECT_EQ(noFile->status, 400);
+    auto dots = upload("client_config", {{"a.txt", "a", 0x800}}, "dir/..");
+    EXPECT_EQ(dots->status, 400);
+    auto notZip = cli.Post("/api/upgrade/func/upload_server_config",
+                           httplib::MultipartFormDataItems{{"file_data", "plain text", "server.zip", "application/zip"}});
+    EXPECT_EQ(notZip->status, 500);
+    fs::remove_all(p.ws / "install/upgrade/upload_file");
+    auto noFolder = upload("server_config", {{"server.xml", "<server/>", 0x800}}, "server.zip");
+    EXPECT_EQ(noFolder->status, 500);
+}
