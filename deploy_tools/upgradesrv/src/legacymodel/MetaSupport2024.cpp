@@ -5,7 +5,9 @@
 #include "kel/log.h"
 #include "kel/xml.h"
 
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace meta2024 {
 
@@ -93,7 +95,20 @@ std::string ElementFilePath(const char* file, int line, const char* function, co
     if (name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
         Fail(file, line, function, "element name is not a plain file name. name:" + name, MetaCode2024::InvalidData);
     }
-    return folder + "/" + subFolder + "/" + name + ".xml";
+    const std::string directory = folder + "/" + subFolder;
+    const std::string path = directory + "/" + name + ".xml";
+    // The metadata was written where file names ignore letter case, so a listed
+    // name may differ in case from its file: take the file whose name matches
+    // without regard to case (the first in name order) when the exact one is missing.
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) || ec) return path;
+    const std::string wanted = LowerKey(name + ".xml");
+    std::string match;
+    for (std::filesystem::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string fileName = it->path().filename().string();
+        if (LowerKey(fileName) == wanted && (match.empty() || fileName < match)) match = fileName;
+    }
+    return match.empty() ? path : directory + "/" + match;
 }
 
 std::string AttributeOrEmpty(const CXmlNode& node, const char* name)

@@ -29,7 +29,9 @@ uint32_t ParseUInt32(const std::string& text);
 // The path of one element file: folder + "/" + subFolder + "/" + name + ".xml".
 // `name` comes out of the metadata itself, so a name that is not a plain file
 // name (a separator or a NUL in it) would lead outside the folder: refused with
-// InvalidData, logged under `function`.
+// InvalidData, logged under `function`. When no file has exactly that name, a
+// file of the element folder whose name matches without regard to letter case is
+// taken.
 std::string ElementFilePath(const char* file, int line, const char* function, const std::string& folder,
                             const char* subFolder, const std::string& name);
 

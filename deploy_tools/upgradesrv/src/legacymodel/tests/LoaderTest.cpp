@@ -161,6 +161,10 @@ TEST(MetaClass2024Loader, ClassFileOfTheFixture)
     const auto properties = part->GetProperties();
     ASSERT_EQ(properties.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(View(*properties[i]), expected[i]) << i;
+    // A name listed in another letter case than its file still finds the file.
+    EXPECT_EQ(CMetaClass2024Loader::Load(folder, "PART")->GetClassId(), 1001u);
+    EXPECT_EQ(CMetaBehavior2024Loader::Load(folder, "basebehavior")->GetInternalName(), "BaseBehavior");
+
     std::shared_ptr<CMetaProperty2024> quantity, color;
     ASSERT_TRUE(part->GetProperty("quantity", quantity));
     EXPECT_EQ(quantity->GetDisplayName(), "\xE6\x95\xB0\xE9\x87\x8F");
