@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 using testsupport::CopyTree;
@@ -122,27 +123,59 @@ TEST(MetaMgr2024, ManyTasksGetOneManager)
 
 TEST(MetaMgr2024, AFailedLoadKeepsNothingAndTheNextCallAfterAFixLoads)
 {
-    TempDir dir;
-    const auto folder = dir / "meta";
-    CopyTree(FixtureMeta(), folder);
-    const std::string good = ReadFile(folder / "Class/Person.xml");
-    Replace(folder / "Class/Person.xml", R"( table="T_PERSON")", "");
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        LogCapture log;
-        try {
-            CMetaMgr2024::Instance().LoadClientMeta(folder.string());
-            ADD_FAILURE() << "no exception";
-        } catch (const CKELException& e) {
-            EXPECT_EQ(e.GetCode(), static_cast<int32_t>(0xA4C00044));
+    struct Fault {
+        const char* file;
+        std::string from, to;
+        int32_t code;  // 0: a standard number-conversion error, not logged
+        std::string text;
+    };
+    const std::vector<Fault> faults = {
+        {"Class/Person.xml", R"( table="T_PERSON")", "", static_cast<int32_t>(0xA4C00044),
+         "class node attribute (table) not exists. class:Person<hr=0xA4C00044>"},
+        {"Meta.xml", "Domains>", "Domainz>", static_cast<int32_t>(0xA4C0004A), "Domains node not exists. file:"},
+        {"Relationship/BOM.xml", R"( table="T_BOM")", "", static_cast<int32_t>(0xA4C00044),
+         "link node attribute (table) not exists. link:BOM<hr=0xA4C00044>"},
+        {"Domain/Engineering.xml", R"(<Domain internalName="Engineering">)", "<Domain>",
+         static_cast<int32_t>(0xA4C00044), "domain node attribute (internalName) not exists.<hr=0xA4C00044>"},
+        {"Behavior/ChangeBehavior.xml", R"(<DataType type="9")", R"(<DataType type="10")",
+         static_cast<int32_t>(0xA4C00001), "Data type not support.type:10<hr=0xA4C00001>"},
+        {"Class/Unit.xml", R"(index="2")", R"(index="kg")", 0, ""},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.file);
+        TempDir dir;
+        const auto folder = dir / "meta";
+        CopyTree(FixtureMeta(), folder);
+        const std::string good = ReadFile(folder / f.file);
+        std::string bad = good;
+        for (size_t at = bad.find(f.from); at != std::string::npos; at = bad.find(f.from, at + f.to.size())) {
+            bad.replace(at, f.from.size(), f.to);
         }
-        // Each call reads the folder again (nothing was cached) and fails alike.
-        const auto errors = log.WithKey("errormsg");
-        ASSERT_EQ(errors.size(), 1u) << "attempt " << attempt;
-        EXPECT_EQ(errors[0].text, "class node attribute (table) not exists. class:Person<hr=0xA4C00044>");
+        ASSERT_NE(bad, good);
+        WriteFile(folder / f.file, bad);
+        // Each call reads the folder again (nothing of it was cached) and fails alike.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            LogCapture log;
+            if (f.code == 0) {
+                EXPECT_THROW(CMetaMgr2024::Instance().LoadClientMeta(folder.string()), std::invalid_argument);
+                EXPECT_TRUE(log.WithKey("errormsg").empty());
+                continue;
+            }
+            try {
+                CMetaMgr2024::Instance().LoadClientMeta(folder.string());
+                ADD_FAILURE() << "no exception";
+            } catch (const CKELException& e) {
+                EXPECT_EQ(e.GetCode(), f.code);
+            }
+            const auto errors = log.WithKey("errormsg");
+            ASSERT_EQ(errors.size(), 1u) << "attempt " << attempt;
+            EXPECT_EQ(errors[0].text.rfind(f.text, 0), 0u) << errors[0].text;
+        }
+        WriteFile(folder / f.file, good);
+        const auto fixed = CMetaMgr2024::Instance().LoadClientMeta(folder.string());
+        EXPECT_TRUE(fixed->ExistLink("ChangeAffects"));
+        EXPECT_EQ(CMetaMgr2024::Instance().LoadClientMeta(folder.string()), fixed);
     }
-    WriteFile(folder / "Class/Person.xml", good);
-    const auto fixed = CMetaMgr2024::Instance().LoadClientMeta(folder.string());
-    EXPECT_EQ(fixed->GetClass("Person")->GetTableName(), "T_PERSON");
 }
 
 TEST(MetaMgr2024, ANewUploadOfTheClientConfigurationIsNotServedStale)
