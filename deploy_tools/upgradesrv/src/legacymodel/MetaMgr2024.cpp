@@ -7,10 +7,6 @@
 
 #include <array>
 
-#if __has_include("MigrationState.h")
-#include "MigrationState.h"
-#define META2024_HAVE_MIGRATION_STATE 1
-#endif
 
 namespace {
 
@@ -97,17 +93,6 @@ std::shared_ptr<CMetaDictionary2024> CMetaMgr2024::LoadOriginalMeta(const std::s
     return LoadMeta(versionUpgradeCfgPath + "/Meta", false, std::string());
 }
 
-#ifdef META2024_HAVE_MIGRATION_STATE
-std::shared_ptr<CMetaDictionary2024> CMetaMgr2024::LoadClientMeta(CMigrationState& state)
-{
-    return LoadClientMeta(state.GetClientMetaPath(), state.GetClientConfigIdent());
-}
-
-std::shared_ptr<CMetaDictionary2024> CMetaMgr2024::LoadOriginalMeta(CMigrationState& state)
-{
-    return LoadOriginalMeta(state.GetVersionUpgradeCfgPath());
-}
-#endif
 
 std::shared_ptr<CMetaDictionary2024> CMetaMgr2024::LoadMeta(const std::string& path, bool checkFresh,
                                                              const std::string& ident)

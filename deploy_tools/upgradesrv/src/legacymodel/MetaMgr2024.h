@@ -7,8 +7,9 @@
 #include <mutex>
 #include <string>
 
+#include "MigrationState.h"
+
 class CMetaDictionary2024;
-class CMigrationState;
 
 class CMetaMgr2024 {
 public:
@@ -25,10 +26,16 @@ public:
     // The dictionary of the shipped 2024 metadata: `versionUpgradeCfgPath` + "/Meta".
     std::shared_ptr<CMetaDictionary2024> LoadOriginalMeta(const std::string& versionUpgradeCfgPath);
 
-    // The same through the migration state (its client metadata folder and client
-    // configuration identifier; its version folder). Available with the state class.
-    std::shared_ptr<CMetaDictionary2024> LoadClientMeta(CMigrationState& state);
-    std::shared_ptr<CMetaDictionary2024> LoadOriginalMeta(CMigrationState& state);
+    // The same through the migration state: its client metadata folder and client
+    // configuration identifier; its version folder.
+    std::shared_ptr<CMetaDictionary2024> LoadClientMeta(CMigrationState& state)
+    {
+        return LoadClientMeta(state.GetClientMetaPath(), state.GetClientConfigIdent());
+    }
+    std::shared_ptr<CMetaDictionary2024> LoadOriginalMeta(CMigrationState& state)
+    {
+        return LoadOriginalMeta(state.GetVersionUpgradeCfgPath());
+    }
 
 private:
     struct Entry;
