@@ -48,6 +48,7 @@ void AttachBehaviors(const CMetaDictionary2024& dictionary, CMetaClass2024& elem
 
 void CMetaDictionary2024::Load(const std::string& folder)
 {
+    *this = CMetaDictionary2024();  // a second load starts from an empty dictionary
     m_classHierarchy = CClassHierarchy2024Loader::Load(folder);
     for (const auto& [child, parent] : m_classHierarchy) m_subClassIndex[LowerKey(parent)].push_back(child);
 
