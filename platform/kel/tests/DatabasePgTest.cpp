@@ -244,9 +244,13 @@ TEST_F(PgConnectionTest, MultiStatementTextRunsAsOneText)
     EXPECT_EQ(rs.GetInt64Field("TOTAL"), 42);
     EXPECT_EQ(rs.GetInt64Field("cnt"), 2);
 
+    // Of several results, the first one with columns is the answer.
+    w.InitializeSQL("insert into t_multi values (0); select 'first' as which; select 'second' as which");
+    EXPECT_EQ(CRecordsetWrapper(w.ExecuteSQLResult()).GetStringField("which"), "first");
+
     w.InitializeSQL("update t_multi set a = a + 1; delete from t_multi where a = 3;");
     w.ExecuteSQL();
-    EXPECT_EQ(db.Admin().Scalar("select sum(a) from t_multi"), "41");
+    EXPECT_EQ(db.Admin().Scalar("select sum(a) from t_multi"), "42");
 }
 
 TEST_F(PgConnectionTest, NullsReadAsEmptyValuesAndEmptyTextIsNotNull)
