@@ -24,9 +24,6 @@ bool ValidParts(const DateTimeParts& parts);
 
 std::string ToLowerAscii(std::string text);
 
-// Throws CKELException(KELCode::DatabaseError, text) after one "errormsg" record.
-[[noreturn]] void ThrowDatabaseError(const char* function, const std::string& text);
-
 // An ODBC connection; throws CKELException when the driver refuses it.
 std::shared_ptr<CDBConnection> OpenOdbcConnection(const std::string& connectionString, const std::string& databaseType,
                                                   int32_t loginTimeoutSeconds);

@@ -15,6 +15,13 @@ namespace {
 
 static_assert(sizeof(SQLWCHAR) == 2, "UTF-16 ODBC characters expected");
 
+// Throws CKELException(KELCode::DatabaseError, text) after one "errormsg" record.
+[[noreturn]] void ThrowDatabaseError(const char* function, const std::string& text)
+{
+    CLog::Print(__FILE__, __LINE__, function, "errormsg", KELLogLevel::Error, text + KELHrText(KELCode::DatabaseError));
+    throw CKELException(KELCode::DatabaseError, text);
+}
+
 [[noreturn]] void BadUtf8(const char* what, size_t at)
 {
     throw CKELException(KELCode::DatabaseError, std::string(what) + " is not valid UTF-8 text (byte " +

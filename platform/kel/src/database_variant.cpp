@@ -1,8 +1,6 @@
 // Variant values, their conversions and the date number.
 #include "database_internal.h"
 
-#include "kel/log.h"
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -109,12 +107,6 @@ std::string ToLowerAscii(std::string text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return text;
-}
-
-void ThrowDatabaseError(const char* function, const std::string& text)
-{
-    CLog::Print(__FILE__, __LINE__, function, "errormsg", KELLogLevel::Error, text + KELHrText(KELCode::DatabaseError));
-    throw CKELException(KELCode::DatabaseError, text);
 }
 
 }  // namespace keldb

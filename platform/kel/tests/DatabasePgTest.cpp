@@ -382,6 +382,21 @@ TEST_F(PgConnectionTest, InnerRollbackMakesTheOuterCommitFailAndKeepNothing)
     EXPECT_EQ(CountSeenByOthers("t_doom"), "1");
 }
 
+TEST_F(PgConnectionTest, CommitRefusedByTheDatabaseFailsAndKeepsNothing)
+{
+    Exec("create table t_def (a int, constraint u_a unique (a) deferrable initially deferred)");
+    CTransaction guard(tx);
+    ASSERT_FALSE(guard.BeginTrans().Failed());
+    Exec("insert into t_def values (1)");
+    Exec("insert into t_def values (1)");  // checked only at commit
+    CKELStatus status = guard.CommitTrans();
+    EXPECT_TRUE(status.Failed());
+    EXPECT_NE(status.GetErrorMessage().find("[23505]"), std::string::npos) << status.GetErrorMessage();
+    EXPECT_EQ(CountSeenByOthers("t_def"), "0");
+    Exec("insert into t_def values (2)");  // usable, and back to autocommit
+    EXPECT_EQ(CountSeenByOthers("t_def"), "1");
+}
+
 TEST_F(PgConnectionTest, TransactionReleasedWhileOpenRollsBack)
 {
     Exec("create table t_rel (a int)");
