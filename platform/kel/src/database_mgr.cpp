@@ -1,6 +1,7 @@
 // The connection factory: database type names, "db_cfg" configurations and connection strings.
 #include "database_internal.h"
 
+#include "kel/json.h"
 #include "kel/log.h"
 
 #include <nlohmann/json.hpp>
@@ -162,6 +163,11 @@ std::string CDatabaseMgr::BuildConnectionString(const DBConnectionConfig& config
         cs += "pwd={" + quoted + "}";
     }
     return cs;
+}
+
+std::shared_ptr<CDBConnection> CDatabaseMgr::CreateConnection(const CJsonObject& dbCfg) const
+{
+    return CreateConnection(DBConnectionConfig::FromJson(dbCfg.ToJson()));
 }
 
 std::shared_ptr<CDBConnection> CDatabaseMgr::CreateConnection(const DBConnectionConfig& config) const

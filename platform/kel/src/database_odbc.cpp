@@ -313,7 +313,7 @@ private:
                 rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &b.int64s.back(), 0, &ind);
                 break;
             case DBVT_DATE: {
-                DateTimeParts p = PartsFromDateNumber(v.dblVal);
+                KELDateParts p = PartsFromDateNumber(v.dblVal);
                 SQL_TIMESTAMP_STRUCT ts{};
                 ts.year = static_cast<SQLSMALLINT>(p.year);
                 ts.month = static_cast<SQLUSMALLINT>(p.month);
@@ -321,7 +321,7 @@ private:
                 ts.hour = static_cast<SQLUSMALLINT>(p.hour);
                 ts.minute = static_cast<SQLUSMALLINT>(p.minute);
                 ts.second = static_cast<SQLUSMALLINT>(p.second);
-                ts.fraction = static_cast<SQLUINTEGER>(p.microsecond) * 1000;  // whole milliseconds
+                ts.fraction = static_cast<SQLUINTEGER>(p.millisecond) * 1000000;
                 b.stamps.push_back(ts);
                 ind = 0;
                 rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3,
@@ -456,19 +456,20 @@ private:
             SQL_TIMESTAMP_STRUCT ts{};
             if (!SQL_SUCCEEDED(SQLGetData(st, column, SQL_C_TYPE_TIMESTAMP, &ts, sizeof(ts), &ind))) ReadError(st, sql);
             if (ind == SQL_NULL_DATA) return v;
-            DateTimeParts p;
+            KELDateParts p;
             p.year = ts.year;
             p.month = ts.month;
             p.day = ts.day;
             p.hour = ts.hour;
             p.minute = ts.minute;
             p.second = ts.second;
-            p.microsecond = static_cast<int>(ts.fraction / 1000);
-            if (!ValidParts(p)) {
+            p.millisecond = 0;
+            try {
+                v.dblVal = DateNumberFromParts(p, static_cast<int>(ts.fraction / 1000));
+            } catch (const CKELException&) {
                 throw CKELException(KELCode::DatabaseError, "column [" + info.label + "] holds a date out of range");
             }
             v.vt = DBVT_DATE;
-            v.dblVal = DateNumberFromParts(p);
             return v;
         }
         case FetchKind::Binary: {

@@ -51,9 +51,9 @@ auto Convert(const std::string& column, F f) -> decltype(f())
 
 double DayOf(double dateNumber)
 {
-    DateTimeParts p = PartsFromDateNumber(dateNumber);
-    p.hour = p.minute = p.second = p.microsecond = 0;
-    return DateNumberFromParts(p);
+    KELDateParts p = PartsFromDateNumber(dateNumber);
+    p.hour = p.minute = p.second = p.millisecond = 0;
+    return DateNumberFromParts(p, 0);
 }
 
 }  // namespace

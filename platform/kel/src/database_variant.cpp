@@ -3,102 +3,29 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace keldb {
 
-namespace {
-
-// Days from 1970-01-01 of a proleptic Gregorian date, and back.
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
+double DateNumberFromParts(const KELDateParts& parts, int microsecond)
 {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(int64_t z, int& year, int& month, int& day)
-{
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t y = static_cast<int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    year = static_cast<int>(y + (m <= 2));
-    month = static_cast<int>(m);
-    day = static_cast<int>(d);
-}
-
-const int64_t kEpochDays = DaysFromCivil(1899, 12, 30);
-constexpr int64_t kMsPerDay = 86400000;
-
-}  // namespace
-
-bool ValidParts(const DateTimeParts& p)
-{
-    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (p.year < 1 || p.year > 9999 || p.month < 1 || p.month > 12 || p.day < 1) return false;
-    bool leap = (p.year % 4 == 0 && p.year % 100 != 0) || p.year % 400 == 0;
-    int days = kDays[p.month - 1] + (p.month == 2 && leap ? 1 : 0);
-    if (p.day > days) return false;
-    return p.hour >= 0 && p.hour < 24 && p.minute >= 0 && p.minute < 60 && p.second >= 0 && p.second < 60 &&
-           p.microsecond >= 0 && p.microsecond < 1000000;
-}
-
-double DateNumberFromParts(const DateTimeParts& p)
-{
-    int64_t days = DaysFromCivil(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day)) - kEpochDays;
-    int64_t ms = ((static_cast<int64_t>(p.hour) * 60 + p.minute) * 60 + p.second) * 1000 + (p.microsecond + 500) / 1000;
-    if (ms >= kMsPerDay) {  // 23:59:59.9995 rounds into the next day
-        ms -= kMsPerDay;
-        ++days;
+    KELDateParts whole = parts;
+    whole.millisecond = 0;
+    double date = 0;
+    if (microsecond < 0 || microsecond > 999999 || !KELDateFromParts(whole, date)) {
+        throw CKELException(KELCode::DatabaseError, "the date is not a valid calendar date and time");
     }
-    double fraction = static_cast<double>(ms) / static_cast<double>(kMsPerDay);
-    return days >= 0 ? static_cast<double>(days) + fraction : static_cast<double>(days) - fraction;
+    // The helpers keep whole milliseconds; the date number stays a straight line in time.
+    return date + static_cast<double>((microsecond + 500) / 1000) / 86400000.0;
 }
 
-DateTimeParts PartsFromDateNumber(double number)
+KELDateParts PartsFromDateNumber(double number)
 {
-    if (!std::isfinite(number) || std::fabs(number) > 3.0e6) {
+    KELDateParts p;
+    if (!KELDateToParts(number, p)) {
         throw CKELException(KELCode::DatabaseError, "date number out of range: " + std::to_string(number));
     }
-    double whole = std::trunc(number);
-    int64_t days = static_cast<int64_t>(whole);
-    int64_t ms = std::llround(std::fabs(number - whole) * static_cast<double>(kMsPerDay));
-    if (ms >= kMsPerDay) {
-        ms -= kMsPerDay;
-        days += number >= 0 ? 1 : -1;
-    }
-    DateTimeParts p;
-    CivilFromDays(days + kEpochDays, p.year, p.month, p.day);
-    p.microsecond = static_cast<int>(ms % 1000) * 1000;
-    int64_t s = ms / 1000;
-    p.second = static_cast<int>(s % 60);
-    p.minute = static_cast<int>((s / 60) % 60);
-    p.hour = static_cast<int>(s / 3600);
     return p;
-}
-
-std::string DateNumberToText(double number)
-{
-    DateTimeParts p = PartsFromDateNumber(number);
-    char buf[48];
-    if (p.microsecond != 0) {
-        std::snprintf(buf, sizeof(buf), "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.year, p.month, p.day, p.hour, p.minute,
-                      p.second, p.microsecond / 1000);
-    } else {
-        std::snprintf(buf, sizeof(buf), "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
-                      p.second);
-    }
-    return buf;
 }
 
 std::string ToLowerAscii(std::string text)
@@ -305,7 +232,7 @@ std::string CDBVariantHelper::VariantToString(const DBVariantValue& v)
     case DBVT_BOOL: return v.boolVal ? "1" : "0";
     case DBVT_I2: case DBVT_I4: case DBVT_I8: case DBVT_UI4: return std::to_string(v.intVal);
     case DBVT_R4: case DBVT_R8: return DoubleText(v.dblVal);
-    case DBVT_DATE: return DateNumberToText(v.dblVal);
+    case DBVT_DATE: PartsFromDateNumber(v.dblVal); return KELDateToText(v.dblVal, true);
     case DBVT_BSTR: case DBVT_BINARY: return v.strVal;
     default: ConversionError("variant type " + std::to_string(v.vt) + " is not supported");
     }
@@ -380,7 +307,9 @@ double CDBVariantHelper::StringToDate(const std::string& text)
         return pos - start >= minDigits;
     };
     auto bad = [&]() { ConversionError("text [" + text + "] is not a date"); };
-    DateTimeParts p;
+    KELDateParts p;
+    p.hour = p.minute = p.second = p.millisecond = 0;
+    int microsecond = 0;
     if (!number(4, 4, p.year)) bad();
     if (pos >= t.size() || (t[pos] != '-' && t[pos] != '/')) bad();
     char sep = t[pos++];
@@ -405,12 +334,13 @@ double CDBVariantHelper::StringToDate(const std::string& text)
                 if (!number(1, 6, frac)) bad();
                 for (size_t n = pos - start; n < 6; ++n) frac *= 10;
                 while (pos < t.size() && t[pos] >= '0' && t[pos] <= '9') ++pos;  // beyond microseconds
-                p.microsecond = frac;
+                microsecond = frac;
             }
         }
         if (pos < t.size() && (t[pos] == 'Z' || t[pos] == 'z')) ++pos;
         if (pos != t.size()) bad();
     }
-    if (!ValidParts(p)) bad();
-    return DateNumberFromParts(p);
+    double date = 0;
+    if (!KELDateFromParts(p, date)) bad();
+    return DateNumberFromParts(p, microsecond);
 }

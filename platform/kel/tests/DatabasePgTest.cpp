@@ -1,5 +1,6 @@
 // Database access on the real PostgreSQL (psqlODBC).
 #include "kel/database.h"
+#include "kel/json.h"
 #include "kel/log.h"
 
 #include "testsupport/Env.h"
@@ -76,6 +77,24 @@ TEST_F(PgConnectionTest, OpensFromDbCfgWithTheInstallationDriverAndReportsItsKin
     std::shared_ptr<CDBTransaction> again;
     conn->GetTransaction(again);
     EXPECT_EQ(again, tx);
+}
+
+TEST_F(PgConnectionTest, OpensFromTheDbCfgObjectOfTheUpgradeContext)
+{
+    // The migration state hands the "db_cfg" member over as a JSON object; its members
+    // are found without regard to case and the integer timeouts are accepted.
+    CJsonObject context;
+    context.CreateFrom(R"({"DB_CFG": {"Connection_Mode": "odbc", "database_type": "postgres", "connection_param": {
+        "windows_connection_string": "Driver={${Windows_Driver}};Server=)" + db.Host() + ";Port=" + std::to_string(db.Port()) +
+                       ";Database=" + db.Name() + R"(;", "connection_timeout": 120, "query_timeout": 120, "uid": ")" +
+                       db.LegacyUser() + R"(", "pwd": ")" + db.LegacyPassword() + R"("}}})");
+    std::shared_ptr<CJsonObject> dbCfg = GetJsonObject(context, "db_cfg");
+    std::shared_ptr<CDBConnection> legacy = mgr.CreateConnection(*dbCfg);
+    EXPECT_EQ(legacy->GetDatabaseType(), DBTYPE_POSTGRESQL);
+    EXPECT_EQ(legacy->GetDatabaseTypeName(), "postgres");
+    CDatabaseWrapper w(legacy);
+    w.InitializeSQL("select current_user");
+    EXPECT_EQ(CRecordsetWrapper(w.ExecuteSQLResult()).GetStringFieldByIndex(0), db.LegacyUser());
 }
 
 TEST_F(PgConnectionTest, ConnectionsHandOutTheManagersPropertyTypes)

@@ -1,5 +1,6 @@
 // Database type names, connection configurations, variant values, dates and buffered record sets.
 #include "kel/database.h"
+#include "kel/date.h"
 
 #include <gtest/gtest.h>
 
@@ -180,7 +181,7 @@ TEST(DBVariantHelper, StringToDateGivesTheDateNumber)
         {"2024-02-29T12:00:00Z", 45351.5},
         {"2024/02/29 18:00", 45351.75},
         {"2024-2-9", 45331.0},
-        {"1899-12-29 06:00:00", -1.25},
+        {"1899-12-29 06:00:00", -0.75},
         {"2000-01-01 00:00:00.5", 36526.0 + 0.5 / 86400.0},
     };
     for (const auto& [text, number] : cases) {
@@ -190,9 +191,13 @@ TEST(DBVariantHelper, StringToDateGivesTheDateNumber)
                             "2024-02/29", "24-02-29"}) {
         EXPECT_THROW(CDBVariantHelper::StringToDate(bad), CKELException) << bad;
     }
-    // Text and number agree both ways, before 1899 as well.
+    // Text and number agree both ways, before 1899 as well, and with the platform's date helpers.
     for (const char* text : {"2024-02-29 13:14:15.250", "1899-12-29 06:00:00", "1800-07-04 23:59:59", "9999-12-31 00:00:01"}) {
-        EXPECT_EQ(CDBVariantHelper::VariantToString(DBVariantValue::Date(CDBVariantHelper::StringToDate(text))), text);
+        const double number = CDBVariantHelper::StringToDate(text);
+        EXPECT_EQ(CDBVariantHelper::VariantToString(DBVariantValue::Date(number)), text);
+        double shared = 0;
+        ASSERT_TRUE(KELDateFromText(text, shared)) << text;
+        EXPECT_DOUBLE_EQ(number, shared) << text;
     }
 }
 

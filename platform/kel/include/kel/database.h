@@ -57,9 +57,8 @@ enum DBVariantType : int32_t {
 };
 
 // One value of a record set, or one bound parameter.
-// The date number counts days since 1899-12-30 00:00 with the time of day as the
-// fraction (before that day the whole part counts back and the fraction still
-// counts forward: -1.25 is 1899-12-29 06:00).
+// Dates are the platform's date number of kel/date.h (days since 1899-12-30 00:00,
+// the time of day as the fraction, whole milliseconds).
 struct DBVariantValue {
     int32_t vt = DBVT_NULL;
     bool boolVal = false;
@@ -347,6 +346,8 @@ public:
 
     // Opens a connection; failures throw CKELException (configuration errors with
     // KELDBCode::ConnectionConfigError, refused logins with the driver's message).
+    // The "db_cfg" object as the upgrade context carries it.
+    std::shared_ptr<CDBConnection> CreateConnection(const CJsonObject& dbCfg) const;
     std::shared_ptr<CDBConnection> CreateConnection(const DBConnectionConfig& config) const;
     // From a complete ODBC connection string.
     std::shared_ptr<CDBConnection> CreateConnection(const std::string& odbcConnectionString,
