@@ -1,5 +1,6 @@
 #include "kel/meta.h"
 
+#include "kel/database.h"
 #include "kel/log.h"
 
 #include <nlohmann/json.hpp>
@@ -220,6 +221,40 @@ void CMetaDictionary::LoadRows(const std::vector<Row>& rows)
 
     std::unique_lock lock(m_mutex);
     m_content = std::move(content);
+}
+
+void CMetaDictionary::Load(const std::shared_ptr<CDBConnection>& configConnection)
+{
+    if (!configConnection)
+        throw CKELException(KELCode::NotInitialized, "no connection to the configuration database");
+    CDatabaseWrapper db(configConnection);
+    db.InitializeSQL("select meta_type, internal_name, owner_type, meta from meta_element where State = ?");
+    db.AddParameter("@STATE", std::string("release"));
+    CRecordsetWrapper rs(db.ExecuteSQLResult());
+    std::vector<Row> rows;
+    rows.reserve(static_cast<size_t>(rs.GetRecordCount()));
+    for (; !rs.IsEof(); rs.MoveNext()) {
+        // NUL characters that a stored document may carry are not part of it.
+        std::string document = rs.GetStringField("meta");
+        document.erase(std::remove(document.begin(), document.end(), '\0'), document.end());
+        rows.push_back(Row{rs.GetStringField("meta_type"), rs.GetStringField("internal_name"),
+                           rs.GetInt64Field("owner_type"), std::move(document)});
+    }
+    LoadRows(rows);
+    std::unique_lock lock(m_mutex);
+    m_connection = configConnection;
+}
+
+void CMetaDictionary::SyncMeta(const std::string& syncId)
+{
+    std::shared_ptr<CDBConnection> connection;
+    {
+        std::shared_lock lock(m_mutex);
+        connection = m_connection;
+    }
+    Load(connection);
+    CLog::Print(__FILE__, __LINE__, "CMetaDictionary::SyncMeta", "infomsg", KELLogLevel::Info,
+                "metadata dictionary reloaded. sync=" + syncId + " elements=" + std::to_string(GetElementCount()));
 }
 
 std::shared_ptr<CMetaClass> CMetaDictionary::QueryClass(const std::string& name) const

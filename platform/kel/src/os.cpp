@@ -269,7 +269,8 @@ void CLocalPathConfig::SetRootPath(const std::string& root)
     RootState& s = Root();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.root = root;
-    s.set = true;
+    // An empty root is no root: paths below it would start at the file-system root.
+    s.set = !root.empty();
 }
 
 // ==================================================================== libraries

@@ -3,7 +3,8 @@
 CUpgradeStrategy::CUpgradeStrategy() = default;
 
 CUpgradeStrategy::CUpgradeStrategy(const CUpgradeStrategy& other)
-    : m_parameter(other.m_parameter),
+    : CEnableReflection(other),
+      m_parameter(other.m_parameter),
       m_result(other.m_result),
       m_packageName(other.m_packageName),
       m_className(other.m_className)
@@ -12,6 +13,7 @@ CUpgradeStrategy::CUpgradeStrategy(const CUpgradeStrategy& other)
 
 CUpgradeStrategy& CUpgradeStrategy::operator=(const CUpgradeStrategy& other)
 {
+    CEnableReflection::operator=(other);
     m_parameter = other.m_parameter;
     m_result = other.m_result;
     if (this != &other) {

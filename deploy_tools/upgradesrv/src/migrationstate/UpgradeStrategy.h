@@ -6,11 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "kel/reflection.h"
+
 class CJsonObject;
 class CHandlerContext;
 class CMigrationState;
 
-class CUpgradeStrategy {
+class CUpgradeStrategy : public CEnableReflection {
 public:
     CUpgradeStrategy();
     CUpgradeStrategy(const CUpgradeStrategy& other);

@@ -52,6 +52,7 @@ public:
     // On success `root` holds the workspace root; fails with
     // KELCode::NotInitialized when neither source gives one.
     static CKELStatus GetRootPath(std::string& root);
+    // An empty root clears what an earlier call set.
     static void SetRootPath(const std::string& root);
 };
 
