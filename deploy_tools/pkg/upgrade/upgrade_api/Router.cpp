@@ -1,5 +1,6 @@
 #include "deploy_tools/pkg/upgrade/upgrade_api/Router.h"
 
+#include "deploy_tools/pkg/upgrade/upgrade_api/Strategy.h"
 #include "deploy_tools/pkg/upgrade/upgrade_api/Version.h"
 #include "pkg/web/Context.h"
 #include "pkg/web/Engine.h"
@@ -34,23 +35,23 @@ const std::vector<RouteEntry>& RouteTable()
         {"POST", "/func/check_server_config", NotAvailable},
         {"POST", "/func/check_workflow_template", NotAvailable},
         {"POST", "/func/check_rt", NotAvailable},
-        {"POST", "/func/check_meta", NotAvailable},
-        {"POST", "/func/check_vault", NotAvailable},
-        {"POST", "/func/upgrade_basedata", NotAvailable},
-        {"POST", "/func/upgrade_vault", NotAvailable},
+        {"POST", "/func/check_meta", CheckMeta},
+        {"POST", "/func/check_vault", CheckVault},
+        {"POST", "/func/upgrade_basedata", UpgradeBaseData},
+        {"POST", "/func/upgrade_vault", UpgradeVault},
         {"POST", "/func/upgrade_workflow_template", NotAvailable},
-        {"POST", "/func/upgrade_workflow", NotAvailable},
-        {"POST", "/func/upgrade_data", NotAvailable},
-        {"POST", "/func/upgrade_config", NotAvailable},
+        {"POST", "/func/upgrade_workflow", UpgradeWorkflow},
+        {"POST", "/func/upgrade_data", UpgradeData},
+        {"POST", "/func/upgrade_config", UpgradeConfig},
         {"POST", "/func/upgrade_code_data", NotAvailable},
-        {"POST", "/func/upgrade_permission", NotAvailable},
+        {"POST", "/func/upgrade_permission", UpgradePermission},
         {"POST", "/func/query_workflow_template_classification", NotAvailable},
         {"POST", "/func/query_original_workflow_template", NotAvailable},
         {"POST", "func/save_workflow_template_info", NotAvailable},
-        {"POST", "/func/upgrade_project_data", NotAvailable},
+        {"POST", "/func/upgrade_project_data", UpgradeProjectData},
         {"POST", "func/upgrade_post_script", NotAvailable},
-        {"POST", "/func/upgrade_change_order", NotAvailable},
-        {"POST", "/func/upgrade_change_link", NotAvailable},
+        {"POST", "/func/upgrade_change_order", UpgradeChangeOrder},
+        {"POST", "/func/upgrade_change_link", UpgradeChangeLink},
     };
     return table;
 }
