@@ -1,0 +1,195 @@
+#include "deploy_tools/pkg/setupkit/etcd/Etcd.h"
+
+#include "deploy_tools/pkg/setupkit/AdminLogger.h"
+#include "deploy_tools/pkg/setupkit/encrypt/Encrypt.h"
+#include "deploy_tools/pkg/setupkit/filesystem/Filesystem.h"
+
+#include <fcntl.h>
+
+#include <nlohmann/json.hpp>
+
+namespace setupkit::etcd {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace {
+
+Error Kind(const char* key, const char* kind) { return Error::New(std::string("json: member \"") + key + "\" must be " + kind); }
+
+Error ParseInfo(const std::string& text, EtcdInfo& out)
+{
+    json j = json::parse(text, nullptr, false);
+    if (j.is_discarded()) return Error::New("json: etcd.json is not valid JSON");
+    if (j.is_null()) return {};
+    if (!j.is_object()) return Error::New("json: etcd.json must hold an object");
+    auto str = [&](const char* key, std::string& dst) -> Error {
+        auto it = j.find(key);
+        if (it == j.end() || it->is_null()) return {};
+        if (!it->is_string()) return Kind(key, "a text");
+        dst = it->get<std::string>();
+        return {};
+    };
+    auto list = [&](const char* key, std::vector<std::string>& dst) -> Error {
+        auto it = j.find(key);
+        if (it == j.end() || it->is_null()) return {};
+        if (!it->is_array()) return Kind(key, "an array of texts");
+        for (const json& v : *it) {
+            if (!v.is_string()) return Kind(key, "an array of texts");
+            dst.push_back(v.get<std::string>());
+        }
+        return {};
+    };
+    Error e;
+    if ((e = str("schema", out.schema))) return e;
+    if ((e = list("default_hosts", out.default_hosts))) return e;
+    if ((e = list("installed_hosts", out.installed_hosts))) return e;
+    if ((e = str("user", out.user))) return e;
+    if ((e = str("password", out.password))) return e;
+    return {};
+}
+
+// A client made from the settings file; closed when the holder goes.
+Result<std::shared_ptr<::etcd::Client>> OpenClient()
+{
+    logging::Logger& log = AdminLogger();
+    auto settings = ReadEtcdConfigFromFile(true);
+    if (!settings.Ok()) {
+        log.ErrErr("ReadEtcdConfigFromFile", settings.err);
+        return settings.err;
+    }
+    ::etcd::Config cfg = ::etcd::DefaultConfig(settings.value.endpoints, settings.value.user, settings.value.password);
+    auto cli = ::etcd::Client::NewClient(cfg, AdminLoggerPtr());
+    if (!cli.Ok()) {
+        log.ErrErr("etcd.NewClient", cli.err);
+        return cli.err;
+    }
+    return cli.value;
+}
+
+}  // namespace
+
+Result<EtcdInfo> GetEtcdInfo()
+{
+    logging::Logger& log = AdminLogger();
+    auto reader = filesystem::NewFileReader("", "install", filesystem::kSetupInfo, {"etcd.json"});
+    if (!reader.Ok()) {
+        log.ErrErr("filesystem.NewFileReader etcd.json", reader.err);
+        return reader.err;
+    }
+    auto content = reader.value->ReadFile();
+    reader.value->Close();
+    if (!content.Ok()) {
+        log.ErrErr("reader.ReadFile", content.err);
+        return content.err;
+    }
+    EtcdInfo info;
+    if (Error e = ParseInfo(content.value, info)) {
+        log.ErrErr("json.Unmarshal", e);
+        return e;
+    }
+    return info;
+}
+
+Error EtcdInfo::SaveToFile() const
+{
+    ordered_json j;
+    j["schema"] = schema;
+    j["default_hosts"] = default_hosts;
+    j["installed_hosts"] = installed_hosts;
+    j["user"] = user;
+    j["password"] = password;
+    auto w = filesystem::NewFileWriter(O_CREAT | O_TRUNC | O_WRONLY, "", "install", filesystem::kSetupInfo, {"etcd.json"});
+    if (!w.Ok()) {
+        AdminLogger().ErrErr("filesystem.NewFileWriter", w.err);
+        return w.err;
+    }
+    Error e = w.value->Write(j.dump(1, '\t'));
+    Error c = w.value->Close();
+    if (e) return e;
+    return c;
+}
+
+Result<EtcdSettings> ReadEtcdConfigFromFile(bool decrypt)
+{
+    auto info = GetEtcdInfo();
+    if (!info.Ok()) return info.err;
+    EtcdSettings s;
+    s.endpoints = info.value.installed_hosts.empty() ? info.value.default_hosts : info.value.installed_hosts;
+    s.user = info.value.user;
+    s.password = info.value.password;
+    if (decrypt && !s.password.empty()) {
+        auto plain = encrypt::Decrypt(s.password);
+        if (!plain.Ok()) return plain.err;
+        s.password = plain.value;
+    }
+    return s;
+}
+
+Result<std::string> GetStringFromEtcd(const std::string& key)
+{
+    auto cli = OpenClient();
+    if (!cli.Ok()) return cli.err;
+    auto r = cli.value->GetStringValue(key);
+    cli.value->Close();
+    if (!r.Ok()) {
+        AdminLogger().ErrErrf("cli.GetStringValue %s", r.err, key);
+        return r.err;
+    }
+    return r;
+}
+
+Result<std::vector<::etcd::KeyValue>> GetKVWithPrefixFromEtcd(const std::string& prefix)
+{
+    auto cli = OpenClient();
+    if (!cli.Ok()) return cli.err;
+    auto r = cli.value->GetKVWithPrefix(prefix);
+    cli.value->Close();
+    if (!r.Ok()) {
+        AdminLogger().ErrErrf("cli.GetKVWithPrefix %s", r.err, prefix);
+        return r.err;
+    }
+    return r.value.kvs;
+}
+
+Error PutToEtcd(const std::string& key, const std::string& value)
+{
+    auto cli = OpenClient();
+    if (!cli.Ok()) return cli.err;
+    Error e = cli.value->Put(key, value);
+    cli.value->Close();
+    if (e) {
+        AdminLogger().ErrErrf("cli.Put %s %s", e, key, value);
+        return e;
+    }
+    return {};
+}
+
+Result<std::string> GetStringFromEtcdInstallPlatform(const std::string& name)
+{
+    return GetStringFromEtcd(kInstallPlatformPrefix + name);
+}
+
+Result<std::string> GetStringFromEtcdRuntimeGlobal(const std::string& name)
+{
+    return GetStringFromEtcd(kRuntimeGlobalPrefix + name);
+}
+
+Error CheckEtcdExist(logging::Logger& logger)
+{
+    auto settings = ReadEtcdConfigFromFile(true);
+    if (!settings.Ok()) {
+        logger.ErrErr("ReadEtcdConfigFromFile", settings.err);
+        return settings.err;
+    }
+    ::etcd::Config cfg = ::etcd::DefaultConfig(settings.value.endpoints, settings.value.user, settings.value.password);
+    auto cli = ::etcd::Client::NewClient(cfg, nullptr);
+    if (!cli.Ok()) {
+        logger.ErrErr("etcd.NewClient", cli.err);
+        return cli.err;
+    }
+    cli.value->Close();
+    return {};
+}
+
+}  // namespace setupkit::etcd

@@ -1,0 +1,29 @@
+#include "deploy_tools/pkg/setupkit/multilanguage/Multilanguage.h"
+
+#include <gtest/gtest.h>
+
+TEST(OSLanguage, FromTheLocaleOfTheEnvironment)
+{
+    struct Case {
+        const char* lcAll;  // nullptr: unset
+        const char* lang;
+        const char* expected;  // nullptr: not detected
+    } cases[] = {
+        {nullptr, "zh_CN.UTF-8", "zh-cn"}, {"en_US.UTF-8", "zh_CN.UTF-8", "en-us"}, {nullptr, "de_DE@euro", "de-de"},
+        {nullptr, "C.UTF-8", nullptr},     {"POSIX", nullptr, nullptr},            {nullptr, nullptr, nullptr},
+        {"", "zh_TW", "zh-tw"},
+    };
+    for (const Case& c : cases) {
+        c.lcAll ? setenv("LC_ALL", c.lcAll, 1) : unsetenv("LC_ALL");
+        c.lang ? setenv("LANG", c.lang, 1) : unsetenv("LANG");
+        auto r = setupkit::multilanguage::GetOSInstalledLanguages();
+        if (c.expected) {
+            ASSERT_TRUE(r.Ok()) << (c.lang ? c.lang : "");
+            EXPECT_EQ(r.value, std::vector<std::string>{c.expected});
+        } else {
+            EXPECT_EQ(r.err.Text(), "not detected");
+        }
+        setupkit::multilanguage::Init();
+        EXPECT_EQ(setupkit::multilanguage::SystemLanguage(), c.expected ? c.expected : "en-us");
+    }
+}

@@ -1,0 +1,69 @@
+#include "deploy_tools/pkg/upgrade/upgrade_api/Router.h"
+
+#include "deploy_tools/pkg/upgrade/upgrade_api/Version.h"
+#include "pkg/web/Context.h"
+#include "pkg/web/Engine.h"
+#include "pkg/web/Reply.h"
+
+namespace upgrade_api {
+
+namespace {
+
+// Answers the routes whose operations this build does not carry yet.
+void NotAvailable(web::Context& c)
+{
+    kelwebserverhelper::RespondError(
+        c, 500, errorhandler::Error::New("the operation " + c.Method() + " " + c.Path() + " is not available in this build"));
+}
+
+}  // namespace
+
+const std::vector<RouteEntry>& RouteTable()
+{
+    static const std::vector<RouteEntry> table = {
+        {"GET", "version", GetVersion},
+        {"PUT", "version", PutVersion},
+        {"GET", "config", GetConfig},
+        {"PUT", "database", NotAvailable},
+        {"GET", "database", NotAvailable},
+        {"POST", "database/func/connect", NotAvailable},
+        {"POST", "/func/upload_client_config", NotAvailable},
+        {"POST", "/func/upload_server_config", NotAvailable},
+        {"POST", "/func/upload_workflow_template", NotAvailable},
+        {"POST", "/func/check_client_config", NotAvailable},
+        {"POST", "/func/check_server_config", NotAvailable},
+        {"POST", "/func/check_workflow_template", NotAvailable},
+        {"POST", "/func/check_rt", NotAvailable},
+        {"POST", "/func/check_meta", NotAvailable},
+        {"POST", "/func/check_vault", NotAvailable},
+        {"POST", "/func/upgrade_basedata", NotAvailable},
+        {"POST", "/func/upgrade_vault", NotAvailable},
+        {"POST", "/func/upgrade_workflow_template", NotAvailable},
+        {"POST", "/func/upgrade_workflow", NotAvailable},
+        {"POST", "/func/upgrade_data", NotAvailable},
+        {"POST", "/func/upgrade_config", NotAvailable},
+        {"POST", "/func/upgrade_code_data", NotAvailable},
+        {"POST", "/func/upgrade_permission", NotAvailable},
+        {"POST", "/func/query_workflow_template_classification", NotAvailable},
+        {"POST", "/func/query_original_workflow_template", NotAvailable},
+        {"POST", "func/save_workflow_template_info", NotAvailable},
+        {"POST", "/func/upgrade_project_data", NotAvailable},
+        {"POST", "func/upgrade_post_script", NotAvailable},
+        {"POST", "/func/upgrade_change_order", NotAvailable},
+        {"POST", "/func/upgrade_change_link", NotAvailable},
+    };
+    return table;
+}
+
+void SetServiceRouter(web::Engine& engine)
+{
+    web::RouteGroup group = engine.Group("/api/upgrade");
+    for (const RouteEntry& r : RouteTable()) {
+        std::string method = r.method;
+        if (method == "GET") group.GET(r.relativePath, r.handler);
+        if (method == "PUT") group.PUT(r.relativePath, r.handler);
+        if (method == "POST") group.POST(r.relativePath, r.handler);
+    }
+}
+
+}  // namespace upgrade_api

@@ -1,0 +1,24 @@
+#pragma once
+// The REST API of the panel under "/api/upgrade".
+#include <string>
+#include <vector>
+
+namespace web {
+class Engine;
+class Context;
+}  // namespace web
+
+namespace upgrade_api {
+
+// Creates the group "/api/upgrade" and registers every route, in the table's order.
+void SetServiceRouter(web::Engine& engine);
+
+struct RouteEntry {
+    const char* method;
+    const char* relativePath;  // as registered
+    void (*handler)(web::Context&);
+};
+// The route table (handlers of operations this build does not carry answer an error record).
+const std::vector<RouteEntry>& RouteTable();
+
+}  // namespace upgrade_api

@@ -1,0 +1,91 @@
+#pragma once
+// A thin etcd v3 client over etcd's JSON gateway (POST /v3/kv/range, /v3/kv/put,
+// /v3/auth/authenticate). Keys and values travel base64-encoded; with a user the
+// client logs in once when it is created and sends the token with every call.
+#include "pkg/errors/Error.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace logging {
+class Logger;
+}
+
+namespace etcd {
+
+using errorhandler::Error;
+using errorhandler::Result;
+
+struct Config {
+    std::vector<std::string> Endpoints;
+    std::vector<std::string> DialOptions;  // always empty here
+    std::chrono::milliseconds DialKeepAlive{0};
+    std::chrono::milliseconds DialTimeout{0};
+    std::string User;
+    std::string UserToken;  // the password in plain
+    int64_t LeaseDefaultTTL = 0;
+    std::chrono::milliseconds maxInvokeCallTimeout{0};
+};
+
+// Dial time-out 3 s, call time-out 15 s, keep-alive 0, lease default 900 s.
+Config DefaultConfig(std::vector<std::string> endpoints, std::string user, std::string password);
+
+struct KeyValue {
+    std::string Key;
+    std::string Value;
+    int64_t Version = 0;
+};
+
+struct PrefixRead {
+    std::vector<KeyValue> kvs;
+    int64_t revision = 0;
+};
+
+// The end of the key range of every key that begins with the prefix: the prefix
+// with its last byte (below 0xff) plus one; "\0" (the whole key space) when none.
+std::string PrefixRangeEnd(const std::string& prefix);
+
+class Client {
+public:
+    // "etcdclient: no available endpoints" for an empty endpoint list.
+    static Result<std::shared_ptr<Client>> NewClient(const Config& config, std::shared_ptr<logging::Logger> logger);
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    void Close();
+    // The value of exactly that key; empty when the key does not exist.
+    Result<std::string> GetStringValue(const std::string& key);
+    // Every key beginning with the prefix, in ascending key order, with versions,
+    // and the store revision.
+    Result<PrefixRead> GetKVWithPrefix(const std::string& prefix);
+    // Writes without a lease.
+    Error Put(const std::string& key, const std::string& value);
+
+    const Config& GetConfig() const { return m_config; }
+
+private:
+    struct Endpoint {
+        std::string base;  // scheme://host:port
+        std::string text;  // as configured
+    };
+    Client() = default;
+    Error Authenticate();
+    // POSTs a JSON body to a gateway path; the reply body on success.
+    Result<std::string> Call(const std::string& path, const std::string& body, bool withToken);
+
+    Config m_config;
+    std::vector<Endpoint> m_endpoints;
+    std::shared_ptr<logging::Logger> m_logger;
+    std::mutex m_mutex;
+    size_t m_active = 0;
+    std::string m_token;
+    std::atomic<bool> m_closed{false};
+};
+
+}  // namespace etcd

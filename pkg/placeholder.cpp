@@ -1,1 +1,0 @@
-// Placeholder unit: replaced as the panel packages are added.

@@ -1,0 +1,27 @@
+#pragma once
+// Decoding of JSON request bodies into a route's record: members the record does
+// not have are ignored, missing members keep their zero values, a member of the
+// wrong kind is an error. Error texts never quote the body.
+#include "pkg/errors/Error.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace web {
+
+using errorhandler::Error;
+using errorhandler::Result;
+
+// The body as a JSON object (null counts as an empty object).
+Result<nlohmann::json> BindJSON(const std::string& body);
+// Reads one member into out when present and not null.
+Error BindString(const nlohmann::json& obj, const char* key, std::string& out);
+Error BindInt(const nlohmann::json& obj, const char* key, int64_t& out);
+Error BindBool(const nlohmann::json& obj, const char* key, bool& out);
+// A JSON object of texts (null when the member is missing or null).
+Error BindStringMap(const nlohmann::json& obj, const char* key, std::optional<std::map<std::string, std::string>>& out);
+
+}  // namespace web
