@@ -1,9 +1,6 @@
 #include "Lz4FileStreams.h"
 
-#include <filesystem>
-#include <system_error>
-
-namespace fs = std::filesystem;
+#include "kel/os.h"
 
 CLz4FileStreams::~CLz4FileStreams()
 {
@@ -12,15 +9,14 @@ CLz4FileStreams::~CLz4FileStreams()
 
 bool CLz4FileStreams::Open(const std::string& sourceFile, const std::string& destFile, std::string& error)
 {
-    std::error_code ec;
-    if (!fs::exists(fs::path(sourceFile), ec)) {
+    if (!CFilePathHelper::FilePathExists(sourceFile)) {
         error = "source file not exist.file=" + sourceFile;
         return false;
     }
-    if (fs::exists(fs::path(destFile), ec)) fs::remove(fs::path(destFile), ec);
+    if (CFilePathHelper::FilePathExists(destFile)) CFileHelper::Delete(destFile);
 
-    const uintmax_t size = fs::file_size(fs::path(sourceFile), ec);
-    if (ec) {
+    const int64_t size = CFileHelper::GetFileSize(sourceFile);
+    if (size < 0) {
         error = "get file size failed.file=" + sourceFile;
         return false;
     }
@@ -85,8 +81,7 @@ void CLz4FileStreams::Discard()
         m_dest = nullptr;
     }
     if (!m_destFile.empty()) {
-        std::error_code ec;
-        fs::remove(fs::path(m_destFile), ec);
+        CFileHelper::Delete(m_destFile);
         m_destFile.clear();
     }
 }
