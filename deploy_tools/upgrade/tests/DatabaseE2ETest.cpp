@@ -36,14 +36,14 @@ struct Panel {
     std::unique_ptr<paneltest::RunningPanel> panel;
     std::unique_ptr<httplib::Client> cli;
 
-    explicit Panel(const testsupport::PgDatabase* pg)
+    explicit Panel(testsupport::PgDatabase* pg)
     {
         ws.UseEtcd(etcd);
         paneltest::WriteServerType(ws);
         paneltest::CopyDbScripts(ws);
         fs::create_directories(ws / "install/upgrade/upload_file");
         if (pg) paneltest::PutBusinessDb(etcd, *pg);
-        runtime = paneltest::PutRuntimeEntries(etcd);
+        runtime = paneltest::PutRuntimeEntries(etcd, ws, pg);
         etcd.Put("/vorn/plm/upgrade/version", "V3.0");
         journal = (ws / "hostcore-journal.jsonl").string();
         std::string program = paneltest::InstallProgram(ws.Root());

@@ -137,7 +137,7 @@ TEST(PanelProgram, ServesTheSiteAndTheRestApi)
     EXPECT_EQ(noConfig->status, 500);
     EXPECT_TRUE(nlohmann::json::parse(noConfig->body).contains("error"));
 
-    auto later = cli.Post("/api/upgrade/func/check_meta", "", "application/json");
+    auto later = cli.Post("/api/upgrade/func/upgrade_code_data", "", "application/json");
     ASSERT_TRUE(later);
     EXPECT_EQ(later->status, 500);
     EXPECT_EQ(later->get_header_value("Content-Type"), "application/json");

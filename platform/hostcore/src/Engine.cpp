@@ -1,16 +1,21 @@
-// The server engine stand-in: keeps what the control panel hands it (folders,
+// The server engine stand-in: fills the process-wide platform context
+// (CGlobalContext) with what the control panel hands it (folders,
 // service-discovery entries, runtime parameters, the initialisation settings and
-// the server token) for the strategy runner that runs in the same process.
+// the server token) for the strategy runner that runs in the same process, and
+// keeps a record of every call.
 #include "hostcore/hostcore.h"
 #include "hostcore/inspect.h"
 
+#include "kel/context.h"
 #include "kel/exception.h"
+#include "kel/json.h"
 #include "kel/log.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <mutex>
 
 namespace hostcore {
@@ -81,7 +86,9 @@ CallStatus PreInitialize(const std::string& text)
         !ReadText(doc, "RootPath", r.rootPath, error) || !ReadText(doc, "ConfigPath", r.configPath, error) ||
         !ReadText(doc, "LogPath", r.logPath, error) || !ReadText(doc, "TempPath", r.tempPath, error) ||
         !ReadText(doc, "LogName", r.logName, error) || !ReadText(doc, "SDType", r.sdType, error) ||
-        !ReadText(doc, "DatabaseDriver", r.databaseDriver, error)) {
+        !ReadText(doc, "DatabaseDriver", r.databaseDriver, error) ||
+        !ReadText(doc, "AffinityLabel", r.affinityLabel, error) ||
+        !ReadText(doc, "AntiAffinityLabel", r.antiAffinityLabel, error)) {
         return Failure(kFn, kInvalidSettings, "pre-initialisation settings: " + error);
     }
     if (r.rootPath.empty()) return Failure(kFn, kInvalidSettings, "pre-initialisation settings: RootPath is empty");
@@ -89,23 +96,24 @@ CallStatus PreInitialize(const std::string& text)
     r.preInitialized = true;
     r.preInitializeJson = text;
 
+    CGlobalContextSettings settings;
+    settings.kind = r.kind;
+    settings.instance = r.instance;
+    settings.rootPath = r.rootPath;
+    settings.configPath = r.configPath;
+    settings.logPath = r.logPath;
+    settings.tempPath = r.tempPath;
+    settings.logName = r.logName;
+    settings.sdType = r.sdType;
+    settings.affinityLabel = r.affinityLabel;
+    settings.antiAffinityLabel = r.antiAffinityLabel;
+    settings.databaseDriver = r.databaseDriver;
+
     Engine& e = TheEngine();
-    {
-        std::lock_guard<std::mutex> lock(e.mutex);
-        r.uninitializeCount = e.record.uninitializeCount;
-        e.record = std::move(r);
-    }
-    // The platform logger writes below the engine's log folder unless the
-    // environment already chose one.
-    const char* envLog = std::getenv("KEL_LOG_DIR");
-    if ((envLog == nullptr || *envLog == '\0')) {
-        std::string folder;
-        {
-            std::lock_guard<std::mutex> lock(e.mutex);
-            folder = e.record.logPath;
-        }
-        if (!folder.empty()) CLog::SetLogFolder(folder);
-    }
+    std::lock_guard<std::mutex> lock(e.mutex);
+    CGlobalContext::Instance().PreInitialize(settings);
+    r.uninitializeCount = e.record.uninitializeCount;
+    e.record = std::move(r);
     return Ok();
 }
 
@@ -130,9 +138,12 @@ CallStatus Sync(const char* function, const std::string& key, const std::string&
         return Failure(function, kNotPreInitialized, "the engine is not pre-initialised");
     }
     if (version == nullptr) {
+        CKELStatus s = CGlobalContext::Instance().SyncSD(key, value);
+        if (s.Failed()) return Failure(function, s.GetErrorCode(), s.GetErrorMessage() + " key=" + key);
         Upsert(e.record.serviceEntries, std::make_pair(key, value),
                [](const auto& a, const auto& b) { return a.first == b.first; });
     } else {
+        CGlobalContext::Instance().SyncRuntimeParameter(key, value, *version);
         Upsert(e.record.runtimeParameters, RuntimeParameter{key, value, *version},
                [](const auto& a, const auto& b) { return a.key == b.key; });
     }
@@ -175,6 +186,20 @@ CallStatus Initialize(const std::string& text)
     Engine& e = TheEngine();
     std::lock_guard<std::mutex> lock(e.mutex);
     if (!e.record.preInitialized) return Failure(kFn, kNotPreInitialized, "the engine is not pre-initialised");
+    e.record.initialized = false;
+    // The context opens the configuration database and loads the metadata
+    // dictionary; a failure leaves it (and the engine) uninitialised.
+    try {
+        auto serverToken = std::make_shared<CJsonObject>();
+        serverToken->SetStringValue("X-VORN-Lang", language);
+        serverToken->SetStringValue("X-VORN-ServerAuth", auth);
+        CGlobalContext::Instance().Initialize(services.value_or(std::vector<std::string>{}), serverToken, dbKind,
+                                              hostname, port);
+    } catch (const CKELException& ex) {
+        return Failure(kFn, ex.GetCode(), std::string("the platform context cannot be initialised: ") + ex.what());
+    } catch (const std::exception& ex) {
+        return Failure(kFn, kInvalidSettings, std::string("the platform context cannot be initialised: ") + ex.what());
+    }
     EngineRecord& r = e.record;
     r.initializeJson = text;
     r.services = std::move(services);
@@ -267,6 +292,7 @@ CallStatus ServerEngineUninitialize(void)
     {
         std::lock_guard<std::mutex> lock(e.mutex);
         int count = e.record.uninitializeCount + 1;
+        CGlobalContext::Instance().Uninitialize();
         e.record = hostcore::EngineRecord{};
         e.record.uninitializeCount = count;
     }

@@ -1,6 +1,11 @@
 #include "hostcore/hostcore.h"
 #include "hostcore/inspect.h"
 
+#include "kel/context.h"
+#include "kel/json.h"
+#include "testsupport/Env.h"
+#include "testsupport/PgDatabase.h"
+#include "testsupport/Platform.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -20,73 +25,104 @@ CallStatus Rt(const std::string& k, const std::string& v, int64_t ver)
     return SyncRuntimeParameter(0, k.data(), k.size(), v.data(), v.size(), ver);
 }
 
-const char* kPre =
-    R"({"Kind":"upgrade","Instance":"","RootPath":"/ws","ConfigPath":"/ws/config","LogPath":"","TempPath":"/ws/temp",)"
-    R"("LogName":"upgrade","SDType":"etcd","AffinityLabel":"","AntiAffinityLabel":"","DatabaseDriver":"PostgreSQL Unicode","pprof":false})";
+std::string PreJson(const std::string& root, const std::string& driver)
+{
+    return nlohmann::ordered_json({{"Kind", "upgrade"}, {"Instance", ""}, {"RootPath", root}, {"ConfigPath", root + "/config"},
+                                   {"LogPath", ""}, {"TempPath", root + "/temp"}, {"LogName", "upgrade"}, {"SDType", "etcd"},
+                                   {"AffinityLabel", ""}, {"AntiAffinityLabel", ""}, {"DatabaseDriver", driver},
+                                   {"pprof", false}})
+        .dump();
+}
+const std::string kPre = PreJson("/ws", "PostgreSQL Unicode");
 
 class HostcoreTest : public ::testing::Test {
 protected:
     void SetUp() override { hostcore::ResetEngineRecord(); }
 };
 
-TEST_F(HostcoreTest, KeepsWhatTheSequenceHandsIt)
+TEST_F(HostcoreTest, FillsThePlatformContextWithWhatTheSequenceHandsIt)
 {
-    ASSERT_EQ(Pre(kPre).code, 200);
+    // An installation: workspace keys, a configuration database with released
+    // metadata elements, and the two datasource records.
+    testsupport::TempDir ws;
+    testsupport::WriteTestKeys(ws.Path());
+    testsupport::PgDatabase pg;
+    testsupport::InstallMetaElements(pg.Target(), testsupport::MetaElementFixtures());
+    std::string datasource = testsupport::PgConnectionRecord(ws.Str(), pg, pg.TargetUser(), pg.TargetPassword());
+
+    ASSERT_EQ(Pre(PreJson(ws.Str(), testsupport::GetPgServer().odbcDriver)).code, 200);
     // Texts are bounded by their lengths, not by a closing zero byte.
     const char keyBuf[] = "/vorn/plm/services/config/aXYZ";
     const char valBuf[] = "http://127.0.0.1:1000GARBAGE";
     ASSERT_EQ(SyncSD(0, keyBuf, sizeof(keyBuf) - 4, valBuf, 21).code, 200);
     ASSERT_EQ(Sd("/vorn/plm/services/vault/b", "http://127.0.0.1:2000").code, 200);
-    ASSERT_EQ(Rt("/vorn/plm/runtime/global/sd_type", "etcd", 4).code, 200);
-    ASSERT_EQ(Rt("/vorn/plm/runtime/global/pki", "abc", 7).code, 200);
+    ASSERT_EQ(Rt("/vorn/plm/runtime/global/business_datasource", datasource, 3).code, 200);
+    ASSERT_EQ(Rt("/vorn/plm/runtime/global/config_datasource", datasource, 7).code, 200);
     ASSERT_EQ(Init(R"({"Services":["config","vault"],"ServerToken":{"X-VORN-Lang":"zh-cn","X-VORN-ServerAuth":"tok"},)"
                    R"("DBKind":"business_db","Hostname":"127.0.0.1","Port":9596})")
                   .code,
               200);
 
+    // What the platform context made of it.
+    CGlobalContext& g = CGlobalContext::Instance();
+    EXPECT_TRUE(g.IsInitialized());
+    EXPECT_EQ(g.GetRootPath(), ws.Str());
+    EXPECT_EQ(g.GetConfigPath(), ws.Str() + "/config");
+    EXPECT_EQ(g.GetDatabaseDriver(), testsupport::GetPgServer().odbcDriver);
+    EXPECT_EQ(g.GetDatabaseKind(), "business_db");
+    EXPECT_EQ(g.GetServices(), (std::vector<std::string>{"config", "vault"}));
+    std::string value;
+    EXPECT_TRUE(g.GetRuntimeParameter("/vorn/plm/runtime/global/config_datasource", value));
+    EXPECT_EQ(value, datasource);
+    std::string address;
+    EXPECT_FALSE(g.GetSDInterface()->Discover("config", "", "", address).Failed());
+    EXPECT_EQ(address, "http://127.0.0.1:1000");
+    EXPECT_EQ(g.GetServerToken(nullptr)->GetStringValue("X-VORN-ServerAuth"), "tok");
+    EXPECT_NE(g.CreateBusinessConnection(), nullptr);
+
+    // And the engine's own record of the calls.
     hostcore::EngineRecord r = hostcore::GetEngineRecord();
-    EXPECT_TRUE(r.preInitialized);
     EXPECT_TRUE(r.initialized);
-    EXPECT_EQ(r.rootPath, "/ws");
-    EXPECT_EQ(r.configPath, "/ws/config");
-    EXPECT_EQ(r.databaseDriver, "PostgreSQL Unicode");
-    EXPECT_EQ(r.sdType, "etcd");
     ASSERT_EQ(r.serviceEntries.size(), 2u);
     EXPECT_EQ(r.serviceEntries[0].first, "/vorn/plm/services/config/a");
-    EXPECT_EQ(r.serviceEntries[0].second, "http://127.0.0.1:1000");
     ASSERT_EQ(r.runtimeParameters.size(), 2u);
-    EXPECT_EQ(r.runtimeParameters[1].key, "/vorn/plm/runtime/global/pki");
+    EXPECT_EQ(r.runtimeParameters[1].key, "/vorn/plm/runtime/global/config_datasource");
     EXPECT_EQ(r.runtimeParameters[1].version, 7);
     ASSERT_TRUE(r.services.has_value());
-    EXPECT_EQ(*r.services, (std::vector<std::string>{"config", "vault"}));
     EXPECT_EQ(r.language, "zh-cn");
-    EXPECT_EQ(r.serverAuth, "tok");
-    EXPECT_EQ(r.dbKind, "business_db");
-    EXPECT_EQ(r.hostname, "127.0.0.1");
     EXPECT_EQ(r.port, 9596);
-    EXPECT_EQ(hostcore::GetRuntimeParameter("/vorn/plm/runtime/global/sd_type"), "etcd");
-    EXPECT_FALSE(hostcore::GetRuntimeParameter("/vorn/plm/runtime/global/other").has_value());
 
     // A new session starts from nothing: entries of the old one are forgotten.
-    ASSERT_EQ(Pre(kPre).code, 200);
+    ASSERT_EQ(Pre(PreJson(ws.Str(), testsupport::GetPgServer().odbcDriver)).code, 200);
     r = hostcore::GetEngineRecord();
     EXPECT_FALSE(r.initialized);
+    EXPECT_FALSE(g.IsInitialized());
     EXPECT_TRUE(r.serviceEntries.empty());
-    EXPECT_TRUE(r.runtimeParameters.empty());
+    EXPECT_FALSE(g.GetRuntimeParameter("/vorn/plm/runtime/global/config_datasource", value));
 
-    // Services null and no DBKind.
+    // Without the configuration database's record the context cannot be
+    // initialised, and neither is the engine.
+    CallStatus failed = Init(R"({"Services":null,"ServerToken":{"X-VORN-Lang":"","X-VORN-ServerAuth":""},"Hostname":"127.0.0.1","Port":9596})");
+    EXPECT_EQ(failed.code, KELCode::RuntimeParameterError);
+    EXPECT_EQ(failed.level, 1);
+    EXPECT_FALSE(hostcore::GetEngineRecord().initialized);
+
+    ASSERT_EQ(Rt("/vorn/plm/runtime/global/business_datasource", datasource, 3).code, 200);
+    ASSERT_EQ(Rt("/vorn/plm/runtime/global/config_datasource", datasource, 7).code, 200);
     ASSERT_EQ(Init(R"({"Services":null,"ServerToken":{"X-VORN-Lang":"","X-VORN-ServerAuth":""},"Hostname":"127.0.0.1","Port":9596})")
                   .code,
               200);
     r = hostcore::GetEngineRecord();
     EXPECT_FALSE(r.services.has_value());
     EXPECT_EQ(r.dbKind, "");
+    EXPECT_TRUE(g.GetServices().empty());
 
     EXPECT_EQ(ServerEngineUninitialize().code, 200);
     r = hostcore::GetEngineRecord();
     EXPECT_FALSE(r.initialized);
     EXPECT_FALSE(r.preInitialized);
     EXPECT_EQ(r.uninitializeCount, 1);
+    EXPECT_FALSE(g.IsInitialized());
 }
 
 TEST_F(HostcoreTest, RefusesCallsOutOfOrderAndBadSettings)
@@ -126,6 +162,9 @@ TEST_F(HostcoreTest, RefusesCallsOutOfOrderAndBadSettings)
     }
     EXPECT_FALSE(hostcore::GetEngineRecord().initialized);
     EXPECT_EQ(Sd("", "x").code, hostcore::kInvalidSettings);
+    // An entry the service discovery cannot place is refused.
+    EXPECT_EQ(Sd("/vorn/plm/services/config", "x").level, 1);
+    EXPECT_NE(Sd("/vorn/plm/services/config", "x").code, 200);
 }
 
 TEST_F(HostcoreTest, JournalRecordsEveryCallInOrder)
@@ -134,8 +173,8 @@ TEST_F(HostcoreTest, JournalRecordsEveryCallInOrder)
     std::string path = (dir / "journal.jsonl").string();
     ::setenv("HOSTCORE_JOURNAL", path.c_str(), 1);
     Pre(kPre);
-    Sd("/vorn/plm/services/b", "2");
-    Sd("/vorn/plm/services/a", "1");
+    Sd("/vorn/plm/services/b/1", "2");
+    Sd("/vorn/plm/services/a/1", "1");
     Rt("/vorn/plm/runtime/x", "v", 3);
     Init("broken");
     ServerEngineUninitialize();
@@ -147,8 +186,9 @@ TEST_F(HostcoreTest, JournalRecordsEveryCallInOrder)
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0]["call"], "ServerEnginePreInitialize");
     EXPECT_EQ(lines[0]["json"], kPre);
-    EXPECT_EQ(lines[1]["key"], "/vorn/plm/services/b");
-    EXPECT_EQ(lines[2]["key"], "/vorn/plm/services/a");
+    EXPECT_EQ(lines[1]["key"], "/vorn/plm/services/b/1");
+    EXPECT_EQ(lines[2]["key"], "/vorn/plm/services/a/1");
+    EXPECT_EQ(lines[2]["code"], 200);
     EXPECT_EQ(lines[2]["flag"], 0);
     EXPECT_EQ(lines[3]["call"], "SyncRuntimeParameter");
     EXPECT_EQ(lines[3]["version"], 3);

@@ -6,6 +6,7 @@
 #include "testsupport/Env.h"
 #include "testsupport/EtcdServer.h"
 #include "testsupport/PgDatabase.h"
+#include "testsupport/Platform.h"
 
 #include <nlohmann/json.hpp>
 
@@ -73,18 +74,24 @@ std::string PkiRecord()
     return stored.value;
 }
 
-std::map<std::string, std::string> PutRuntimeEntries(testsupport::EtcdServer& etcd)
+std::map<std::string, std::string> PutRuntimeEntries(testsupport::EtcdServer& etcd, const Workspace& ws,
+                                                     testsupport::PgDatabase* pg)
 {
     std::map<std::string, std::string> entries = {
         {"/vorn/plm/installed/platform/preferred_language", "zh-cn"},
         {"/vorn/plm/installed/platform/supportted_languages", R"({"supportted_languages":["zh-cn","en-us"]})"},
         {"/vorn/plm/runtime/global/sd_type", "etcd"},
         {"/vorn/plm/runtime/global/pki", PkiRecord()},
-        {"/vorn/plm/runtime/global/config_datasource", R"({"content":{"connection_mode":"ODBC"}})"},
         {"/vorn/plm/runtime/upgrade/setting", "on"},
         {"/vorn/plm/services/vault/10.0.0.2", "http://127.0.0.1:9102"},
         {"/vorn/plm/services/config/10.0.0.1", "http://127.0.0.1:9101"},
     };
+    if (pg) {
+        testsupport::InstallMetaElements(pg->Target(), testsupport::MetaElementFixtures());
+        std::string record = testsupport::PgConnectionRecord(ws.Root().string(), *pg, pg->TargetUser(), pg->TargetPassword());
+        entries["/vorn/plm/runtime/global/config_datasource"] = record;
+        entries["/vorn/plm/runtime/global/business_datasource"] = record;
+    }
     for (const auto& [k, v] : entries) etcd.Put(k, v);
     return entries;
 }

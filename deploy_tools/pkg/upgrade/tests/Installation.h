@@ -30,7 +30,11 @@ std::string TestPrivateKeyPem();
 std::string TestPublicKeyPem();
 // The key-pair record of "/vorn/plm/runtime/global/pki" under the workspace's pki key.
 std::string PkiRecord();
-// Languages, service-discovery type, key pair and a few service entries.
-std::map<std::string, std::string> PutRuntimeEntries(testsupport::EtcdServer& etcd);
+// Languages, service-discovery type, key pair and a few service entries; with a
+// database, also the configuration and business datasource records (both that
+// database, reached as its own login) and its released metadata elements, which
+// the server engine needs to initialise.
+std::map<std::string, std::string> PutRuntimeEntries(testsupport::EtcdServer& etcd, const Workspace& ws,
+                                                     testsupport::PgDatabase* pg = nullptr);
 
 }  // namespace paneltest

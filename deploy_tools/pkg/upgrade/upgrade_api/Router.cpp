@@ -2,6 +2,7 @@
 
 #include "deploy_tools/pkg/upgrade/upgrade_api/Database.h"
 #include "deploy_tools/pkg/upgrade/upgrade_api/RuntimeCheck.h"
+#include "deploy_tools/pkg/upgrade/upgrade_api/Strategy.h"
 #include "deploy_tools/pkg/upgrade/upgrade_api/Upload.h"
 #include "deploy_tools/pkg/upgrade/upgrade_api/Version.h"
 #include "deploy_tools/pkg/upgrade/upgrade_db/UpgradeDb.h"
@@ -38,23 +39,23 @@ const std::vector<RouteEntry>& RouteTable()
         {"POST", "/func/check_server_config", checkServerConfig},
         {"POST", "/func/check_workflow_template", checkWorkflowTemplate},
         {"POST", "/func/check_rt", checkRuntime},
-        {"POST", "/func/check_meta", NotAvailable},
-        {"POST", "/func/check_vault", NotAvailable},
-        {"POST", "/func/upgrade_basedata", NotAvailable},
-        {"POST", "/func/upgrade_vault", NotAvailable},
+        {"POST", "/func/check_meta", CheckMeta},
+        {"POST", "/func/check_vault", CheckVault},
+        {"POST", "/func/upgrade_basedata", UpgradeBaseData},
+        {"POST", "/func/upgrade_vault", UpgradeVault},
         {"POST", "/func/upgrade_workflow_template", NotAvailable},
-        {"POST", "/func/upgrade_workflow", NotAvailable},
-        {"POST", "/func/upgrade_data", NotAvailable},
-        {"POST", "/func/upgrade_config", NotAvailable},
+        {"POST", "/func/upgrade_workflow", UpgradeWorkflow},
+        {"POST", "/func/upgrade_data", UpgradeData},
+        {"POST", "/func/upgrade_config", UpgradeConfig},
         {"POST", "/func/upgrade_code_data", NotAvailable},
-        {"POST", "/func/upgrade_permission", NotAvailable},
+        {"POST", "/func/upgrade_permission", UpgradePermission},
         {"POST", "/func/query_workflow_template_classification", NotAvailable},
         {"POST", "/func/query_original_workflow_template", NotAvailable},
         {"POST", "func/save_workflow_template_info", NotAvailable},
-        {"POST", "/func/upgrade_project_data", NotAvailable},
+        {"POST", "/func/upgrade_project_data", UpgradeProjectData},
         {"POST", "func/upgrade_post_script", upgrade_db::runPostScript},
-        {"POST", "/func/upgrade_change_order", NotAvailable},
-        {"POST", "/func/upgrade_change_link", NotAvailable},
+        {"POST", "/func/upgrade_change_order", UpgradeChangeOrder},
+        {"POST", "/func/upgrade_change_link", UpgradeChangeLink},
     };
     return table;
 }

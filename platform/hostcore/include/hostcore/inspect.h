@@ -1,6 +1,6 @@
 #pragma once
-// What the engine was handed, for the process that hosts it (the strategy
-// runner's context) and for tests. Every call is also appended as one JSON line
+// What the engine was handed (the platform context, kel/context.h, holds what
+// it made of it), for tests. Every call is also appended as one JSON line
 // to the file named by the environment variable HOSTCORE_JOURNAL when it is set,
 // so a test can see what a separate process handed its engine.
 #include <cstdint>
@@ -28,6 +28,7 @@ struct EngineRecord {
     // Pre-initialisation.
     std::string preInitializeJson;
     std::string kind, instance, rootPath, configPath, logPath, tempPath, logName, sdType, databaseDriver;
+    std::string affinityLabel, antiAffinityLabel;
 
     // Synchronised entries, in the order received (a key sent twice keeps its
     // first place and its last value).

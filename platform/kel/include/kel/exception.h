@@ -14,6 +14,8 @@ constexpr int32_t UserNotExist = static_cast<int32_t>(0xA4C00114);
 constexpr int32_t DatabaseError = static_cast<int32_t>(0xA4C00200);
 constexpr int32_t FileError = static_cast<int32_t>(0xA4C00201);
 constexpr int32_t NotInitialized = static_cast<int32_t>(0xA4C00202);
+constexpr int32_t JsonFormatError = static_cast<int32_t>(0xA4C00210);  // text that is not the JSON expected
+constexpr int32_t LibraryLoadError = static_cast<int32_t>(0xA4C00211);  // a package library cannot be found or loaded
 }  // namespace KELCode
 
 class CKELException : public std::exception {

@@ -4,11 +4,14 @@
 #include "deploy_tools/pkg/upgrade/upgradeinterop/ServerEngine.h"
 #include "hostcore/hostcore.h"
 #include "hostcore/inspect.h"
+#include "kel/context.h"
 #include "pkg/crypto/Base64.h"
 #include "pkg/crypto/Rsa.h"
 #include "pkg/log/Logger.h"
 
+#include "testsupport/Env.h"
 #include "testsupport/EtcdServer.h"
+#include "testsupport/PgDatabase.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -66,7 +69,7 @@ TEST(ServerToken, SignatureDecryptsToKindAndUserUnderThePlatformKey)
     testsupport::EtcdServer etcd;
     paneltest::Workspace ws;
     ws.UseEtcd(etcd);
-    paneltest::PutRuntimeEntries(etcd);
+    paneltest::PutRuntimeEntries(etcd, ws);
 
     auto a = upgradeinterop::createServerTokenString(upgradeinterop::newServerToken());
     auto b = upgradeinterop::createServerTokenString(upgradeinterop::newServerToken());
@@ -120,17 +123,19 @@ TEST(ServerEngineBridge, HandsTheEngineFoldersEntriesInKeyOrderAndTheInitialisat
     testsupport::EtcdServer etcd;
     paneltest::Workspace ws;
     ws.UseEtcd(etcd);
-    auto entries = paneltest::PutRuntimeEntries(etcd);
+    testsupport::PgDatabase pg;
+    auto entries = paneltest::PutRuntimeEntries(etcd, ws, &pg);
     std::string root = fs::canonical(ws.Root()).string();
 
-    ASSERT_FALSE(upgradeinterop::Initialize("PostgreSQL Unicode")) << ws.Logs();
+    const std::string driver = testsupport::GetPgServer().odbcDriver;
+    ASSERT_FALSE(upgradeinterop::Initialize(driver)) << ws.Logs();
     hostcore::EngineRecord r = hostcore::GetEngineRecord();
     ASSERT_TRUE(r.initialized);
     EXPECT_EQ(r.preInitializeJson,
               ordered_json({{"Kind", "upgrade"}, {"Instance", ""}, {"RootPath", root}, {"ConfigPath", root + "/"},
                             {"LogPath", root + "/log"}, {"TempPath", root + "/"}, {"LogName", "upgrade"},
                             {"SDType", "etcd"}, {"AffinityLabel", ""}, {"AntiAffinityLabel", ""},
-                            {"DatabaseDriver", "PostgreSQL Unicode"}, {"pprof", false}})
+                            {"DatabaseDriver", driver}, {"pprof", false}})
                   .dump());
 
     // One call per entry, in key order, with the key's version.
@@ -144,9 +149,13 @@ TEST(ServerEngineBridge, HandsTheEngineFoldersEntriesInKeyOrderAndTheInitialisat
         EXPECT_EQ(p.value, entries.at(p.key));
         EXPECT_EQ(p.version, 1);
     }
-    EXPECT_EQ(runtimeKeys, (std::vector<std::string>{"/vorn/plm/runtime/global/config_datasource",
+    EXPECT_EQ(runtimeKeys, (std::vector<std::string>{"/vorn/plm/runtime/global/business_datasource",
+                                                     "/vorn/plm/runtime/global/config_datasource",
                                                      "/vorn/plm/runtime/global/pki", "/vorn/plm/runtime/global/sd_type",
                                                      "/vorn/plm/runtime/upgrade/setting"}));
+    // The platform context the strategy runner uses is filled.
+    EXPECT_TRUE(CGlobalContext::Instance().IsInitialized());
+    EXPECT_EQ(CGlobalContext::Instance().GetDatabaseKind(), "business_db");
 
     ordered_json init = ordered_json::parse(r.initializeJson);
     std::vector<std::string> keys;
@@ -164,7 +173,7 @@ TEST(ServerEngineBridge, HandsTheEngineFoldersEntriesInKeyOrderAndTheInitialisat
     // An upgrade.json without "dbkind" and "services"; no key pair: an empty token.
     testsupport::WriteFile(ws / "install/upgrade/upgrade.json", "{}");
     etcd.Put("/vorn/plm/runtime/global/pki", "");
-    ASSERT_FALSE(upgradeinterop::Initialize(""));
+    ASSERT_FALSE(upgradeinterop::Initialize(driver));
     init = ordered_json::parse(hostcore::GetEngineRecord().initializeJson);
     EXPECT_TRUE(init["Services"].is_null());
     EXPECT_FALSE(init.contains("DBKind"));
@@ -173,6 +182,7 @@ TEST(ServerEngineBridge, HandsTheEngineFoldersEntriesInKeyOrderAndTheInitialisat
 
     ASSERT_FALSE(upgradeinterop::UnInitialize());
     EXPECT_FALSE(hostcore::GetEngineRecord().initialized);
+    EXPECT_FALSE(CGlobalContext::Instance().IsInitialized());
 }
 
 TEST(ServerEngineBridge, AFailedCallStopsTheSequence)
@@ -181,7 +191,7 @@ TEST(ServerEngineBridge, AFailedCallStopsTheSequence)
     testsupport::EtcdServer etcd;
     paneltest::Workspace ws;
     ws.UseEtcd(etcd);
-    paneltest::PutRuntimeEntries(etcd);
+    paneltest::PutRuntimeEntries(etcd, ws);
     std::string journal = (ws / "journal.jsonl").string();
     ::setenv("HOSTCORE_JOURNAL", journal.c_str(), 1);
 

@@ -1,1 +1,0 @@
-// The blockpress library. Its classes are added to this folder.

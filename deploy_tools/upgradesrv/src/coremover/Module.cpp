@@ -1,1 +1,0 @@
-// The coremover library. Its classes are added to this folder.

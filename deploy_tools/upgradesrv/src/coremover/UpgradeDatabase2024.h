@@ -1,0 +1,202 @@
+#pragma once
+// The migration SQL layer: every statement the data migration runs, written
+// for the installation's database type. The base class builds the statements
+// that are the same everywhere on top of the operations that differ per
+// database, which the dialect classes give. Objects carry no state; make them
+// with CUpgradeDatabase2024Factory.
+//
+// Names of tables, columns, sequences and indexes are pasted into statements
+// unquoted and in the letter case given, after a check of their plain form
+// (CSqlIdentifier); values are bound or quoted.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDBConnection;
+class CJsonObject;
+class CMetaClass2024;
+
+class CUpgradeDatabase2024 {
+public:
+    using ConnectionPtr = std::shared_ptr<CDBConnection>;
+    // One record per property entry of a mapping file, in the file's order.
+    using PropertyList = std::vector<std::shared_ptr<CJsonObject>>;
+    using MetaClassPtr = std::shared_ptr<CMetaClass2024>;
+
+    CUpgradeDatabase2024() = default;
+    CUpgradeDatabase2024(const CUpgradeDatabase2024&) = default;
+    CUpgradeDatabase2024(CUpgradeDatabase2024&&) = default;
+    CUpgradeDatabase2024& operator=(const CUpgradeDatabase2024&) = default;
+    CUpgradeDatabase2024& operator=(CUpgradeDatabase2024&&) = default;
+
+    // Middle-table and sequence names: "U_", "UH_" and "seq_id_" + name.
+    static std::string GetMiddleTableName(const std::string& name);
+    static std::string GetMiddleHTableName(const std::string& name);
+    static std::string GetSequenceName(const std::string& name);
+
+    // ExistTable of "U_" + name.
+    bool ExistMiddleTableByName(const ConnectionPtr& connection, const std::string& name);
+
+    // Property type tests: a fixed list of built-in type names first, then the
+    // installation's configured types by the built-in type they are based on.
+    bool IsBoolProperty(const ConnectionPtr& connection, const std::string& typeName);
+    bool IsNumericProperty(const ConnectionPtr& connection, const std::string& typeName);
+    bool IsStringProperty(const ConnectionPtr& connection, const std::string& typeName);
+
+    // The 43 operations, in this order.
+    virtual bool ExistTable(const ConnectionPtr& connection, const std::string& tableName) = 0;
+    virtual int64_t QueryCount(const ConnectionPtr& connection, const std::string& table);
+    virtual int64_t QueryCountByWhereSql(const ConnectionPtr& connection, const std::string& table,
+                                         const std::string& whereSql);
+    virtual int64_t QueryFieldMaxValue(const ConnectionPtr& connection, const std::string& table,
+                                       const std::string& column);
+    virtual void CreateClassMiddleTable(const ConnectionPtr& connection, const std::string& tableName) = 0;
+    virtual void CreateFileClassMiddleTable(const ConnectionPtr& connection, const std::string& tableName) = 0;
+    virtual void InsertClassMiddleTable(const ConnectionPtr& connection, bool keepId, const std::string& dbName,
+                                        const std::string& dbUser, const std::string& fromTable,
+                                        const std::string& toClass, const std::string& middleTable);
+    virtual void InsertFileClassMiddleTable(const ConnectionPtr& connection, bool keepId, const std::string& dbName,
+                                            const std::string& dbUser, const std::string& fromTable,
+                                            const std::string& toClass, const std::string& middleTable);
+    virtual void InsertClassMiddleTableWithWhereSql(const ConnectionPtr& connection, bool keepId,
+                                                    const std::string& dbName, const std::string& dbUser,
+                                                    const std::string& fromTable, const std::string& toClass,
+                                                    const std::string& middleTable, const std::string& whereSql);
+    virtual void UpgradeClass(const ConnectionPtr& connection, const std::string& dbName, const std::string& dbUser,
+                              const std::string& fromTable, const std::string& toTable,
+                              const std::string& middleTable, bool ignoreSameId, const PropertyList& properties);
+    virtual std::string GeneratePropertySQL(const ConnectionPtr& connection, const std::string& alias,
+                                            const std::shared_ptr<CJsonObject>& property) = 0;
+    virtual void CreateLinkMiddleTable(const ConnectionPtr& connection, const std::string& tableName) = 0;
+    virtual void InsertLinkMiddleTable(const ConnectionPtr& connection, bool keepId, bool roleReverse,
+                                       const std::string& dbName, const std::string& dbUser,
+                                       const std::string& fromLinkTable, const std::string& toLink,
+                                       const std::string& roleAMiddleTable, const std::string& roleBMiddleTable,
+                                       const std::string& linkMiddleTable);
+    virtual void InsertLinkMiddleTableWithWhereSql(const ConnectionPtr& connection, bool keepId, bool roleReverse,
+                                                   const std::string& dbName, const std::string& dbUser,
+                                                   const std::string& fromLinkTable, const std::string& toLink,
+                                                   const std::string& roleAMiddleTable,
+                                                   const std::string& roleBMiddleTable,
+                                                   const std::string& linkMiddleTable, const std::string& whereSql);
+    virtual void InsertLinkMiddleTableForZeroRoleA(const ConnectionPtr& connection, bool keepId, bool roleReverse,
+                                                   const std::string& dbName, const std::string& dbUser,
+                                                   const std::string& fromLinkTable, const std::string& toLink,
+                                                   const std::string& zeroRoleAClass, int32_t roleAClassId,
+                                                   const std::string& roleBMiddleTable,
+                                                   const std::string& linkMiddleTable);
+    virtual void InsertLinkMiddleTableWithoutDestLink(const ConnectionPtr& connection, bool roleReverse,
+                                                      const std::string& dbName, const std::string& dbUser,
+                                                      const std::string& fromLinkTable,
+                                                      const std::string& roleAMiddleTable,
+                                                      const std::string& roleBMiddleTable,
+                                                      const std::string& linkMiddleTable);
+    virtual void UpgradeLink(const ConnectionPtr& connection, const std::string& dbName, const std::string& dbUser,
+                             const std::string& fromLinkTable, const std::string& toLinkTable,
+                             const std::string& linkMiddleTable, const PropertyList& properties);
+    virtual void UpdateCreatorAndModifier(const ConnectionPtr& connection, const std::string& table,
+                                          const std::string& personTable) = 0;
+    virtual void ResetSequence(const ConnectionPtr& connection, const std::string& sequence, int64_t value) = 0;
+    virtual std::string GetBoolLiteral(const std::string& text) = 0;
+    virtual void UpgradeFile(const ConnectionPtr& connection, const std::string& dbName, const std::string& dbUser,
+                             const std::string& fromTable, const std::string& toTable,
+                             const std::string& middleTable, const PropertyList& properties);
+    virtual std::string GetQualifiedTableName(const std::string& dbName, const std::string& dbUser,
+                                              const std::string& table) = 0;
+    virtual std::string GetSequenceNextValueSql(const std::string& sequence) = 0;
+    virtual void CreateIndex(const ConnectionPtr& connection, const std::string& table, const std::string& indexName,
+                             const std::string& columns) = 0;
+    virtual void InsertHClassMiddleTable(const ConnectionPtr& connection, bool keepId, const std::string& dbName,
+                                         const std::string& dbUser, const std::string& fromTable,
+                                         const std::string& fromHTable, uint32_t classId,
+                                         const std::string& toClass, const std::string& middleTable);
+    virtual void InsertHFileClassMiddleTable(const ConnectionPtr& connection, bool keepId, const std::string& dbName,
+                                             const std::string& dbUser, const std::string& fromTable,
+                                             const std::string& fromHTable, const std::string& toClass,
+                                             const std::string& middleTable);
+    virtual std::string GetInsertCreateTableSql(const std::string& columns, const std::string& selectSql,
+                                                const std::string& source, const std::string& targetTable);
+    virtual void InsertHClassMiddleTableWithSnap(const ConnectionPtr& connection, bool keepId,
+                                                 const std::string& dbName, const std::string& dbUser,
+                                                 const std::string& fromTable, const std::string& fromHTable,
+                                                 uint32_t classId, const std::string& toClass,
+                                                 const std::string& middleTable, const std::string& hMiddleTable,
+                                                 const MetaClassPtr& snapshotClass);
+    virtual void UpgradeHClass(const ConnectionPtr& connection, const std::string& dbName, const std::string& dbUser,
+                               const std::string& fromHTable, const std::string& toHTable,
+                               const std::string& hMiddleTable, const PropertyList& properties);
+    virtual void InsertHLinkMiddleTable(const ConnectionPtr& connection, bool keepId, bool roleReverse,
+                                        const std::string& dbName, const std::string& dbUser,
+                                        const std::string& fromLinkTable, const std::string& fromHLinkTable,
+                                        const std::string& toLink, const std::string& roleAMiddleTable,
+                                        const std::string& roleBMiddleTable, const std::string& linkMiddleTable);
+    virtual void InsertHLinkMiddleTableWithSnap(const ConnectionPtr& connection, bool keepId, bool roleReverse,
+                                                const std::string& dbName, const std::string& dbUser,
+                                                const std::string& fromLinkTable, const std::string& fromHLinkTable,
+                                                const std::string& toLink, const std::string& roleAMiddleTable,
+                                                const std::string& roleBMiddleTable,
+                                                const std::string& linkMiddleTable,
+                                                const std::string& hLinkMiddleTable,
+                                                const MetaClassPtr& snapshotClass);
+    virtual void UpgradeHLink(const ConnectionPtr& connection, const std::string& dbName, const std::string& dbUser,
+                              const std::string& fromHLinkTable, const std::string& toHLinkTable,
+                              const std::string& hLinkMiddleTable, const MetaClassPtr& roleAClass,
+                              const MetaClassPtr& roleBClass, const PropertyList& properties);
+    virtual void UpgradeHFile(const ConnectionPtr& connection, const std::string& dbName, const std::string& dbUser,
+                              const std::string& fromHTable, const std::string& toHTable,
+                              const std::string& hMiddleTable, const PropertyList& properties);
+    virtual std::string GetDistinctClassSql(const ConnectionPtr& connection, const std::string& source,
+                                            const std::string& middleTable, uint32_t classId);
+    virtual std::string GetDistinctFileClassSql(const ConnectionPtr& connection, const std::string& source,
+                                                const std::string& middleTable);
+    virtual std::string GetDistinctLinkSql(const ConnectionPtr& connection, const std::string& source,
+                                           const std::string& middleTable);
+    virtual void CreateHClassMiddleTable(const ConnectionPtr& connection, const std::string& tableName) = 0;
+    virtual void CreateHLinkMiddleTable(const ConnectionPtr& connection, const std::string& tableName) = 0;
+    virtual void GetDistinctClassIDs(const ConnectionPtr& connection, const std::string& dbName,
+                                     const std::string& dbUser, const std::string& fromTable,
+                                     const std::string& column, std::vector<uint32_t>& classIds);
+    virtual std::string GetFileTypeSql(const std::string& alias) = 0;
+    virtual void CreateHFileClassMiddleTable(const ConnectionPtr& connection, const std::string& tableName) = 0;
+    virtual void InsertHFileClassMiddleTableWithSnap(const ConnectionPtr& connection, bool keepId,
+                                                     const std::string& dbName, const std::string& dbUser,
+                                                     const std::string& fromTable, const std::string& fromHTable,
+                                                     const std::string& toClass, const std::string& middleTable,
+                                                     const std::string& hMiddleTable,
+                                                     const MetaClassPtr& snapshotClass);
+    virtual std::string QueryFirstInternalName(const ConnectionPtr& connection, const std::string& table) = 0;
+
+protected:
+    // Objects live in the factory's shared pointers, which destroy the dialect
+    // object; a bare base pointer can never delete one.
+    ~CUpgradeDatabase2024() = default;
+
+    // The six kinds of middle table and the column types a dialect gives them.
+    enum class MiddleTableKind { Class, FileClass, Link, HClass, HFileClass, HLink };
+    struct ColumnTypes {
+        const char* sourceId;      // 2024 ids
+        const char* name;          // internal names
+        const char* newId;         // new object ids
+        const char* compressFlag;
+        const char* fileType;
+        const char* vault;
+        const char* path;
+        const char* virtualDisk;
+        const char* fileName;
+        const char* historyFlag;   // type and default of from_history_flag
+    };
+    // "CREATE TABLE " + table + "(" + columns + ", primary key(" + key + "))".
+    static std::string BuildCreateMiddleTableSql(const std::string& table, MiddleTableKind kind,
+                                                 const ColumnTypes& types);
+    // Runs the CREATE TABLE and then CreateIndex("IDX_" + table) through the
+    // object's own interface.
+    void CreateMiddleTable(const ConnectionPtr& connection, const std::string& table, MiddleTableKind kind,
+                           const ColumnTypes& types);
+    // The column list every middle-table index covers.
+    static const char* const kMiddleIndexColumns;
+
+    // The operations whose statements come with the copy and history parts of
+    // the layer end here until those parts are built.
+    [[noreturn]] static void NotAvailableYet(const char* operation);
+};

@@ -1,0 +1,140 @@
+#include "UpgradeOracle2024.h"
+
+#include "SqlIdentifier.h"
+
+#include "kel/database.h"
+#include "kel/string.h"
+
+const CUpgradeDatabase2024::ColumnTypes& CUpgradeOracle2024::Types()
+{
+    static const ColumnTypes types{
+        "int",            "nvarchar2(56)",  "number(19,0)",   "int",            "nvarchar2(20)",
+        "nvarchar2(256)", "nvarchar2(255)", "nvarchar2(256)", "nvarchar2(128)", "int DEFAULT 0"};
+    return types;
+}
+
+bool CUpgradeOracle2024::ExistTable(const ConnectionPtr& connection, const std::string& tableName)
+{
+    std::string upper = tableName;
+    CStringHelper::ToUpper(upper);
+    CDatabaseWrapper db(connection);
+    db.InitializeSQL("SELECT * FROM USER_OBJECTS WHERE UPPER(OBJECT_NAME) = ?");
+    db.AddParameter("OBJECT_NAME", upper);
+    CRecordsetWrapper rs(db.ExecuteSQLResult());
+    return rs.GetRecordCount() > 0;
+}
+
+void CUpgradeOracle2024::CreateClassMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
+{
+    CreateMiddleTable(connection, tableName, MiddleTableKind::Class, Types());
+}
+
+void CUpgradeOracle2024::CreateFileClassMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
+{
+    CreateMiddleTable(connection, tableName, MiddleTableKind::FileClass, Types());
+}
+
+std::string CUpgradeOracle2024::GeneratePropertySQL(const ConnectionPtr&, const std::string&,
+                                                    const std::shared_ptr<CJsonObject>&)
+{
+    NotAvailableYet("GeneratePropertySQL");
+}
+
+void CUpgradeOracle2024::CreateLinkMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
+{
+    CreateMiddleTable(connection, tableName, MiddleTableKind::Link, Types());
+}
+
+void CUpgradeOracle2024::UpdateCreatorAndModifier(const ConnectionPtr& connection, const std::string& table,
+                                                  const std::string& personTable)
+{
+    CSqlIdentifier::Check(table);
+    CSqlIdentifier::Check(personTable);
+    CDatabaseWrapper db(connection);
+    db.InitializeSQL("UPDATE " + table + " a SET CREATOR_OBJECT_ID=(SELECT b.OBJECT_ID FROM " + personTable +
+                     " b WHERE b.NAME=a.CREATOR AND ROWNUM<=1)" + " WHERE EXISTS(SELECT 1 FROM " + personTable +
+                     " b WHERE a.CREATOR=b.NAME)");
+    db.ExecuteSQL();
+    db.InitializeSQL("UPDATE " + table + " a SET LASTMODIFIER_OBJECT_ID=(SELECT b.OBJECT_ID FROM " + personTable +
+                     " b WHERE b.NAME=a.LASTMODIFIER AND ROWNUM<=1)" + " WHERE EXISTS(SELECT 1 FROM " +
+                     personTable + " b WHERE a.LASTMODIFIER=b.NAME)");
+    db.ExecuteSQL();
+}
+
+void CUpgradeOracle2024::ResetSequence(const ConnectionPtr& connection, const std::string& sequence, int64_t value)
+{
+    CSqlIdentifier::Check(sequence);
+    CDatabaseWrapper db(connection);
+    db.InitializeSQL("SELECT " + sequence + ".nextval from dual");
+    int64_t next = 0;
+    {
+        CRecordsetWrapper rs(db.ExecuteSQLResult());
+        next = rs.GetInt64FieldByIndex(0);
+    }
+    if (value >= next) {
+        db.InitializeSQL("DROP SEQUENCE " + sequence);
+        db.ExecuteSQL();
+        db.InitializeSQL("CREATE SEQUENCE " + sequence + " START WITH " + std::to_string(value + 1) +
+                         " INCREMENT BY 1 NOCYCLE CACHE 3");
+        db.ExecuteSQL();
+    }
+}
+
+std::string CUpgradeOracle2024::GetBoolLiteral(const std::string& text)
+{
+    if (CStringHelper::StringCompare(text, "$true", false) == 0) return "-1";
+    if (CStringHelper::StringCompare(text, "$false", false) == 0) return "0";
+    return text;
+}
+
+std::string CUpgradeOracle2024::GetQualifiedTableName(const std::string&, const std::string& dbUser,
+                                                      const std::string& table)
+{
+    return CSqlIdentifier::Check(dbUser) + "." + CSqlIdentifier::Check(table);
+}
+
+std::string CUpgradeOracle2024::GetSequenceNextValueSql(const std::string& sequence)
+{
+    return CSqlIdentifier::Check(sequence) + ".nextval";
+}
+
+void CUpgradeOracle2024::CreateIndex(const ConnectionPtr& connection, const std::string& table,
+                                     const std::string& indexName, const std::string& columns)
+{
+    const std::string sql = "CREATE INDEX " + CSqlIdentifier::Check(indexName) + " ON " +
+                            CSqlIdentifier::Check(table) + "(" + CSqlIdentifier::CheckList(columns) + ")";
+    CDatabaseWrapper db(connection);
+    db.InitializeSQL(sql);
+    db.ExecuteSQL();
+}
+
+void CUpgradeOracle2024::CreateHClassMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
+{
+    CreateMiddleTable(connection, tableName, MiddleTableKind::HClass, Types());
+}
+
+void CUpgradeOracle2024::CreateHLinkMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
+{
+    CreateMiddleTable(connection, tableName, MiddleTableKind::HLink, Types());
+}
+
+std::string CUpgradeOracle2024::GetFileTypeSql(const std::string& alias)
+{
+    const std::string c = alias.empty() ? std::string("name") : CSqlIdentifier::Check(alias) + ".name";
+    return "CASE WHEN INSTR(" + c + ", N'.', -1, 1) > 0 AND (Length(" + c + ")-INSTR(" + c +
+           ", N'.', -1, 1) <=20) THEN SUBSTR(" + c + ", INSTR(" + c + ", N'.', -1, 1) + 1) ELSE N'' END AS file_type";
+}
+
+void CUpgradeOracle2024::CreateHFileClassMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
+{
+    CreateMiddleTable(connection, tableName, MiddleTableKind::HFileClass, Types());
+}
+
+std::string CUpgradeOracle2024::QueryFirstInternalName(const ConnectionPtr& connection, const std::string& table)
+{
+    CDatabaseWrapper db(connection);
+    db.InitializeSQL("SELECT INTERNAL_NAME FROM " + CSqlIdentifier::CheckQualified(table) + " WHERE rownum <= 1");
+    CRecordsetWrapper rs(db.ExecuteSQLResult());
+    if (rs.IsEof()) return std::string();
+    return rs.GetStringFieldByIndex(0);
+}

@@ -1,0 +1,153 @@
+#include "UpgradePG2024.h"
+
+#include "SqlIdentifier.h"
+
+#include "kel/database.h"
+#include "kel/string.h"
+
+namespace {
+
+std::string Lower(const std::string& text)
+{
+    std::string lower = text;
+    CStringHelper::ToLower(lower);
+    return lower;
+}
+
+}  // namespace
+
+const CUpgradeDatabase2024::ColumnTypes& CUpgradePG2024::Types()
+{
+    static const ColumnTypes types{
+        "int",          "varchar(56)",  "bigint",       "int",          "varchar(20)",
+        "varchar(256)", "varchar(255)", "varchar(256)", "varchar(128)", "smallint DEFAULT 0"};
+    return types;
+}
+
+bool CUpgradePG2024::ExistTable(const ConnectionPtr& connection, const std::string& tableName)
+{
+    CDatabaseWrapper db(connection);
+    db.InitializeSQL(
+        "select c.relname from pg_class as c,pg_roles as o where c.relowner=o.oid and o.rolname=current_user and "
+        "c.relkind='r' and c.relname = ?");
+    db.AddParameter("relname", Lower(tableName));
+    CRecordsetWrapper rs(db.ExecuteSQLResult());
+    return rs.GetRecordCount() > 0;
+}
+
+void CUpgradePG2024::CreateClassMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
+{
+    CreateMiddleTable(connection, tableName, MiddleTableKind::Class, Types());
+}
+
+void CUpgradePG2024::CreateFileClassMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
+{
+    CreateMiddleTable(connection, tableName, MiddleTableKind::FileClass, Types());
+}
+
+std::string CUpgradePG2024::GeneratePropertySQL(const ConnectionPtr&, const std::string&,
+                                                const std::shared_ptr<CJsonObject>&)
+{
+    NotAvailableYet("GeneratePropertySQL");
+}
+
+void CUpgradePG2024::CreateLinkMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
+{
+    CreateMiddleTable(connection, tableName, MiddleTableKind::Link, Types());
+}
+
+void CUpgradePG2024::UpdateCreatorAndModifier(const ConnectionPtr& connection, const std::string& table,
+                                              const std::string& personTable)
+{
+    CSqlIdentifier::Check(table);
+    CSqlIdentifier::Check(personTable);
+    CDatabaseWrapper db(connection);
+    db.InitializeSQL("UPDATE " + table + " a SET CREATOR_OBJECT_ID=(SELECT b.OBJECT_ID FROM " + personTable +
+                     " b WHERE b.NAME=a.CREATOR LIMIT 1)" + " WHERE EXISTS(SELECT 1 FROM " + personTable +
+                     " b WHERE a.CREATOR=b.NAME)");
+    db.ExecuteSQL();
+    db.InitializeSQL("UPDATE " + table + " a SET LASTMODIFIER_OBJECT_ID=(SELECT b.OBJECT_ID FROM " + personTable +
+                     " b WHERE b.NAME=a.LASTMODIFIER LIMIT 1)" + " WHERE EXISTS(SELECT 1 FROM " + personTable +
+                     " b WHERE a.LASTMODIFIER=b.NAME)");
+    db.ExecuteSQL();
+}
+
+void CUpgradePG2024::ResetSequence(const ConnectionPtr& connection, const std::string& sequence, int64_t value)
+{
+    CSqlIdentifier::Check(sequence);
+    CDatabaseWrapper db(connection);
+    db.InitializeSQL("SELECT nextval('" + sequence + "')");
+    int64_t next = 0;
+    {
+        CRecordsetWrapper rs(db.ExecuteSQLResult());
+        next = rs.GetInt64FieldByIndex(0);
+    }
+    if (value >= next) {
+        db.InitializeSQL("DROP SEQUENCE " + sequence);
+        db.ExecuteSQL();
+        db.InitializeSQL("CREATE SEQUENCE " + sequence + " START WITH " + std::to_string(value + 1) + " CACHE 3");
+        db.ExecuteSQL();
+    }
+}
+
+std::string CUpgradePG2024::GetBoolLiteral(const std::string& text)
+{
+    if (CStringHelper::StringCompare(text, "$true", false) == 0) return "-1";
+    if (CStringHelper::StringCompare(text, "$false", false) == 0) return "0";
+    return text;
+}
+
+std::string CUpgradePG2024::GetQualifiedTableName(const std::string&, const std::string& dbUser,
+                                                  const std::string& table)
+{
+    const std::string user = Lower(CSqlIdentifier::Check(dbUser));
+    CSqlIdentifier::Check(table);
+    if (user == "postgres") return "public." + table;
+    return user + "." + table;
+}
+
+std::string CUpgradePG2024::GetSequenceNextValueSql(const std::string& sequence)
+{
+    return "nextval('" + Lower(CSqlIdentifier::Check(sequence)) + "')";
+}
+
+void CUpgradePG2024::CreateIndex(const ConnectionPtr& connection, const std::string& table,
+                                 const std::string& indexName, const std::string& columns)
+{
+    const std::string sql = "CREATE INDEX " + CSqlIdentifier::Check(indexName) + " ON " +
+                            CSqlIdentifier::Check(table) + "(" + CSqlIdentifier::CheckList(columns) + ")";
+    CDatabaseWrapper db(connection);
+    db.InitializeSQL(sql);
+    db.ExecuteSQL();
+}
+
+void CUpgradePG2024::CreateHClassMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
+{
+    CreateMiddleTable(connection, tableName, MiddleTableKind::HClass, Types());
+}
+
+void CUpgradePG2024::CreateHLinkMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
+{
+    CreateMiddleTable(connection, tableName, MiddleTableKind::HLink, Types());
+}
+
+std::string CUpgradePG2024::GetFileTypeSql(const std::string& alias)
+{
+    const std::string c = alias.empty() ? std::string("name") : CSqlIdentifier::Check(alias) + ".name";
+    return "CASE   WHEN POSITION('.' IN " + c + ") > 0 AND LENGTH(" + c + ")-POSITION('.' IN " + c +
+           ") <=20 THEN SUBSTRING(" + c + " FROM POSITION('.' IN " + c + ") + 1) ELSE  '' END AS file_type ";
+}
+
+void CUpgradePG2024::CreateHFileClassMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
+{
+    CreateMiddleTable(connection, tableName, MiddleTableKind::HFileClass, Types());
+}
+
+std::string CUpgradePG2024::QueryFirstInternalName(const ConnectionPtr& connection, const std::string& table)
+{
+    CDatabaseWrapper db(connection);
+    db.InitializeSQL("SELECT INTERNAL_NAME  FROM " + CSqlIdentifier::CheckQualified(table) + " limit 1");
+    CRecordsetWrapper rs(db.ExecuteSQLResult());
+    if (rs.IsEof()) return std::string();
+    return rs.GetStringFieldByIndex(0);
+}

@@ -1,0 +1,148 @@
+#include "UpgradeSQLServer2024.h"
+
+#include "SqlIdentifier.h"
+
+#include "kel/database.h"
+#include "kel/string.h"
+
+const CUpgradeDatabase2024::ColumnTypes& CUpgradeSQLServer2024::Types()
+{
+    static const ColumnTypes types{
+        "int",           "nvarchar(56)",  "bigint",        "int",           "nvarchar(20)",
+        "nvarchar(256)", "nvarchar(255)", "nvarchar(256)", "nvarchar(128)", "bit DEFAULT(0)"};
+    return types;
+}
+
+bool CUpgradeSQLServer2024::ExistTable(const ConnectionPtr& connection, const std::string& tableName)
+{
+    CDatabaseWrapper db(connection);
+    db.InitializeSQL("select * from sysobjects where name=? and xtype='U'");
+    db.AddParameter("name", tableName);
+    CRecordsetWrapper rs(db.ExecuteSQLResult());
+    return rs.GetRecordCount() > 0;
+}
+
+void CUpgradeSQLServer2024::CreateClassMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
+{
+    CreateMiddleTable(connection, tableName, MiddleTableKind::Class, Types());
+}
+
+void CUpgradeSQLServer2024::CreateFileClassMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
+{
+    CreateMiddleTable(connection, tableName, MiddleTableKind::FileClass, Types());
+}
+
+std::string CUpgradeSQLServer2024::GeneratePropertySQL(const ConnectionPtr&, const std::string&,
+                                                       const std::shared_ptr<CJsonObject>&)
+{
+    NotAvailableYet("GeneratePropertySQL");
+}
+
+void CUpgradeSQLServer2024::CreateLinkMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
+{
+    CreateMiddleTable(connection, tableName, MiddleTableKind::Link, Types());
+}
+
+void CUpgradeSQLServer2024::UpdateCreatorAndModifier(const ConnectionPtr& connection, const std::string& table,
+                                                     const std::string& personTable)
+{
+    CSqlIdentifier::Check(table);
+    CSqlIdentifier::Check(personTable);
+    std::string creator;
+    std::string modifier;
+    if (table != personTable) {
+        creator = "UPDATE " + table + " SET CREATOR_OBJECT_ID=b.OBJECT_ID FROM " + table + " a," + personTable +
+                  " b" + " WHERE a.CREATOR_OBJECT_ID IS NULL AND a.CREATOR = b.NAME";
+        modifier = "UPDATE " + table + " SET LASTMODIFIER_OBJECT_ID=b.OBJECT_ID FROM " + table + " a," +
+                   personTable + " b" + " WHERE a.LASTMODIFIER_OBJECT_ID IS NULL AND a.LASTMODIFIER = b.NAME";
+    } else {
+        creator = "UPDATE " + table + " SET CREATOR_OBJECT_ID=b.OBJECT_ID FROM " + personTable + " b" +
+                  " WHERE CREATOR_OBJECT_ID IS NULL AND CREATOR = b.Name";
+        modifier = "UPDATE " + table + " SET LASTMODIFIER_OBJECT_ID=b.OBJECT_ID FROM " + personTable + " b" +
+                   " WHERE LASTMODIFIER_OBJECT_ID IS NULL AND LASTMODIFIER = b.Name";
+    }
+    CDatabaseWrapper db(connection);
+    db.InitializeSQL(creator);
+    db.ExecuteSQL();
+    db.InitializeSQL(modifier);
+    db.ExecuteSQL();
+}
+
+void CUpgradeSQLServer2024::ResetSequence(const ConnectionPtr& connection, const std::string& sequence,
+                                          int64_t value)
+{
+    CSqlIdentifier::Check(sequence);
+    CDatabaseWrapper db(connection);
+    db.InitializeSQL("SELECT NEXT VALUE FOR " + sequence);
+    int64_t next = 0;
+    {
+        CRecordsetWrapper rs(db.ExecuteSQLResult());
+        next = rs.GetInt64FieldByIndex(0);
+    }
+    if (value >= next) {
+        db.InitializeSQL("ALTER SEQUENCE " + sequence + " RESTART WITH " + std::to_string(value + 1));
+        db.ExecuteSQL();
+    }
+}
+
+std::string CUpgradeSQLServer2024::GetBoolLiteral(const std::string& text)
+{
+    if (CStringHelper::StringCompare(text, "$true", false) == 0) return "1";
+    if (CStringHelper::StringCompare(text, "$false", false) == 0) return "0";
+    return text;
+}
+
+std::string CUpgradeSQLServer2024::GetQualifiedTableName(const std::string& dbName, const std::string&,
+                                                         const std::string& table)
+{
+    return CSqlIdentifier::Check(dbName) + ".dbo." + CSqlIdentifier::Check(table);
+}
+
+std::string CUpgradeSQLServer2024::GetSequenceNextValueSql(const std::string& sequence)
+{
+    return "next value for " + CSqlIdentifier::Check(sequence);
+}
+
+void CUpgradeSQLServer2024::CreateIndex(const ConnectionPtr& connection, const std::string& table,
+                                        const std::string& indexName, const std::string& columns)
+{
+    const std::string sql = "CREATE INDEX " + CSqlIdentifier::Check(indexName) + " ON " +
+                            CSqlIdentifier::Check(table) + "(" + CSqlIdentifier::CheckList(columns) +
+                            ") ON [PRIMARY]";
+    CDatabaseWrapper db(connection);
+    db.InitializeSQL(sql);
+    db.ExecuteSQL();
+}
+
+void CUpgradeSQLServer2024::CreateHClassMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
+{
+    CreateMiddleTable(connection, tableName, MiddleTableKind::HClass, Types());
+}
+
+void CUpgradeSQLServer2024::CreateHLinkMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
+{
+    CreateMiddleTable(connection, tableName, MiddleTableKind::HLink, Types());
+}
+
+std::string CUpgradeSQLServer2024::GetFileTypeSql(const std::string& alias)
+{
+    const std::string c = alias.empty() ? std::string("name") : CSqlIdentifier::Check(alias) + ".name";
+    return "CASE    WHEN CHARINDEX(N'.', " + c + ") > 0 AND CHARINDEX(N'.', REVERSE(" + c +
+           ")) > 1 AND (CHARINDEX(N'.', REVERSE(" + c + ")) -1 <= 20) THEN REVERSE(SUBSTRING(REVERSE(" + c +
+           "), 1, CHARINDEX(N'.', REVERSE(" + c + ")) - 1))  ELSE  N'' END AS file_type";
+}
+
+void CUpgradeSQLServer2024::CreateHFileClassMiddleTable(const ConnectionPtr& connection,
+                                                        const std::string& tableName)
+{
+    CreateMiddleTable(connection, tableName, MiddleTableKind::HFileClass, Types());
+}
+
+std::string CUpgradeSQLServer2024::QueryFirstInternalName(const ConnectionPtr& connection, const std::string& table)
+{
+    CDatabaseWrapper db(connection);
+    db.InitializeSQL("SELECT TOP 1 INTERNAL_NAME FROM " + CSqlIdentifier::CheckQualified(table));
+    CRecordsetWrapper rs(db.ExecuteSQLResult());
+    if (rs.IsEof()) return std::string();
+    return rs.GetStringFieldByIndex(0);
+}

@@ -1,0 +1,227 @@
+// The SQL layer's factory, its name and type operations, the check of names
+// before they reach a statement, and the operations that other parts of the
+// layer fill in.
+#include "UpgradeDatabase2024.h"
+#include "UpgradeDatabase2024Factory.h"
+#include "UpgradeOracle2024.h"
+#include "UpgradePG2024.h"
+#include "UpgradeSQLServer2024.h"
+
+#include "kel/database.h"
+#include "kel/database_recording.h"
+#include "kel/exception.h"
+#include "kel/log.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Db = CUpgradeDatabase2024;
+using Conn = CUpgradeDatabase2024::ConnectionPtr;
+
+struct Record {
+    std::string function;
+    std::string key;
+    int level;
+    std::string text;
+};
+
+class LogCapture {
+public:
+    LogCapture() { CLog::SetObserver(&LogCapture::Observe, this); }
+    ~LogCapture() { CLog::SetObserver(nullptr, nullptr); }
+    std::vector<Record> records;
+
+private:
+    static void Observe(const char*, int, const char* function, const char* key, int level, const std::string& text,
+                        void* self)
+    {
+        static_cast<LogCapture*>(self)->records.push_back({function, key, level, text});
+    }
+};
+
+TEST(UpgradeDatabase2024Factory, GivesTheDialectOfTheTypeAndRefusesOthers)
+{
+    auto s = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(DBTYPE_SQLSERVER);
+    auto o = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(DBTYPE_ORACLE);
+    auto p = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(DBTYPE_POSTGRESQL);
+    EXPECT_NE(dynamic_cast<CUpgradeSQLServer2024*>(s.get()), nullptr);
+    EXPECT_NE(dynamic_cast<CUpgradeOracle2024*>(o.get()), nullptr);
+    EXPECT_NE(dynamic_cast<CUpgradePG2024*>(p.get()), nullptr);
+    EXPECT_NE(CUpgradeDatabase2024Factory::CreateUpgradeDatabase(DBTYPE_POSTGRESQL), p);
+
+    for (int type : {0, 4, -1}) {
+        SCOPED_TRACE(type);
+        LogCapture log;
+        try {
+            CUpgradeDatabase2024Factory::CreateUpgradeDatabase(static_cast<DBType>(type));
+            ADD_FAILURE() << "no exception";
+        } catch (const CKELException& e) {
+            EXPECT_EQ(static_cast<uint32_t>(e.GetCode()), 0xA4C00110u);
+            EXPECT_EQ(e.GetDescription(), "Not supported database type. dbType=" + std::to_string(type));
+        }
+        ASSERT_EQ(log.records.size(), 1u);
+        EXPECT_EQ(log.records[0].function, "CUpgradeDatabase2024Factory::CreateUpgradeDatabase");
+        EXPECT_EQ(log.records[0].key, "errormsg");
+        EXPECT_EQ(log.records[0].level, 40000);
+        EXPECT_EQ(log.records[0].text,
+                  "Not supported database type. dbType=" + std::to_string(type) + "<hr=0xA4C00110>");
+    }
+}
+
+TEST(UpgradeDatabase2024, MiddleTableAndSequenceNames)
+{
+    EXPECT_EQ(Db::GetMiddleTableName("part"), "U_part");
+    EXPECT_EQ(Db::GetMiddleHTableName("part"), "UH_part");
+    EXPECT_EQ(Db::GetSequenceName("part"), "seq_id_part");
+    EXPECT_EQ(Db::GetMiddleTableName(""), "U_");
+    EXPECT_EQ(Db::GetMiddleHTableName("Part"), "UH_Part");
+}
+
+TEST(UpgradeDatabase2024, PropertyTypeTestsUseFixedNamesThenConfiguredTypes)
+{
+    auto configured = CRecordingConnection::Create(DBTYPE_POSTGRESQL);
+    auto config = std::make_shared<CPropertyTypeConfig>();
+    config->AddPropertyType("money", "float64");
+    config->AddPropertyType("Boolean", "boolean");
+    config->AddPropertyType("flag2", "BOOLEAN");
+    config->AddPropertyType("shortdate", "string");
+    config->AddPropertyType("weird", "binary");
+    configured->SetPropertyTypeConfig(config);
+    auto plain = CRecordingConnection::Create(DBTYPE_POSTGRESQL);
+    auto db = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(DBTYPE_POSTGRESQL);
+
+    struct Case {
+        std::string test;
+        std::string type;
+        bool withConfig;
+        bool withoutConfig;
+    };
+    const std::vector<Case> cases = {
+        {"numeric", "int64", true, true},        {"numeric", "primary_key", true, true},
+        {"numeric", "money", true, false},       {"numeric", "date", false, false},
+        {"numeric", "weird", false, false},      {"string", "password", true, true},
+        {"string", "reference_object_array", true, true}, {"string", "e-mail", true, true},
+        {"string", "date", false, false},        {"string", "shortdate", true, false},
+        {"string", "String", false, false},      {"bool", "boolean", true, true},
+        {"bool", "Boolean", true, false},        {"bool", "BOOLEAN", false, false},
+        {"bool", "flag2", true, false},          {"bool", "int8", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.test + " " + c.type);
+        auto run = [&](const Conn& conn) {
+            if (c.test == "numeric") return db->IsNumericProperty(conn, c.type);
+            if (c.test == "string") return db->IsStringProperty(conn, c.type);
+            return db->IsBoolProperty(conn, c.type);
+        };
+        EXPECT_EQ(run(configured), c.withConfig);
+        EXPECT_EQ(run(plain), c.withoutConfig);
+    }
+    EXPECT_TRUE(configured->Statements().empty());
+}
+
+// Names from metadata and mapping files are checked before any statement is
+// built: a name that is not a plain identifier ends the operation with
+// 0xA4C00001 and nothing reaches the database.
+TEST(UpgradeDatabase2024, NamesThatAreNotPlainIdentifiersNeverReachAStatement)
+{
+    struct Case {
+        std::string label;
+        std::function<void(Db&, const Conn&)> run;
+    };
+    const std::vector<Case> cases = {
+        {"middle table", [](Db& db, const Conn& c) { db.CreateClassMiddleTable(c, "U_x(a int); DROP TABLE t_part; --"); }},
+        {"history middle table", [](Db& db, const Conn& c) { db.CreateHLinkMiddleTable(c, "UH_a b"); }},
+        {"index name", [](Db& db, const Conn& c) { db.CreateIndex(c, "U_x", "IDX_U_x ON t;--", "a"); }},
+        {"index columns", [](Db& db, const Conn& c) { db.CreateIndex(c, "U_x", "IDX_U_x", "a, b); DROP TABLE t; --"); }},
+        {"empty index column", [](Db& db, const Conn& c) { db.CreateIndex(c, "U_x", "IDX_U_x", "a,,b"); }},
+        {"sequence", [](Db& db, const Conn& c) { db.ResetSequence(c, "seq_id_x'); DROP TABLE t; --", 5); }},
+        {"person table", [](Db& db, const Conn& c) { db.UpdateCreatorAndModifier(c, "T_DOC", "T_PERSON b; --"); }},
+        {"counted table", [](Db& db, const Conn& c) { db.QueryCount(c, "t_part where 1=1"); }},
+        {"four-part name", [](Db& db, const Conn& c) { db.QueryCount(c, "a.b.c.d"); }},
+        {"maximum column", [](Db& db, const Conn& c) { db.QueryFieldMaxValue(c, "t_part", "obj_id) from t_x --"); }},
+        {"first-name table", [](Db& db, const Conn& c) { db.QueryFirstInternalName(c, "t_part;"); }},
+        {"qualified user", [](Db& db, const Conn&) { db.GetQualifiedTableName("D;", "old24;", "t_part"); }},
+        {"qualified table", [](Db& db, const Conn&) { db.GetQualifiedTableName("D", "old24", "t_part x"); }},
+        {"next value", [](Db& db, const Conn&) { db.GetSequenceNextValueSql("seq')"); }},
+        {"file type alias", [](Db& db, const Conn&) { db.GetFileTypeSql("f.x"); }},
+        {"leading digit", [](Db& db, const Conn& c) { db.CreateClassMiddleTable(c, "1U_x"); }},
+    };
+    for (DBType type : {DBTYPE_SQLSERVER, DBTYPE_ORACLE, DBTYPE_POSTGRESQL}) {
+        auto db = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(type);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(type) + " " + c.label);
+            auto conn = CRecordingConnection::Create(type);
+            LogCapture log;
+            try {
+                c.run(*db, conn);
+                ADD_FAILURE() << "no exception";
+            } catch (const CKELException& e) {
+                EXPECT_EQ(e.GetCode(), KELCode::GeneralFailure);
+                EXPECT_EQ(e.GetDescription().rfind("invalid SQL identifier: [", 0), 0u) << e.GetDescription();
+            }
+            EXPECT_TRUE(conn->Statements().empty());
+            ASSERT_EQ(log.records.size(), 1u);
+            EXPECT_EQ(log.records[0].key, "errormsg");
+        }
+    }
+    // The SQL Server database name is part of its qualified names.
+    auto sqlServer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(DBTYPE_SQLSERVER);
+    EXPECT_THROW(sqlServer->GetQualifiedTableName("D]; --", "u", "T"), CKELException);
+    EXPECT_EQ(sqlServer->GetQualifiedTableName("PLM_2024", "u;", "T"), "PLM_2024.dbo.T");  // the user is not used
+}
+
+// Copies, history and property conversions come with other parts of the layer;
+// until then each says so instead of doing nothing.
+TEST(UpgradeDatabase2024, OperationsOfLaterPartsReportThatTheyAreNotAvailable)
+{
+    const Db::PropertyList none;
+    const Db::MetaClassPtr noClass;
+    const std::vector<std::pair<std::string, std::function<void(Db&, const Conn&)>>> operations = {
+        {"InsertClassMiddleTable", [](Db& d, const Conn& c) { d.InsertClassMiddleTable(c, true, "D", "u", "T", "p", "U_p"); }},
+        {"InsertFileClassMiddleTable", [](Db& d, const Conn& c) { d.InsertFileClassMiddleTable(c, true, "D", "u", "T", "p", "U_p"); }},
+        {"InsertClassMiddleTableWithWhereSql", [](Db& d, const Conn& c) { d.InsertClassMiddleTableWithWhereSql(c, true, "D", "u", "T", "p", "U_p", "WHERE 1=1"); }},
+        {"UpgradeClass", [&](Db& d, const Conn& c) { d.UpgradeClass(c, "D", "u", "T", "N", "U_p", false, none); }},
+        {"GeneratePropertySQL", [](Db& d, const Conn& c) { d.GeneratePropertySQL(c, "f", nullptr); }},
+        {"InsertLinkMiddleTable", [](Db& d, const Conn& c) { d.InsertLinkMiddleTable(c, true, false, "D", "u", "T", "l", "U_a", "U_b", "U_l"); }},
+        {"InsertLinkMiddleTableWithWhereSql", [](Db& d, const Conn& c) { d.InsertLinkMiddleTableWithWhereSql(c, true, false, "D", "u", "T", "l", "U_a", "U_b", "U_l", ""); }},
+        {"InsertLinkMiddleTableForZeroRoleA", [](Db& d, const Conn& c) { d.InsertLinkMiddleTableForZeroRoleA(c, true, false, "D", "u", "T", "l", "a", 3, "U_b", "U_l"); }},
+        {"InsertLinkMiddleTableWithoutDestLink", [](Db& d, const Conn& c) { d.InsertLinkMiddleTableWithoutDestLink(c, false, "D", "u", "T", "U_a", "U_b", "U_l"); }},
+        {"UpgradeLink", [&](Db& d, const Conn& c) { d.UpgradeLink(c, "D", "u", "T", "N", "U_l", none); }},
+        {"UpgradeFile", [&](Db& d, const Conn& c) { d.UpgradeFile(c, "D", "u", "T", "N", "U_f", none); }},
+        {"InsertHClassMiddleTable", [](Db& d, const Conn& c) { d.InsertHClassMiddleTable(c, true, "D", "u", "T", "H", 1, "p", "U_p"); }},
+        {"InsertHFileClassMiddleTable", [](Db& d, const Conn& c) { d.InsertHFileClassMiddleTable(c, true, "D", "u", "T", "H", "p", "U_p"); }},
+        {"GetInsertCreateTableSql", [](Db& d, const Conn&) { d.GetInsertCreateTableSql("(a)", "SELECT x", "t0", "t1"); }},
+        {"InsertHClassMiddleTableWithSnap", [&](Db& d, const Conn& c) { d.InsertHClassMiddleTableWithSnap(c, true, "D", "u", "T", "H", 1, "p", "U_p", "UH_p", noClass); }},
+        {"UpgradeHClass", [&](Db& d, const Conn& c) { d.UpgradeHClass(c, "D", "u", "H", "N", "UH_p", none); }},
+        {"InsertHLinkMiddleTable", [](Db& d, const Conn& c) { d.InsertHLinkMiddleTable(c, true, false, "D", "u", "T", "H", "l", "U_a", "U_b", "U_l"); }},
+        {"InsertHLinkMiddleTableWithSnap", [&](Db& d, const Conn& c) { d.InsertHLinkMiddleTableWithSnap(c, true, false, "D", "u", "T", "H", "l", "U_a", "U_b", "U_l", "UH_l", noClass); }},
+        {"UpgradeHLink", [&](Db& d, const Conn& c) { d.UpgradeHLink(c, "D", "u", "H", "N", "UH_l", noClass, noClass, none); }},
+        {"UpgradeHFile", [&](Db& d, const Conn& c) { d.UpgradeHFile(c, "D", "u", "H", "N", "UH_f", none); }},
+        {"GetDistinctClassSql", [](Db& d, const Conn& c) { d.GetDistinctClassSql(c, "X", "U_p", 77); }},
+        {"GetDistinctFileClassSql", [](Db& d, const Conn& c) { d.GetDistinctFileClassSql(c, "X", "U_p"); }},
+        {"GetDistinctLinkSql", [](Db& d, const Conn& c) { d.GetDistinctLinkSql(c, "X", "U_l"); }},
+        {"GetDistinctClassIDs", [](Db& d, const Conn& c) { std::vector<uint32_t> ids; d.GetDistinctClassIDs(c, "D", "u", "T", "CLASS_ID", ids); }},
+        {"InsertHFileClassMiddleTableWithSnap", [&](Db& d, const Conn& c) { d.InsertHFileClassMiddleTableWithSnap(c, true, "D", "u", "T", "H", "p", "U_p", "UH_p", noClass); }},
+    };
+    for (DBType type : {DBTYPE_SQLSERVER, DBTYPE_ORACLE, DBTYPE_POSTGRESQL}) {
+        auto db = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(type);
+        for (const auto& [name, run] : operations) {
+            SCOPED_TRACE(std::to_string(type) + " " + name);
+            auto conn = CRecordingConnection::Create(type);
+            try {
+                run(*db, conn);
+                ADD_FAILURE() << "no exception";
+            } catch (const CKELException& e) {
+                EXPECT_EQ(e.GetDescription(), "CUpgradeDatabase2024::" + name + " is not available yet");
+            }
+            EXPECT_TRUE(conn->Statements().empty());
+        }
+    }
+}
+
+}  // namespace

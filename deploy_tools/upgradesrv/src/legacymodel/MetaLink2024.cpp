@@ -1,0 +1,3 @@
+#include "MetaLink2024.h"
+
+CMetaLink2024::~CMetaLink2024() = default;

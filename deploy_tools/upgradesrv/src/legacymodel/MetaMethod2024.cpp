@@ -1,0 +1,3 @@
+#include "MetaMethod2024.h"
+
+CMetaMethod2024::~CMetaMethod2024() = default;

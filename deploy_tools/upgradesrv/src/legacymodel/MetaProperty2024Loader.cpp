@@ -1,0 +1,114 @@
+#include "MetaProperty2024Loader.h"
+
+#include "MetaCodes2024.h"
+#include "MetaProperty2024.h"
+#include "MetaSupport2024.h"
+#include "kel/xml.h"
+
+#include <vector>
+
+using meta2024::AttributeOrEmpty;
+using meta2024::SameName;
+
+std::shared_ptr<CMetaProperty2024> CMetaProperty2024Loader::Load(const CXmlNode& element)
+{
+    auto property = std::make_shared<CMetaProperty2024>();
+    std::string value;
+    if (!element.ReadAttributeByNoCase("internalName", value)) {
+        META2024_FAIL("CMetaProperty2024Loader::Load", "property node attribute (internalName) not exists.",
+                      MetaCode2024::XmlAttributeNotExist);
+    }
+    property->SetInternalName(value);
+    value.clear();
+    if (!element.ReadAttributeByNoCase("displayname", value)) {
+        META2024_FAIL("CMetaProperty2024Loader::Load", "property node attribute (displayname) not exists.",
+                      MetaCode2024::XmlAttributeNotExist);
+    }
+    property->SetDisplayName(value);
+    value.clear();
+    if (!element.ReadAttributeByNoCase("field", value)) {
+        META2024_FAIL("CMetaProperty2024Loader::Load",
+                      "property node attribute (field) not exists. property:" + property->GetInternalName(),
+                      MetaCode2024::XmlAttributeNotExist);
+    }
+    property->SetField(value);
+
+    CXmlNodeList children;
+    element.GetChilds(children);
+    for (int32_t i = 0; i < children.GetLength(); ++i) {
+        CXmlNode child;
+        children.GetNode(i, child);
+        const std::string name = child.GetNodeName();
+        if (SameName(name, "DataType")) {
+            LoadPropertyDataType(child, *property);
+        } else if (SameName(name, "EnumValues")) {
+            LoadEnumValues(child, *property);
+        }
+    }
+    return property;
+}
+
+void CMetaProperty2024Loader::LoadPropertyDataType(const CXmlNode& element, CMetaProperty2024& property)
+{
+    const std::string subject = property.GetInternalName();
+    std::string typeText;
+    if (!element.ReadAttributeByNoCase("type", typeText)) {
+        META2024_FAIL("CMetaProperty2024Loader::LoadPropertyDataType",
+                      "property data type  node attribute (type) not exists.property:" + subject,
+                      MetaCode2024::XmlAttributeNotExist);
+    }
+    const std::string typeName = ConvertDataType(meta2024::ParseInt32(typeText));
+    property.SetType(typeName);
+    property.SetDefaultValue(AttributeOrEmpty(element, "defaultval"));
+    property.SetMaxMinValue(AttributeOrEmpty(element, "max"), AttributeOrEmpty(element, "min"));
+    const std::string length = AttributeOrEmpty(element, "length");
+    if (!length.empty()) property.SetLength(meta2024::ParseUInt32(length));
+    const std::string precision = AttributeOrEmpty(element, "precision");
+    if (!precision.empty()) property.SetPrecision(static_cast<uint16_t>(meta2024::ParseUInt32(precision) & 0xFFFFu));
+
+    if (typeName == "lookup") {
+        if (SameName(AttributeOrEmpty(element, "ref_by_value"), "yes")) {
+            META2024_FAIL("CMetaProperty2024Loader::LoadPropertyDataType",
+                          "Property ref class type is ref by value.property:" + subject, MetaCode2024::InvalidData);
+        }
+        if (!SameName(AttributeOrEmpty(element, "ref_class_type"), "lookup")) {
+            META2024_FAIL("CMetaProperty2024Loader::LoadPropertyDataType",
+                          "Property ref class type is not lookup.property:" + subject, MetaCode2024::InvalidData);
+        }
+        property.SetLookupClass(AttributeOrEmpty(element, "ref_class"));
+    }
+}
+
+void CMetaProperty2024Loader::LoadEnumValues(const CXmlNode& element, CMetaProperty2024& property)
+{
+    std::vector<std::string> values;
+    CXmlNodeList children;
+    element.GetChilds(children);
+    for (int32_t i = 0; i < children.GetLength(); ++i) {
+        CXmlNode child;
+        children.GetNode(i, child);
+        if (SameName(child.GetNodeName(), "VALUE")) values.push_back(child.GetNodeValue());
+    }
+    if (!values.empty()) property.SetEnumValues(values);
+}
+
+std::string CMetaProperty2024Loader::ConvertDataType(int32_t code)
+{
+    switch (code) {
+    case 0: return "boolean";
+    case 1: return "int8";
+    case 2: return "int16";
+    case 3: return "int32";
+    case 4: return "float32";
+    case 5: return "float64";
+    case 7: return "date";
+    case 8: return "datetime";
+    case 9: return "string";
+    case 11: return "lookup";
+    case 12: return "int64";
+    case 13: return "json_object";
+    default: break;
+    }
+    META2024_FAIL("CMetaProperty2024Loader::ConvertDataType", "Data type not support.type:" + std::to_string(code),
+                  MetaCode2024::InvalidData);
+}

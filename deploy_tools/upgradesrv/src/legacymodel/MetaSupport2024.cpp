@@ -1,0 +1,121 @@
+#include "MetaSupport2024.h"
+
+#include "MetaCodes2024.h"
+#include "kel/exception.h"
+#include "kel/log.h"
+#include "kel/xml.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace meta2024 {
+
+std::string LowerKey(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+bool SameName(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Sign and magnitude of the leading number of `text`; the magnitude saturates
+// above `limit` (then `overflow` is set).
+void ReadNumber(const std::string& text, const char* invalidText, bool& negative, uint64_t& magnitude, uint64_t limit,
+                bool& overflow)
+{
+    size_t i = 0;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') throw std::invalid_argument(invalidText);
+    magnitude = 0;
+    overflow = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (!overflow) {
+            magnitude = magnitude * 10 + static_cast<uint64_t>(text[i] - '0');
+            if (magnitude > limit) overflow = true;
+        }
+    }
+}
+
+}  // namespace
+
+int32_t ParseInt32(const std::string& text)
+{
+    bool negative = false;
+    bool overflow = false;
+    uint64_t magnitude = 0;
+    ReadNumber(text, "invalid stoi argument", negative, magnitude, 0x80000000ull, overflow);
+    if (overflow || (!negative && magnitude > 0x7FFFFFFFull)) throw std::out_of_range("stoi argument out of range");
+    return negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
+}
+
+uint32_t ParseUInt32(const std::string& text)
+{
+    bool negative = false;
+    bool overflow = false;
+    uint64_t magnitude = 0;
+    ReadNumber(text, "invalid stoul argument", negative, magnitude, 0xFFFFFFFFull, overflow);
+    if (overflow) throw std::out_of_range("stoul argument out of range");
+    const auto value = static_cast<uint32_t>(magnitude);
+    return negative ? static_cast<uint32_t>(0u - value) : value;
+}
+
+void Fail(const char* file, int line, const char* function, const std::string& text, int32_t code)
+{
+    const std::string full = text + KELHrText(code);
+    CLog::Print(file, line, function, "errormsg", KELLogLevel::Error, full);
+    throw CKELException(code, full);
+}
+
+std::string ElementFilePath(const char* file, int line, const char* function, const std::string& folder,
+                            const char* subFolder, const std::string& name)
+{
+    if (name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
+        Fail(file, line, function, "element name is not a plain file name. name:" + name, MetaCode2024::InvalidData);
+    }
+    const std::string directory = folder + "/" + subFolder;
+    const std::string path = directory + "/" + name + ".xml";
+    // The metadata was written where file names ignore letter case, so a listed
+    // name may differ in case from its file: take the file whose name matches
+    // without regard to case (the first in name order) when the exact one is missing.
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) || ec) return path;
+    const std::string wanted = LowerKey(name + ".xml");
+    std::string match;
+    for (std::filesystem::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string fileName = it->path().filename().string();
+        if (LowerKey(fileName) == wanted && (match.empty() || fileName < match)) match = fileName;
+    }
+    return match.empty() ? path : directory + "/" + match;
+}
+
+std::string AttributeOrEmpty(const CXmlNode& node, const char* name)
+{
+    std::string value;
+    node.ReadAttributeByNoCase(name, value);
+    return value;
+}
+
+}  // namespace meta2024

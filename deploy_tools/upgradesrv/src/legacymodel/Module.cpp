@@ -1,1 +1,0 @@
-// The legacymodel library. Its classes are added to this folder.

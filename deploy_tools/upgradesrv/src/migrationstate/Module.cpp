@@ -1,1 +1,0 @@
-// The migrationstate library. Its classes are added to this folder.

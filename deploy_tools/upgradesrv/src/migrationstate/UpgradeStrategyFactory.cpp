@@ -1,0 +1,62 @@
+#include "UpgradeStrategyFactory.h"
+
+#include "MigrationState.h"
+#include "UpgradeStrategy.h"
+
+#include "kel/json.h"
+#include "kel/log.h"
+#include "kel/os.h"
+
+namespace {
+
+[[noreturn]] void Fail(int line, const std::string& message, int32_t code)
+{
+    CLog::Print(__FILE__, line, "CUpgradeStrategyFactory::CreateStrategy", "errormsg", KELLogLevel::Error,
+                message + KELHrText(code));
+    throw CKELException(code, message + KELHrText(code));
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<CUpgradeStrategy>> CUpgradeStrategyFactory::CreateStrategy(CMigrationState& migrationState,
+                                                                                       const std::string& strategyName) const
+{
+    std::vector<std::shared_ptr<CUpgradeStrategy>> strategies;
+    const std::string path = migrationState.GetVersionUpgradeCfgPath() + "/upgrade_strategy.json";
+    if (!CFilePathHelper::FilePathExists(path))
+        Fail(__LINE__, "Upgrade strategy config file not exists.path:" + path, UpgradeStrategyCode::StrategyConfigFileNotExist);
+
+    CJsonObject config;
+    config.CreateFromFile(path);
+    std::vector<std::shared_ptr<CJsonObject>> entries = GetJsonObjectList(config, strategyName);
+    if (entries.empty())
+        Fail(__LINE__, "Upgrade strategy config not exists.config file:" + path + " strategy:" + strategyName,
+             UpgradeStrategyCode::StrategyConfigNotExist);
+
+    for (const std::shared_ptr<CJsonObject>& entry : entries) {
+        const std::string package = entry->GetStringValue("package");
+        const std::string className = entry->GetStringValue("class");
+        std::shared_ptr<CJsonObject> parameters = GetJsonObject(*entry, "parameters");
+
+        auto [status, descriptor] = CLibraryMgr::Instance().LoadConfigLibrary(package);
+        if (status.Failed())
+            Fail(__LINE__, "libraryDescriptor->OpenConfigLibrary failed.libraty:" + package, status.GetErrorCode());
+
+        std::shared_ptr<CLibrary> library = descriptor ? descriptor->GetLibrary() : nullptr;
+        void* address = library ? library->GetExportFunction(kCreateReflectionClassObjectExport) : nullptr;
+        if (address == nullptr)
+            Fail(__LINE__, "library->GetExportFunction failed.libraty:" + package, UpgradeStrategyCode::UpgradeLookupFailed);
+
+        auto create = reinterpret_cast<CreateReflectionClassObjectFunc>(address);
+        std::shared_ptr<CUpgradeStrategy> strategy(create(className));
+        if (!strategy)
+            Fail(__LINE__, "library->GetExportFunction failed.libraty:" + package + " class:" + className,
+                 UpgradeStrategyCode::UpgradeLookupFailed);
+
+        strategy->SetPackageName(package);
+        strategy->SetClassName(className);
+        strategy->SetParameter(parameters);
+        strategies.push_back(strategy);
+    }
+    return strategies;
+}

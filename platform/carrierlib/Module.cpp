@@ -1,1 +1,0 @@
-// The carrierlib stand-in. Its functions are added to this folder.

@@ -1,0 +1,130 @@
+// Bringing an XML file's bytes to UTF-8 before parsing.
+#include "xmldocument.h"
+
+#include <iconv.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+namespace kelxml {
+
+bool EqualsNoCase(const char* a, const char* b)
+{
+    if (a == nullptr || b == nullptr) return a == b;
+    for (;; ++a, ++b) {
+        unsigned char ca = static_cast<unsigned char>(*a);
+        unsigned char cb = static_cast<unsigned char>(*b);
+        if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca - 'A' + 'a');
+        if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb - 'A' + 'a');
+        if (ca != cb) return false;
+        if (ca == 0) return true;
+    }
+}
+
+namespace {
+
+std::string Upper(std::string s)
+{
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The value of encoding="..." in a leading <?xml ... ?> declaration; empty when
+// there is no declaration or it names no encoding.
+std::string DeclaredEncoding(const std::string& bytes)
+{
+    if (bytes.compare(0, 5, "<?xml") != 0) return {};
+    const size_t end = bytes.find("?>");
+    if (end == std::string::npos) return {};
+    const std::string decl = bytes.substr(0, end);
+    size_t pos = 5;
+    while (true) {
+        pos = decl.find("encoding", pos);
+        if (pos == std::string::npos) return {};
+        size_t p = pos + 8;
+        // The keyword must stand on its own (preceded by white space).
+        if (!std::isspace(static_cast<unsigned char>(decl[pos - 1]))) {
+            pos = p;
+            continue;
+        }
+        while (p < decl.size() && std::isspace(static_cast<unsigned char>(decl[p]))) ++p;
+        if (p >= decl.size() || decl[p] != '=') {
+            pos = p;
+            continue;
+        }
+        ++p;
+        while (p < decl.size() && std::isspace(static_cast<unsigned char>(decl[p]))) ++p;
+        if (p >= decl.size() || (decl[p] != '"' && decl[p] != '\'')) return {};
+        const char quote = decl[p++];
+        const size_t close = decl.find(quote, p);
+        if (close == std::string::npos) return {};
+        return decl.substr(p, close - p);
+    }
+}
+
+bool Convert(const std::string& bytes, const std::string& encoding, std::string& out, std::string& reason)
+{
+    iconv_t cd = iconv_open("UTF-8", encoding.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        reason = "unsupported encoding \"" + encoding + "\"";
+        return false;
+    }
+    out.clear();
+    out.reserve(bytes.size() + bytes.size() / 2 + 16);
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    char buffer[16384];
+    bool ok = true;
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        size_t outLeft = sizeof(buffer);
+        const size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, sizeof(buffer) - outLeft);
+        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+            reason = "bytes not valid in encoding \"" + encoding + "\" at offset " +
+                     std::to_string(bytes.size() - inLeft);
+            ok = false;
+            break;
+        }
+    }
+    if (ok) {
+        char* outPtr = buffer;
+        size_t outLeft = sizeof(buffer);
+        iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+        out.append(buffer, sizeof(buffer) - outLeft);
+    }
+    iconv_close(cd);
+    return ok;
+}
+
+}  // namespace
+
+bool DecodeToUtf8(const std::string& bytes, std::string& utf8, bool& passThrough, std::string& reason)
+{
+    passThrough = false;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    // UTF-8 byte-order mark: drop it, the rest is UTF-8 whatever a declaration says.
+    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        utf8.assign(bytes, 3, std::string::npos);
+        return true;
+    }
+    // UTF-16 / UTF-32, with a byte-order mark or a leading '<' in two or four bytes:
+    // the parser recognises these itself.
+    if (n >= 2 && ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0 && b[1] == '<') ||
+                   (b[0] == '<' && b[1] == 0) || (b[0] == 0 && b[1] == 0))) {
+        passThrough = true;
+        return true;
+    }
+    const std::string declared = DeclaredEncoding(bytes);
+    const std::string upper = Upper(declared);
+    // ASCII is a part of UTF-8, so such files are read as UTF-8.
+    if (upper.empty() || upper == "UTF-8" || upper == "UTF8" || upper == "US-ASCII" || upper == "ASCII") {
+        utf8 = bytes;
+        return true;
+    }
+    return Convert(bytes, declared, utf8, reason);
+}
+
+}  // namespace kelxml

@@ -1,0 +1,102 @@
+#include "xmldocument.h"
+
+namespace {
+
+pugi::xml_node NextElement(pugi::xml_node n)
+{
+    while (n && n.type() != pugi::node_element) n = n.next_sibling();
+    return n;
+}
+
+}  // namespace
+
+CXmlNode::CXmlNode() = default;
+CXmlNode::CXmlNode(const CXmlNode&) = default;
+CXmlNode& CXmlNode::operator=(const CXmlNode&) = default;
+CXmlNode::~CXmlNode() = default;
+
+void CXmlNode::Assign(const std::shared_ptr<CXmlDocument>& doc, pugi::xml_node_struct* node)
+{
+    m_doc = doc;
+    m_node = node;
+    m_walk = nullptr;
+}
+
+std::string CXmlNode::GetNodeName() const
+{
+    if (!m_node) return {};
+    return pugi::xml_node(m_node).name();
+}
+
+std::string CXmlNode::GetNodeValue() const
+{
+    if (!m_node) return {};
+    std::string text;
+    for (pugi::xml_node c = pugi::xml_node(m_node).first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) text += c.value();
+    }
+    return text;
+}
+
+bool CXmlNode::ReadAttributeByNoCase(const std::string& name, std::string& value) const
+{
+    if (!m_node) return false;
+    for (pugi::xml_attribute a = pugi::xml_node(m_node).first_attribute(); a; a = a.next_attribute()) {
+        if (kelxml::EqualsNoCase(a.name(), name.c_str())) {
+            value = a.value();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CXmlNode::GetChilds(CXmlNodeList& list) const
+{
+    list.m_doc = m_doc;
+    list.m_nodes.clear();
+    if (!m_node) return false;
+    for (pugi::xml_node c = NextElement(pugi::xml_node(m_node).first_child()); c; c = NextElement(c.next_sibling())) {
+        list.m_nodes.push_back(c.internal_object());
+    }
+    return true;
+}
+
+bool CXmlNode::GetFirstChildNode(CXmlNode& child)
+{
+    if (!m_node) return false;
+    const pugi::xml_node first = NextElement(pugi::xml_node(m_node).first_child());
+    if (!first) {
+        m_walk = nullptr;
+        return false;
+    }
+    m_walk = first.internal_object();
+    // Copy the document handle first: `child` may be this very node.
+    const std::shared_ptr<CXmlDocument> doc = m_doc;
+    child.Assign(doc, first.internal_object());
+    return true;
+}
+
+bool CXmlNode::GetNextChildNode(CXmlNode& child)
+{
+    if (!m_node || !m_walk) return false;
+    const pugi::xml_node next = NextElement(pugi::xml_node(m_walk).next_sibling());
+    if (!next) return false;
+    m_walk = next.internal_object();
+    const std::shared_ptr<CXmlDocument> doc = m_doc;
+    child.Assign(doc, next.internal_object());
+    return true;
+}
+
+CXmlNodeList::CXmlNodeList() = default;
+CXmlNodeList::CXmlNodeList(const CXmlNodeList&) = default;
+CXmlNodeList& CXmlNodeList::operator=(const CXmlNodeList&) = default;
+CXmlNodeList::~CXmlNodeList() = default;
+
+int32_t CXmlNodeList::GetLength() const { return static_cast<int32_t>(m_nodes.size()); }
+
+bool CXmlNodeList::GetNode(int32_t index, CXmlNode& node) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_nodes.size()) return false;
+    node.Assign(m_doc, m_nodes[static_cast<size_t>(index)]);
+    return true;
+}

@@ -1,0 +1,96 @@
+#include "kel/exception.h"
+#include "kel/log.h"
+#include "xmldocument.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void LoadFailed(const std::string& path, const std::string& reason)
+{
+    const std::string text = "xml file load failed. file:" + path + " reason:" + reason;
+    KEL_LOG_ERROR("CXmlReader::LoadFile", text, KELCode::FileError);
+    throw CKELException(KELCode::FileError, text + KELHrText(KELCode::FileError));
+}
+
+std::vector<std::string> SplitPath(const std::string& path)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        if (slash > start) parts.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return parts;
+}
+
+// First element in document order below `parent` whose chain of names matches parts[depth..].
+pugi::xml_node FindPath(const pugi::xml_node& parent, const std::vector<std::string>& parts, size_t depth)
+{
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element || !kelxml::EqualsNoCase(c.name(), parts[depth].c_str())) continue;
+        if (depth + 1 == parts.size()) return c;
+        if (pugi::xml_node found = FindPath(c, parts, depth + 1)) return found;
+    }
+    return {};
+}
+
+}  // namespace
+
+CXmlReader::CXmlReader() = default;
+CXmlReader::~CXmlReader() = default;
+
+void CXmlReader::LoadFile(const std::string& path)
+{
+    m_doc.reset();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) LoadFailed(path, std::string("cannot open the file: ") + std::strerror(errno));
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) LoadFailed(path, "cannot read the file");
+    const std::string bytes = content.str();
+    if (bytes.empty()) LoadFailed(path, "the file is empty");
+
+    std::string utf8;
+    bool passThrough = false;
+    std::string reason;
+    if (!kelxml::DecodeToUtf8(bytes, utf8, passThrough, reason)) LoadFailed(path, reason);
+
+    auto doc = std::make_shared<CXmlDocument>();
+    const pugi::xml_parse_result result =
+        passThrough ? doc->doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto)
+                    : doc->doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!result) {
+        LoadFailed(path, std::string("not well-formed XML: ") + result.description() + " at offset " +
+                             std::to_string(result.offset));
+    }
+    m_doc = std::move(doc);
+}
+
+bool CXmlReader::FindSingleNode(const std::string& path, CXmlNode& node) const
+{
+    if (!m_doc) return false;
+    const std::vector<std::string> parts = SplitPath(path);
+    if (parts.empty()) return false;
+    const pugi::xml_node found = FindPath(m_doc->doc, parts, 0);
+    if (!found) return false;
+    node.Assign(m_doc, found.internal_object());
+    return true;
+}
+
+bool CXmlReader::GetRootNode(CXmlNode& node) const
+{
+    if (!m_doc) return false;
+    const pugi::xml_node root = m_doc->doc.document_element();
+    if (!root) return false;
+    node.Assign(m_doc, root.internal_object());
+    return true;
+}
+
+void CXmlReader::Close() { m_doc.reset(); }

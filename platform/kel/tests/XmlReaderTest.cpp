@@ -1,0 +1,261 @@
+#include "kel/exception.h"
+#include "kel/log.h"
+#include "kel/xml.h"
+
+#include <testsupport/TempDir.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+const char* kWalkDoc = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Root>
+  text before
+  <!-- a comment -->
+  <First id="1"><Inner>a</Inner><Inner>b</Inner></First>
+  <?pi data?>
+  <Second id="2"/>
+  more text
+  <Third id="3"><![CDATA[raw <text>]]></Third>
+</Root>
+)";
+
+struct LogRecords {
+    std::vector<std::string> functions;
+    std::vector<std::string> texts;
+    static void Observe(const char*, int, const char* function, const char* key, int level, const std::string& text,
+                        void* ud)
+    {
+        auto* self = static_cast<LogRecords*>(ud);
+        if (std::string(key) == "errormsg" && level == KELLogLevel::Error) {
+            self->functions.push_back(function);
+            self->texts.push_back(text);
+        }
+    }
+    LogRecords() { CLog::SetObserver(&LogRecords::Observe, this); }
+    ~LogRecords() { CLog::SetObserver(nullptr, nullptr); }
+};
+
+std::string LoadRootAttribute(const std::string& path, const std::string& attr)
+{
+    CXmlReader reader;
+    reader.LoadFile(path);
+    CXmlNode root;
+    EXPECT_TRUE(reader.GetRootNode(root));
+    std::string value;
+    EXPECT_TRUE(root.ReadAttributeByNoCase(attr, value));
+    return value;
+}
+
+}  // namespace
+
+TEST(XmlReader, CursorWalkKeepsItsPositionInTheParent)
+{
+    TempDir dir;
+    WriteFile(dir / "walk.xml", kWalkDoc);
+    CXmlReader reader;
+    reader.LoadFile((dir / "walk.xml").string());
+    CXmlNode root;
+    ASSERT_TRUE(reader.GetRootNode(root));
+    EXPECT_EQ(root.GetNodeName(), "Root");
+
+    // A fresh node object on every step: the position lives in the parent.
+    std::vector<std::string> seen;
+    {
+        CXmlNode child;
+        ASSERT_TRUE(root.GetFirstChildNode(child));
+        seen.push_back(child.GetNodeName());
+        // A walk of the child's own children does not move the parent's walk.
+        CXmlNode inner;
+        ASSERT_TRUE(child.GetFirstChildNode(inner));
+        EXPECT_EQ(inner.GetNodeValue(), "a");
+        ASSERT_TRUE(child.GetNextChildNode(inner));
+        EXPECT_EQ(inner.GetNodeValue(), "b");
+        EXPECT_FALSE(child.GetNextChildNode(inner));
+    }
+    while (true) {
+        CXmlNode next;
+        if (!root.GetNextChildNode(next)) break;
+        seen.push_back(next.GetNodeName());
+    }
+    // Text, the comment and the processing instruction are not child elements.
+    EXPECT_EQ(seen, (std::vector<std::string>{"First", "Second", "Third"}));
+
+    // At the end the node passed in is left as it was.
+    CXmlNode kept;
+    ASSERT_TRUE(root.GetFirstChildNode(kept));
+    CXmlNode last = kept;
+    while (root.GetNextChildNode(last)) {
+    }
+    EXPECT_EQ(last.GetNodeName(), "Third");
+    EXPECT_EQ(last.GetNodeValue(), "raw <text>");
+
+    // No walk started, or a leaf: nothing to give.
+    CXmlNode leaf = last;
+    CXmlNode out;
+    EXPECT_FALSE(leaf.GetNextChildNode(out));
+    EXPECT_FALSE(leaf.GetFirstChildNode(out));
+    EXPECT_EQ(out.GetNodeName(), "");
+}
+
+TEST(XmlReader, FindSingleNodeChildListsAndTexts)
+{
+    TempDir dir;
+    WriteFile(dir / "meta.xml", R"(<Meta>
+  <CommonClasses>
+    <Class internalName="Part"/>
+    <!-- skipped -->
+    <Link internalName="x"/>
+    <Class INTERNALNAME="Document" InternalName="ignored"/>
+  </CommonClasses>
+  <Deep><A/></Deep>
+  <Deep><A><B>  spaced &amp; escaped  </B></A></Deep>
+</Meta>)");
+    CXmlReader reader;
+    CXmlNode node;
+    EXPECT_FALSE(reader.FindSingleNode("Meta/CommonClasses", node)) << "nothing loaded yet";
+    reader.LoadFile((dir / "meta.xml").string());
+
+    // Element names in any letter case; the first match in document order, also
+    // when the first element of a level does not lead to it.
+    ASSERT_TRUE(reader.FindSingleNode("meta/COMMONCLASSES", node));
+    EXPECT_EQ(node.GetNodeName(), "CommonClasses");
+    CXmlNode deep;
+    ASSERT_TRUE(reader.FindSingleNode("Meta/Deep/A/B", deep));
+    EXPECT_EQ(deep.GetNodeValue(), "  spaced & escaped  ");
+    CXmlNode untouched = node;
+    EXPECT_FALSE(reader.FindSingleNode("Meta/Domains", untouched));
+    EXPECT_EQ(untouched.GetNodeName(), "CommonClasses");
+    EXPECT_FALSE(reader.FindSingleNode("CommonClasses", untouched)) << "paths start at the root element";
+
+    CXmlNodeList list;
+    ASSERT_TRUE(node.GetChilds(list));
+    ASSERT_EQ(list.GetLength(), 3);
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int32_t i = 0; i < list.GetLength(); ++i) {
+        CXmlNode entry;
+        ASSERT_TRUE(list.GetNode(i, entry));
+        std::string name;
+        entry.ReadAttributeByNoCase("internalName", name);
+        entries.emplace_back(entry.GetNodeName(), name);
+    }
+    EXPECT_EQ(entries, (std::vector<std::pair<std::string, std::string>>{
+                           {"Class", "Part"}, {"Link", "x"}, {"Class", "Document"}}));
+    CXmlNode outOfRange;
+    EXPECT_FALSE(list.GetNode(3, outOfRange));
+    EXPECT_FALSE(list.GetNode(-1, outOfRange));
+
+    // A missing attribute leaves the text as the caller passed it.
+    std::string value = "as passed";
+    EXPECT_FALSE(node.ReadAttributeByNoCase("internalName", value));
+    EXPECT_EQ(value, "as passed");
+}
+
+TEST(XmlReader, NodesOutliveTheReader)
+{
+    TempDir dir;
+    WriteFile(dir / "a.xml", "<A><B v='1'/></A>");
+    CXmlNode b;
+    {
+        CXmlReader reader;
+        reader.LoadFile((dir / "a.xml").string());
+        ASSERT_TRUE(reader.FindSingleNode("A/B", b));
+        reader.Close();
+        CXmlNode again;
+        EXPECT_FALSE(reader.FindSingleNode("A/B", again));
+    }
+    std::string v;
+    EXPECT_TRUE(b.ReadAttributeByNoCase("V", v));
+    EXPECT_EQ(v, "1");
+}
+
+TEST(XmlReader, DecodesByTheDeclaredEncoding)
+{
+    // Each file carries U+4E2D U+6587 (or more) in an attribute and as text.
+    const std::string zhongwen = "\xE4\xB8\xAD\xE6\x96\x87";
+    static const char utf16le[] =
+        "\xFF\xFE<\0R\0 \0n\0a\0m\0e\0=\0\"\0\x2D\x4E\x87\x65\"\0>\0\x2D\x4E\x87\x65<\0/\0R\0>\0";
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"GBK", "<?xml version=\"1.0\" encoding=\"GBK\"?><R name=\"\xD6\xD0\xCE\xC4\">\xD6\xD0\xCE\xC4</R>", zhongwen},
+        {"gbk in lower case", "<?xml version='1.0' encoding='gbk' ?><R name='\xD6\xD0\xCE\xC4'>\xD6\xD0\xCE\xC4</R>",
+         zhongwen},
+        {"GB2312", "<?xml version=\"1.0\" encoding=\"GB2312\"?><R name=\"\xD6\xD0\xCE\xC4\">\xD6\xD0\xCE\xC4</R>",
+         zhongwen},
+        // A four-byte GB18030 sequence (U+20000) and the euro sign.
+        {"GB18030", "<?xml version=\"1.0\" encoding=\"GB18030\"?><R name=\"\x95\x32\x82\x36\xA2\xE3\">\x95\x32\x82\x36\xA2\xE3</R>",
+         "\xF0\xA0\x80\x80\xE2\x82\xAC"},
+        {"Big5", "<?xml version=\"1.0\" encoding=\"Big5\"?><R name=\"\xA4\xA4\xA4\xE5\">\xA4\xA4\xA4\xE5</R>", zhongwen},
+        {"UTF-8 without declaration", "<R name=\"" + zhongwen + "\">" + zhongwen + "</R>", zhongwen},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\"?><R name=\"" + zhongwen + "\">" + zhongwen + "</R>",
+         zhongwen},
+        {"UTF-16LE byte-order mark",
+         std::string(utf16le, sizeof(utf16le) - 1),
+         zhongwen},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFile(dir / "enc.xml", c.bytes);
+        EXPECT_EQ(LoadRootAttribute((dir / "enc.xml").string(), "NAME"), c.expected);
+        CXmlReader reader;
+        reader.LoadFile((dir / "enc.xml").string());
+        CXmlNode root;
+        ASSERT_TRUE(reader.FindSingleNode("R", root));
+        EXPECT_EQ(root.GetNodeValue(), c.expected);
+    }
+}
+
+TEST(XmlReader, UnreadableFilesThrowWithPathAndReason)
+{
+    TempDir dir;
+    WriteFile(dir / "good.xml", "<Meta><CommonClasses/></Meta>");
+    struct Case {
+        const char* label;
+        const char* file;
+        std::optional<std::string> content;  // none: the file is not written
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"missing file", "absent.xml", std::nullopt, "cannot open the file"},
+        {"empty file", "empty.xml", "", "the file is empty"},
+        {"not well-formed", "broken.xml", "<Meta><CommonClasses></Meta>", "not well-formed XML"},
+        {"no element at all", "text.xml", "just text", "not well-formed XML"},
+        {"unknown encoding", "enc.xml", "<?xml version=\"1.0\" encoding=\"NO-SUCH-CODE\"?><R/>",
+         "unsupported encoding \"NO-SUCH-CODE\""},
+        {"bytes invalid in the encoding", "badgbk.xml", "<?xml version=\"1.0\" encoding=\"GBK\"?><R a=\"\xFF\xFF\"/>",
+         "bytes not valid in encoding \"GBK\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = (dir / c.file).string();
+        if (c.content) WriteFile(path, *c.content);
+        LogRecords log;
+        CXmlReader reader;
+        reader.LoadFile((dir / "good.xml").string());
+        try {
+            reader.LoadFile(path);
+            ADD_FAILURE() << "no exception";
+        } catch (const CKELException& e) {
+            EXPECT_EQ(e.GetCode(), KELCode::FileError);
+            EXPECT_NE(e.GetDescription().find(path), std::string::npos) << e.GetDescription();
+            EXPECT_NE(e.GetDescription().find(c.reason), std::string::npos) << e.GetDescription();
+        }
+        ASSERT_EQ(log.texts.size(), 1u);
+        EXPECT_EQ(log.functions[0], "CXmlReader::LoadFile");
+        EXPECT_NE(log.texts[0].find(path), std::string::npos);
+        // The earlier document is gone: a failed load leaves the reader empty.
+        CXmlNode node;
+        EXPECT_FALSE(reader.FindSingleNode("Meta/CommonClasses", node));
+    }
+}

@@ -1,1 +1,0 @@
-// The runnerlib stand-in. Its functions are added to this folder.

@@ -1,0 +1,114 @@
+#include "testsupport/Platform.h"
+
+#include "testsupport/Env.h"
+#include "testsupport/PgDatabase.h"
+#include "testsupport/TempDir.h"
+
+#include "kel/context.h"
+#include "kel/json.h"
+#include "kel/secrets.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <vector>
+
+namespace testsupport {
+
+const char* const kTestPasswordKeyHex = "6b1d0e53a9c4f27780e2b5d3c61a94f03e7d58b2c9a16f4e0d83b7a25c6e91f4";
+const char* const kTestPasswordIvHex = "3c9f21d47e8a65b0f1d2c3b4a5968778";
+
+void WriteTestKeys(const std::filesystem::path& root)
+{
+    auto path = root / "install/setup_info/keys.json";
+    WriteFile(path, std::string(R"({"password_key": ")") + kTestPasswordKeyHex + R"(", "password_iv": ")" +
+                        kTestPasswordIvHex + "\"}\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+static std::string Quote(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        out += c;
+        if (c == '\'') out += '\'';
+    }
+    return out + "'";
+}
+
+void InstallMetaElements(OdbcSession& session, const std::filesystem::path& folder)
+{
+    session.Exec(
+        "CREATE TABLE IF NOT EXISTS meta_element (State varchar(16) NOT NULL, owner_type integer NOT NULL, "
+        "creator varchar(128), creation_datetime timestamp, lastmodifier varchar(128), lastmodify_datetime timestamp, "
+        "meta_type varchar(32) NOT NULL, internal_name varchar(128) NOT NULL, meta jsonb NOT NULL)");
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".json") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        nlohmann::json doc = nlohmann::json::parse(ReadFile(file));
+        session.Exec("INSERT INTO meta_element (State, owner_type, creator, creation_datetime, lastmodifier, "
+                     "lastmodify_datetime, meta_type, internal_name, meta) VALUES ('release', 0, 'test', now(), '', "
+                     "now(), " +
+                     Quote(doc.at("meta_type").get<std::string>()) + ", " +
+                     Quote(doc.at("internal_name").get<std::string>()) + ", " + Quote(doc.dump()) + ")");
+    }
+}
+
+std::filesystem::path MetaElementFixtures()
+{
+    return std::filesystem::path(UPGRADE_SOURCE_DIR) / "tests/fixtures/meta_elements";
+}
+
+std::string PgConnectionRecord(const std::string& root, const PgDatabase& db, const std::string& user,
+                               const std::string& password)
+{
+    nlohmann::ordered_json param = {
+        {"windows_connection_string", ""},
+        {"linux_connection_string", "Driver={${windows_driver}};Server=" + db.Host() +
+                                        ";Port=" + std::to_string(db.Port()) + ";Database=" + db.Name() + ";"},
+        {"connection_timeout", 120},
+        {"dsn", "PLM"},
+        {"pwd", kelsecrets::EncryptPassword(root, password)},
+        {"query_timeout", 120},
+        {"uid", user},
+        {"charset", ""},
+        {"character_code", ""},
+        {"connection_string_for_dotnet", ""},
+        {"driver", ""}};
+    nlohmann::ordered_json record = {
+        {"content", {{"connection_mode", "ODBC"}, {"connection_param", param}, {"database_type", "PostgreSQL"}}},
+        {"description", nlohmann::json::object()},
+        {"display_name", nlohmann::json::object()},
+        {"extra", nlohmann::json::object()}};
+    return record.dump();
+}
+
+PlatformContext::PlatformContext(const std::string& root, const std::string& configRecord,
+                                 const std::string& businessRecord)
+{
+    CGlobalContextSettings settings;
+    settings.kind = "upgrade";
+    settings.rootPath = root;
+    settings.configPath = root + "/";
+    settings.logPath = "";
+    settings.tempPath = root + "/";
+    settings.logName = "upgrade";
+    settings.databaseDriver = GetPgServer().odbcDriver;
+    CGlobalContext& global = CGlobalContext::Instance();
+    global.PreInitialize(settings);
+    global.SyncRuntimeParameter(CGlobalContext::kConfigDatasourceKey, configRecord, 1);
+    global.SyncRuntimeParameter(CGlobalContext::kBusinessDatasourceKey, businessRecord, 1);
+    auto token = std::make_shared<CJsonObject>();
+    token->SetStringValue("X-VORN-Lang", "zh-cn");
+    token->SetStringValue("X-VORN-ServerAuth", "test-server-token");
+    global.Initialize({"config"}, token, "business_db", "127.0.0.1", 9596);
+}
+
+PlatformContext::~PlatformContext()
+{
+    CGlobalContext::Instance().Uninitialize();
+}
+
+}  // namespace testsupport
