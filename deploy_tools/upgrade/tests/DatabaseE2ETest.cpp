@@ -119,6 +119,15 @@ TEST(PanelDatabase, RecordConnectRuntimeCheckAndPostScripts)
     EXPECT_EQ(json::parse(got->body)["password"], stored["password"]);
     EXPECT_EQ(json::parse(got->body)["db_name"], pg.Name());
 
+    // A password sent in the stored form is kept as sent.
+    ordered_json storedForm = record;
+    storedForm["password"] = stored["password"];
+    storedForm["password_encrypted_flag"] = true;
+    auto again = cli.Put("/api/upgrade/database", storedForm.dump(), "application/json");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 200) << again->body;
+    EXPECT_EQ(json::parse(p.etcd.Get("/vorn/plm/upgrade/database"))["password"], stored["password"]);
+
     // A name that is not an identifier never reaches the administrator's script.
     ordered_json bad = record;
     bad["user"] = pg.LegacyUser() + "; DROP DATABASE " + pg.Name();
@@ -312,4 +321,21 @@ TEST(PanelUploads, UnpackDecodedNamesRefuseEscapesAndCheck)
     fs::remove_all(p.ws / "install/upgrade/upload_file");
     auto noFolder = upload("server_config", {{"server.xml", "<server/>", 0x800}}, "server.zip");
     EXPECT_EQ(noFolder->status, 500);
+}
+
+TEST(PanelDatabase, TheEngineIsUninitialisedWhenTheProgramEnds)
+{
+    paneltest::Workspace ws;
+    std::string journal = (ws / "hostcore-journal.jsonl").string();
+    std::string program = paneltest::InstallProgram(ws.Root());
+    // Serving fails at once on a port that is taken, which leads to the way out.
+    httplib::Server holder;
+    int port = holder.bind_to_any_port("0.0.0.0");
+    ASSERT_GT(port, 0);
+    paneltest::RunningPanel panel(program, {"-s", "-p", std::to_string(port)}, {{"HOSTCORE_JOURNAL", journal}});
+    EXPECT_EQ(panel.proc->Wait(30000), 0) << panel.proc->Stdout();
+    std::vector<ordered_json> calls = Journal(journal);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0]["call"], "ServerEngineUninitialize");
+    EXPECT_EQ(calls[0]["code"], 200);
 }
