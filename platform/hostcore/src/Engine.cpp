@@ -4,7 +4,7 @@
 // the server token) for the strategy runner that runs in the same process, and
 // keeps a record of every call.
 #include "hostcore/hostcore.h"
-#include "hostcore/inspect.h"
+#include "hostcore/record.h"
 
 #include "kel/context.h"
 #include "kel/exception.h"

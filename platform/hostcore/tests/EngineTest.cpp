@@ -1,5 +1,5 @@
 #include "hostcore/hostcore.h"
-#include "hostcore/inspect.h"
+#include "hostcore/record.h"
 
 #include "kel/context.h"
 #include "kel/json.h"

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <poll.h>
@@ -43,8 +42,11 @@ ssize_t WriteNoSigpipe(int fd, const char* data, size_t n)
     ssize_t w = ::write(fd, data, n);
     if (w < 0 && errno == EPIPE) {
         int saved = errno;
-        timespec zero{0, 0};
-        while (sigtimedwait(&pipeSet, nullptr, &zero) > 0) {
+        sigset_t pending;
+        sigemptyset(&pending);
+        if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+            int sig = 0;
+            sigwait(&pipeSet, &sig);
         }
         errno = saved;
     }

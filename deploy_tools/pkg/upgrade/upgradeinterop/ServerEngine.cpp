@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -94,9 +95,9 @@ ServerToken newServerToken(int64_t uid, const std::string& uname, const std::str
     t.utype = utype.empty() ? "system" : utype;
     t.ip = "127.0.0.1";
     t.kind = "upgrade";
-    struct timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    t.ct = FormatRFC3339Nano(now.tv_sec, now.tv_nsec);
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now);
+    t.ct = FormatRFC3339Nano(seconds.count(), std::chrono::duration_cast<std::chrono::nanoseconds>(now - seconds).count());
     return t;
 }
 

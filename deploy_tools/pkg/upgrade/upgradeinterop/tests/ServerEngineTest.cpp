@@ -3,7 +3,7 @@
 #include "deploy_tools/pkg/upgrade/tests/Installation.h"
 #include "deploy_tools/pkg/upgrade/upgradeinterop/ServerEngine.h"
 #include "hostcore/hostcore.h"
-#include "hostcore/inspect.h"
+#include "hostcore/record.h"
 #include "kel/context.h"
 #include "pkg/crypto/Base64.h"
 #include "pkg/crypto/Rsa.h"
