@@ -1,6 +1,5 @@
 #include "Meta2024Loader.h"
 
-#include "MetaCodes2024.h"
 #include "MetaSupport2024.h"
 #include "kel/xml.h"
 
@@ -30,21 +29,6 @@ std::vector<std::string> CMeta2024Loader::LoadDomains(const std::string& folder)
 std::vector<std::string> CMeta2024Loader::LoadNames(const std::string& folder, const char* section, const char* entry,
                                                     const char* missingText, const char* function)
 {
-    const std::string path = folder + "/Meta.xml";
-    CXmlReader reader;
-    reader.LoadFile(path);
-    CXmlNode sectionNode;
-    if (!reader.FindSingleNode(section, sectionNode)) {
-        META2024_FAIL(function, missingText + path, MetaCode2024::XmlNodeNotExist);
-    }
-    std::vector<std::string> names;
-    CXmlNodeList children;
-    sectionNode.GetChilds(children);
-    for (int32_t i = 0; i < children.GetLength(); ++i) {
-        CXmlNode child;
-        children.GetNode(i, child);
-        if (!meta2024::SameName(child.GetNodeName(), entry)) continue;
-        names.push_back(meta2024::AttributeOrEmpty(child, "internalName"));
-    }
-    return names;
+    const CXmlNode sectionNode = META2024_NODE(function, folder + "/Meta.xml", section, missingText);
+    return meta2024::ChildAttributes(sectionNode, entry, "internalName");
 }

@@ -43,16 +43,10 @@ std::shared_ptr<CMetaMethod2024> CMetaBehavior2024::GetMethod(const std::string&
 
 void CMetaBehavior2024::AddProperty(const std::shared_ptr<CMetaProperty2024>& property)
 {
-    if (!property) return;
-    if (m_propertyIndex.emplace(meta2024::LowerKey(property->GetInternalName()), property).second) {
-        m_properties.push_back(property);
-    }
+    if (property) m_properties.Add(property->GetInternalName(), property);
 }
 
 bool CMetaBehavior2024::GetProperty(const std::string& name, std::shared_ptr<CMetaProperty2024>& property) const
 {
-    const auto it = m_propertyIndex.find(meta2024::LowerKey(name));
-    if (it == m_propertyIndex.end()) return false;
-    property = it->second;
-    return true;
+    return m_properties.Find(name, property);
 }

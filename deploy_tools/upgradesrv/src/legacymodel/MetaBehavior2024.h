@@ -1,5 +1,7 @@
 #pragma once
 // A 2024 behaviour: a named set of methods and properties that classes take over.
+#include "NameIndex2024.h"
+
 #include <map>
 #include <memory>
 #include <string>
@@ -31,8 +33,8 @@ public:
 
     // Attaches the property unless one of the same name (any letter case) is there.
     void AddProperty(const std::shared_ptr<CMetaProperty2024>& property);
-    std::vector<std::shared_ptr<CMetaProperty2024>> GetProperties() const { return m_properties; }
-    std::map<std::string, std::shared_ptr<CMetaProperty2024>> GetPropertyDict() const { return m_propertyIndex; }
+    std::vector<std::shared_ptr<CMetaProperty2024>> GetProperties() const { return m_properties.Items(); }
+    std::map<std::string, std::shared_ptr<CMetaProperty2024>> GetPropertyDict() const { return m_properties.Index(); }
     // On a miss returns false and leaves `property` as it was.
     bool GetProperty(const std::string& name, std::shared_ptr<CMetaProperty2024>& property) const;
 
@@ -41,6 +43,5 @@ private:
     std::string m_displayName;
     std::map<std::string, std::shared_ptr<CMetaMethod2024>> m_methodIndex;
     std::vector<std::shared_ptr<CMetaMethod2024>> m_methods;
-    std::vector<std::shared_ptr<CMetaProperty2024>> m_properties;
-    std::map<std::string, std::shared_ptr<CMetaProperty2024>> m_propertyIndex;
+    CNameIndex2024<CMetaProperty2024> m_properties;
 };

@@ -1,7 +1,6 @@
 #include "MetaBehavior2024Loader.h"
 
 #include "MetaBehavior2024.h"
-#include "MetaCodes2024.h"
 #include "MetaMethod2024.h"
 #include "MetaProperty2024Loader.h"
 #include "MetaSupport2024.h"
@@ -9,6 +8,7 @@
 
 #include <vector>
 
+using meta2024::ChildElements;
 using meta2024::SameName;
 
 namespace {
@@ -17,37 +17,22 @@ namespace {
 template <typename Target>
 void ReadNames(const char* function, const CXmlNode& element, Target& target)
 {
-    std::string value;
-    if (!element.ReadAttributeByNoCase("internalName", value)) {
-        META2024_FAIL(function, "Behavior node attribute (internalName) not exists.",
-                      MetaCode2024::XmlAttributeNotExist);
-    }
-    target.SetInternalName(value);
-    const std::string subject = value;
-    value.clear();
-    if (!element.ReadAttributeByNoCase("displayname", value)) {
-        META2024_FAIL(function, "behavior node attribute (dislayName) not exists. behavior:" + subject,
-                      MetaCode2024::XmlAttributeNotExist);
-    }
-    target.SetDisplayName(value);
-    if (!element.ReadAttributeByNoCase("authorizable", value)) {
-        META2024_FAIL(function, "behavior node attribute (authorizable) not exists. behavior:" + subject,
-                      MetaCode2024::XmlAttributeNotExist);
-    }
+    const std::string subject = META2024_ATTRIBUTE(function, element, "internalName",
+                                                   "Behavior node attribute (internalName) not exists.");
+    target.SetInternalName(subject);
+    target.SetDisplayName(META2024_ATTRIBUTE(function, element, "displayname",
+                                             "behavior node attribute (dislayName) not exists. behavior:" + subject));
+    META2024_ATTRIBUTE(function, element, "authorizable",
+                       "behavior node attribute (authorizable) not exists. behavior:" + subject);
 }
 
 }  // namespace
 
 std::shared_ptr<CMetaBehavior2024> CMetaBehavior2024Loader::Load(const std::string& folder, const std::string& name)
 {
-    const std::string path = META2024_FILE("CMetaBehavior2024Loader::Load", folder, "Behavior", name);
-    CXmlReader reader;
-    reader.LoadFile(path);
-    CXmlNode element;
-    if (!reader.FindSingleNode("BehaviorMeta/Behavior", element)) {
-        META2024_FAIL("CMetaBehavior2024Loader::Load", "behavior node not exists. behavior:" + path,
-                      MetaCode2024::XmlNodeNotExist);
-    }
+    const char* function = "CMetaBehavior2024Loader::Load";
+    const CXmlNode element = META2024_NODE(function, META2024_FILE(function, folder, "Behavior", name),
+                                           "BehaviorMeta/Behavior", "behavior node not exists. behavior:");
     auto behavior = std::make_shared<CMetaBehavior2024>();
     LoadMetaBehavior(element, *behavior);
     return behavior;
@@ -56,11 +41,7 @@ std::shared_ptr<CMetaBehavior2024> CMetaBehavior2024Loader::Load(const std::stri
 void CMetaBehavior2024Loader::LoadMetaBehavior(const CXmlNode& element, CMetaBehavior2024& behavior)
 {
     ReadNames("CMetaBehavior2024Loader::LoadMetaBehavior", element, behavior);
-    CXmlNodeList children;
-    element.GetChilds(children);
-    for (int32_t i = 0; i < children.GetLength(); ++i) {
-        CXmlNode child;
-        children.GetNode(i, child);
+    for (const CXmlNode& child : ChildElements(element)) {
         const std::string childName = child.GetNodeName();
         if (SameName(childName, "Methods")) {
             LoadMethods(child, behavior);
@@ -73,24 +54,14 @@ void CMetaBehavior2024Loader::LoadMetaBehavior(const CXmlNode& element, CMetaBeh
 void CMetaBehavior2024Loader::LoadMethods(const CXmlNode& element, CMetaBehavior2024& behavior)
 {
     std::vector<std::shared_ptr<CMetaMethod2024>> methods;
-    CXmlNodeList children;
-    element.GetChilds(children);
-    for (int32_t i = 0; i < children.GetLength(); ++i) {
-        CXmlNode child;
-        children.GetNode(i, child);
-        if (SameName(child.GetNodeName(), "Method")) methods.push_back(LoadMetaMethod(child));
-    }
+    for (const CXmlNode& child : ChildElements(element, "Method")) methods.push_back(LoadMetaMethod(child));
     behavior.SetMethods(methods);
 }
 
 void CMetaBehavior2024Loader::LoadProperties(const CXmlNode& element, CMetaBehavior2024& behavior)
 {
-    CXmlNodeList children;
-    element.GetChilds(children);
-    for (int32_t i = 0; i < children.GetLength(); ++i) {
-        CXmlNode child;
-        children.GetNode(i, child);
-        if (SameName(child.GetNodeName(), "Property")) behavior.AddProperty(CMetaProperty2024Loader::Load(child));
+    for (const CXmlNode& child : ChildElements(element, "Property")) {
+        behavior.AddProperty(CMetaProperty2024Loader::Load(child));
     }
 }
 

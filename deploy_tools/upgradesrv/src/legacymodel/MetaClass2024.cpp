@@ -2,7 +2,6 @@
 
 #include "MetaBehavior2024.h"
 #include "MetaProperty2024.h"
-#include "MetaSupport2024.h"
 
 CMetaClass2024::~CMetaClass2024() = default;
 
@@ -17,32 +16,19 @@ void CMetaClass2024::AddBehavior(const std::string& name) { m_behaviorNames.push
 
 void CMetaClass2024::AddBehavior(const std::shared_ptr<CMetaBehavior2024>& behavior)
 {
-    if (!behavior) return;
-    if (m_behaviorIndex.emplace(meta2024::LowerKey(behavior->GetInternalName()), behavior).second) {
-        m_behaviors.push_back(behavior);
-    }
+    if (behavior) m_behaviors.Add(behavior->GetInternalName(), behavior);
 }
 
 void CMetaClass2024::AddProperty(const std::shared_ptr<CMetaProperty2024>& property)
 {
-    if (!property) return;
-    if (m_propertyIndex.emplace(meta2024::LowerKey(property->GetInternalName()), property).second) {
-        m_properties.push_back(property);
-    }
+    if (property) m_properties.Add(property->GetInternalName(), property);
 }
 
-bool CMetaClass2024::SupportBehavior(const std::string& name) const
-{
-    return m_behaviorIndex.count(meta2024::LowerKey(name)) != 0;
-}
+bool CMetaClass2024::SupportBehavior(const std::string& name) const { return m_behaviors.Contains(name); }
 
 bool CMetaClass2024::GetProperty(const std::string& name, std::shared_ptr<CMetaProperty2024>& property) const
 {
-    const auto it = m_propertyIndex.find(meta2024::LowerKey(name));
-    if (it == m_propertyIndex.end()) {
-        property.reset();
-        return false;
-    }
-    property = it->second;
-    return true;
+    if (m_properties.Find(name, property)) return true;
+    property.reset();
+    return false;
 }

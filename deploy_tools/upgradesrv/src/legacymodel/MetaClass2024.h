@@ -1,5 +1,7 @@
 #pragma once
 // A 2024 business-object class: names, class id, table, behaviours and properties.
+#include "NameIndex2024.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -39,8 +41,8 @@ public:
     std::vector<std::string> GetBehaviors() const { return m_behaviorNames; }
     // True when an attached behaviour object has the name, letter case ignored.
     bool SupportBehavior(const std::string& name) const;
-    std::vector<std::shared_ptr<CMetaProperty2024>> GetProperties() const { return m_properties; }
-    std::map<std::string, std::shared_ptr<CMetaProperty2024>> GetPropertyDict() const { return m_propertyIndex; }
+    std::vector<std::shared_ptr<CMetaProperty2024>> GetProperties() const { return m_properties.Items(); }
+    std::map<std::string, std::shared_ptr<CMetaProperty2024>> GetPropertyDict() const { return m_properties.Index(); }
     // Finds a property by name, letter case ignored; on a miss `property` is emptied.
     bool GetProperty(const std::string& name, std::shared_ptr<CMetaProperty2024>& property) const;
 
@@ -50,8 +52,6 @@ private:
     uint32_t m_classId = 0;
     std::string m_tableName;
     std::vector<std::string> m_behaviorNames;
-    std::vector<std::shared_ptr<CMetaBehavior2024>> m_behaviors;
-    std::map<std::string, std::shared_ptr<CMetaBehavior2024>> m_behaviorIndex;
-    std::vector<std::shared_ptr<CMetaProperty2024>> m_properties;
-    std::map<std::string, std::shared_ptr<CMetaProperty2024>> m_propertyIndex;
+    CNameIndex2024<CMetaBehavior2024> m_behaviors;
+    CNameIndex2024<CMetaProperty2024> m_properties;
 };

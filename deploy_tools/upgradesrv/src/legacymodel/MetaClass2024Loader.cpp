@@ -6,42 +6,31 @@
 #include "MetaSupport2024.h"
 #include "kel/xml.h"
 
+using meta2024::ChildElements;
 using meta2024::SameName;
 
-namespace {
-
-// Opens the class file and gives its class element and "type" attribute.
-void ReadClassElement(const char* function, const std::string& folder, const std::string& name, CXmlReader& reader,
-                      CXmlNode& element, std::string& type)
+CXmlNode CMetaClass2024Loader::ReadClassElement(const char* function, const std::string& folder,
+                                                const std::string& name, std::string& path, std::string& type)
 {
-    const std::string path = META2024_FILE(function, folder, "Class", name);
-    reader.LoadFile(path);
-    if (!reader.FindSingleNode("ClassMeta/Class", element)) {
-        META2024_FAIL(function, "class node not exists. class:" + path, MetaCode2024::XmlNodeNotExist);
-    }
-    if (!element.ReadAttributeByNoCase("type", type)) {
-        META2024_FAIL(function, "class node attribute (type) not exists. class:" + path,
-                      MetaCode2024::XmlAttributeNotExist);
-    }
+    path = META2024_FILE(function, folder, "Class", name);
+    const CXmlNode element = META2024_NODE(function, path, "ClassMeta/Class", "class node not exists. class:");
+    type = META2024_ATTRIBUTE(function, element, "type", "class node attribute (type) not exists. class:" + path);
+    return element;
 }
-
-}  // namespace
 
 bool CMetaClass2024Loader::IsLookup(const std::string& folder, const std::string& name)
 {
-    CXmlReader reader;
-    CXmlNode element;
+    std::string path;
     std::string type;
-    ReadClassElement("CMetaClass2024Loader::IsLookup", folder, name, reader, element, type);
+    ReadClassElement("CMetaClass2024Loader::IsLookup", folder, name, path, type);
     return type == "1";
 }
 
 std::shared_ptr<CMetaClass2024> CMetaClass2024Loader::Load(const std::string& folder, const std::string& name)
 {
-    CXmlReader reader;
-    CXmlNode element;
+    std::string path;
     std::string type;
-    ReadClassElement("CMetaClass2024Loader::Load", folder, name, reader, element, type);
+    const CXmlNode element = ReadClassElement("CMetaClass2024Loader::Load", folder, name, path, type);
     if (type == "1") {
         META2024_FAIL("CMetaClass2024Loader::Load", "class is lookup. class:" + folder + "/Class/" + name + ".xml",
                       MetaCode2024::InvalidData);
@@ -51,76 +40,45 @@ std::shared_ptr<CMetaClass2024> CMetaClass2024Loader::Load(const std::string& fo
     return metaClass;
 }
 
+void CMetaClass2024Loader::LoadClassAttributes(const char* function, const char* kind, const CXmlNode& element,
+                                               CMetaClass2024& metaClass, std::initializer_list<const char*> required)
+{
+    // "class node attribute (table) not exists. class:Part"; the two name texts
+    // stop at "exists.".
+    const auto missing = [kind](const char* attribute) {
+        return std::string(kind) + " node attribute (" + attribute + ") not exists.";
+    };
+    const std::string subject = META2024_ATTRIBUTE(function, element, "internalName", missing("internalName"));
+    metaClass.SetInternalName(subject);
+    metaClass.SetDisplayName(META2024_ATTRIBUTE(function, element, "displayname", missing("displayname")));
+    const std::string of = std::string(" ") + kind + ":" + subject;
+    const std::string classId = META2024_ATTRIBUTE(function, element, "classid", missing("classid") + of);
+    metaClass.SetClassId(static_cast<uint32_t>(meta2024::ParseInt32(classId)));
+    metaClass.SetTableName(META2024_ATTRIBUTE(function, element, "table", missing("table") + of));
+    for (const char* attribute : required) META2024_ATTRIBUTE(function, element, attribute, missing(attribute) + of);
+}
+
 void CMetaClass2024Loader::LoadMetaClass(const CXmlNode& element, CMetaClass2024& metaClass)
 {
-    const char* function = "CMetaClass2024Loader::LoadMetaClass";
-    std::string value;
-    if (!element.ReadAttributeByNoCase("internalName", value)) {
-        META2024_FAIL(function, "class node attribute (internalName) not exists.", MetaCode2024::XmlAttributeNotExist);
-    }
-    metaClass.SetInternalName(value);
-    const std::string subject = value;
-    value.clear();
-    if (!element.ReadAttributeByNoCase("displayname", value)) {
-        META2024_FAIL(function, "class node attribute (displayname) not exists.", MetaCode2024::XmlAttributeNotExist);
-    }
-    metaClass.SetDisplayName(value);
-    value.clear();
-    if (!element.ReadAttributeByNoCase("classid", value)) {
-        META2024_FAIL(function, "class node attribute (classid) not exists. class:" + subject,
-                      MetaCode2024::XmlAttributeNotExist);
-    }
-    metaClass.SetClassId(static_cast<uint32_t>(meta2024::ParseInt32(value)));
-    value.clear();
-    if (!element.ReadAttributeByNoCase("table", value)) {
-        META2024_FAIL(function, "class node attribute (table) not exists. class:" + subject,
-                      MetaCode2024::XmlAttributeNotExist);
-    }
-    metaClass.SetTableName(value);
-    value.clear();
-    if (!element.ReadAttributeByNoCase("recycleable", value)) {
-        META2024_FAIL(function, "class node attribute (recycleable) not exists. class:" + subject,
-                      MetaCode2024::XmlAttributeNotExist);
-    }
-    if (!element.ReadAttributeByNoCase("authorizable", value)) {
-        META2024_FAIL(function, "class node attribute (authorizable) not exists. class:" + subject,
-                      MetaCode2024::XmlAttributeNotExist);
-    }
-
-    CXmlNodeList children;
-    element.GetChilds(children);
-    for (int32_t i = 0; i < children.GetLength(); ++i) {
-        CXmlNode child;
-        children.GetNode(i, child);
-        const std::string childName = child.GetNodeName();
-        if (SameName(childName, "Behaviors")) {
-            LoadBehaviors(child, metaClass);
-        } else if (SameName(childName, "Properties")) {
-            LoadProperties(child, metaClass);
-        }
-    }
+    LoadClassAttributes("CMetaClass2024Loader::LoadMetaClass", "class", element, metaClass,
+                        {"recycleable", "authorizable"});
+    for (const CXmlNode& child : ChildElements(element)) LoadClassChild(child, metaClass);
 }
 
-void CMetaClass2024Loader::LoadBehaviors(const CXmlNode& element, CMetaClass2024& metaClass)
+bool CMetaClass2024Loader::LoadClassChild(const CXmlNode& child, CMetaClass2024& metaClass)
 {
-    CXmlNodeList children;
-    element.GetChilds(children);
-    for (int32_t i = 0; i < children.GetLength(); ++i) {
-        CXmlNode child;
-        children.GetNode(i, child);
-        if (SameName(child.GetNodeName(), "Behavior")) {
-            metaClass.AddBehavior(meta2024::AttributeOrEmpty(child, "internalName"));
+    const std::string childName = child.GetNodeName();
+    if (SameName(childName, "Behaviors")) {
+        for (const std::string& name : meta2024::ChildAttributes(child, "Behavior", "internalName")) {
+            metaClass.AddBehavior(name);
         }
+        return true;
     }
-}
-
-void CMetaClass2024Loader::LoadProperties(const CXmlNode& element, CMetaClass2024& metaClass)
-{
-    CXmlNodeList children;
-    element.GetChilds(children);
-    for (int32_t i = 0; i < children.GetLength(); ++i) {
-        CXmlNode child;
-        children.GetNode(i, child);
-        if (SameName(child.GetNodeName(), "Property")) metaClass.AddProperty(CMetaProperty2024Loader::Load(child));
+    if (SameName(childName, "Properties")) {
+        for (const CXmlNode& property : ChildElements(child, "Property")) {
+            metaClass.AddProperty(CMetaProperty2024Loader::Load(property));
+        }
+        return true;
     }
+    return false;
 }

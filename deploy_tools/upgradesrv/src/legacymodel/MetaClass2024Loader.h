@@ -1,5 +1,6 @@
 #pragma once
 // Reader of the class files "Class/<name>.xml" of a 2024 metadata folder.
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -15,8 +16,18 @@ public:
 
 private:
     friend class CMetaLink2024Loader;
+    friend class CMetaLookup2024Loader;
+    // Opens the class file of `name` and gives its class element, the path read
+    // and the element's "type" attribute; faults are logged under `function`.
+    static CXmlNode ReadClassElement(const char* function, const std::string& folder, const std::string& name,
+                                     std::string& path, std::string& type);
     static void LoadMetaClass(const CXmlNode& element, CMetaClass2024& metaClass);
-    // Read one "Behaviors" / "Properties" element into a class (or a link).
-    static void LoadBehaviors(const CXmlNode& element, CMetaClass2024& metaClass);
-    static void LoadProperties(const CXmlNode& element, CMetaClass2024& metaClass);
+    // The names, class id and table that a class or a link element carries, then
+    // the `required` attributes that are only checked; `kind` ("class", "link")
+    // names the element in the fault texts.
+    static void LoadClassAttributes(const char* function, const char* kind, const CXmlNode& element,
+                                    CMetaClass2024& metaClass, std::initializer_list<const char*> required);
+    // Reads a "Behaviors" or "Properties" child into a class (or a link); false
+    // for a child of another name.
+    static bool LoadClassChild(const CXmlNode& child, CMetaClass2024& metaClass);
 };

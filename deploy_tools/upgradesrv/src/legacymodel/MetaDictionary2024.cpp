@@ -44,6 +44,29 @@ void AttachBehaviors(const CMetaDictionary2024& dictionary, CMetaClass2024& elem
     }
 }
 
+// Loads the element listed as `name` unless the name (any letter case) is in
+// `elements` already; the new element, or empty when it was there.
+template <typename T, typename Loader>
+std::shared_ptr<T> AddElement(CNameIndex2024<T>& elements, const std::string& folder, const std::string& name,
+                              Loader load)
+{
+    if (elements.Contains(name)) return nullptr;
+    std::shared_ptr<T> element = load(folder, name);
+    elements.Add(name, element);
+    return element;
+}
+
+// The element of `name` (any letter case); a miss writes an error record under
+// `function` and throws `code` with `missingText` + name.
+template <typename T>
+std::shared_ptr<T> FindElement(const CNameIndex2024<T>& elements, const std::string& name, const char* function,
+                               const char* missingText, int32_t code)
+{
+    std::shared_ptr<T> element;
+    if (!elements.Find(name, element)) META2024_FAIL(function, missingText + name, code);
+    return element;
+}
+
 }  // namespace
 
 void CMetaDictionary2024::Load(const std::string& folder)
@@ -57,21 +80,21 @@ void CMetaDictionary2024::Load(const std::string& folder)
     m_linkNames = CMeta2024Loader::LoadLinks(folder);
     m_domainNames = CMeta2024Loader::LoadDomains(folder);
 
-    for (const std::string& name : m_domainNames) AddDomain(folder, name);
+    for (const std::string& name : m_domainNames) AddElement(m_domains, folder, name, CMetaDomain2024Loader::Load);
     for (const std::string& name : m_behaviorNames) AddBehavior(folder, name);
     for (const std::string& name : m_classNames) AddClassOrLookup(folder, name);
     for (const std::string& name : m_linkNames) AddLink(folder, name);
 
     // Members that only a domain names. The domain list is copied: nothing below
     // adds domains, but the walk must not depend on that.
-    const auto domains = m_domains;
+    const auto domains = m_domains.Items();
     for (const auto& domain : domains) {
         for (const std::string& name : domain->GetBehaviors()) AddBehavior(folder, name);
         for (const std::string& name : domain->GetClasses()) AddClassOrLookup(folder, name);
         for (const std::string& name : domain->GetLinks()) AddLink(folder, name);
     }
 
-    for (const auto& metaClass : m_classes) {
+    for (const auto& metaClass : m_classes.Items()) {
         const auto parentEntry = m_classHierarchy.find(LowerKey(metaClass->GetInternalName()));
         if (parentEntry != m_classHierarchy.end()) {
             const auto parent = GetClass(parentEntry->second);
@@ -80,76 +103,39 @@ void CMetaDictionary2024::Load(const std::string& folder)
         }
         AttachBehaviors(*this, *metaClass, "class behavior abnormal.class:", " behavior:");
     }
-    for (const auto& link : m_links) AttachBehaviors(*this, *link, "link behavior abnormal.link:", " behavior:");
+    for (const auto& link : m_links.Items()) AttachBehaviors(*this, *link, "link behavior abnormal.link:", " behavior:");
 }
 
 void CMetaDictionary2024::AddClassOrLookup(const std::string& folder, const std::string& name)
 {
     if (CMetaClass2024Loader::IsLookup(folder, name)) {
-        AddLookup(folder, name);
+        AddElement(m_lookups, folder, name, CMetaLookup2024Loader::Load);
     } else {
         AddClass(folder, name);
     }
 }
 
-bool CMetaDictionary2024::AddBehavior(const std::string& folder, const std::string& name)
+void CMetaDictionary2024::AddBehavior(const std::string& folder, const std::string& name)
 {
-    const std::string key = LowerKey(name);
-    if (m_behaviorNameIndex.count(key) != 0) return true;
-    auto behavior = CMetaBehavior2024Loader::Load(folder, name);
-    m_behaviorNameIndex.emplace(key, behavior);
-    m_behaviors.push_back(std::move(behavior));
-    return false;
+    AddElement(m_behaviors, folder, name, CMetaBehavior2024Loader::Load);
 }
 
-bool CMetaDictionary2024::AddClass(const std::string& folder, const std::string& name)
+void CMetaDictionary2024::AddClass(const std::string& folder, const std::string& name)
 {
-    const std::string key = LowerKey(name);
-    if (m_classNameIndex.count(key) != 0) return true;
-    auto metaClass = CMetaClass2024Loader::Load(folder, name);
-    m_classIdIndex.emplace(metaClass->GetClassId(), metaClass);
-    m_classNameIndex.emplace(key, metaClass);
-    m_classes.push_back(std::move(metaClass));
-    return false;
+    if (auto metaClass = AddElement(m_classes, folder, name, CMetaClass2024Loader::Load)) {
+        m_classIdIndex.emplace(metaClass->GetClassId(), metaClass);
+    }
 }
 
-bool CMetaDictionary2024::AddDomain(const std::string& folder, const std::string& name)
+void CMetaDictionary2024::AddLink(const std::string& folder, const std::string& name)
 {
-    const std::string key = LowerKey(name);
-    if (m_domainNameIndex.count(key) != 0) return true;
-    auto domain = CMetaDomain2024Loader::Load(folder, name);
-    m_domainNameIndex.emplace(key, domain);
-    m_domains.push_back(std::move(domain));
-    return false;
-}
-
-bool CMetaDictionary2024::AddLink(const std::string& folder, const std::string& name)
-{
-    const std::string key = LowerKey(name);
-    if (m_linkNameIndex.count(key) != 0) return true;
-    auto link = CMetaLink2024Loader::Load(folder, name);
-    m_linkNameIndex.emplace(key, link);
-    m_links.push_back(std::move(link));
-    return false;
-}
-
-bool CMetaDictionary2024::AddLookup(const std::string& folder, const std::string& name)
-{
-    const std::string key = LowerKey(name);
-    if (m_lookupNameIndex.count(key) != 0) return true;
-    auto lookup = CMetaLookup2024Loader::Load(folder, name);
-    m_lookupNameIndex.emplace(key, lookup);
-    m_lookups.push_back(std::move(lookup));
-    return false;
+    AddElement(m_links, folder, name, CMetaLink2024Loader::Load);
 }
 
 std::shared_ptr<CMetaClass2024> CMetaDictionary2024::GetClass(const std::string& name) const
 {
-    const auto it = m_classNameIndex.find(LowerKey(name));
-    if (it == m_classNameIndex.end()) {
-        META2024_FAIL("CMetaDictionary2024::GetClass", "class not exist.class:" + name, MetaCode2024::ClassNotExist);
-    }
-    return it->second;
+    return FindElement(m_classes, name, "CMetaDictionary2024::GetClass", "class not exist.class:",
+                       MetaCode2024::ClassNotExist);
 }
 
 std::shared_ptr<CMetaClass2024> CMetaDictionary2024::GetClass(uint32_t classId) const
@@ -164,88 +150,54 @@ std::shared_ptr<CMetaClass2024> CMetaDictionary2024::GetClass(uint32_t classId) 
 
 std::shared_ptr<CMetaLookup2024> CMetaDictionary2024::GetLookup(const std::string& name) const
 {
-    const auto it = m_lookupNameIndex.find(LowerKey(name));
-    if (it == m_lookupNameIndex.end()) {
-        META2024_FAIL("CMetaDictionary2024::GetLookup", "lookup not exist.lookup:" + name, MetaCode2024::ElementNotExist);
-    }
-    return it->second;
+    return FindElement(m_lookups, name, "CMetaDictionary2024::GetLookup", "lookup not exist.lookup:",
+                       MetaCode2024::ElementNotExist);
 }
 
 std::shared_ptr<CMetaLink2024> CMetaDictionary2024::GetLink(const std::string& name) const
 {
-    const auto it = m_linkNameIndex.find(LowerKey(name));
-    if (it == m_linkNameIndex.end()) {
-        META2024_FAIL("CMetaDictionary2024::GetLink", "link not exist.link:" + name, MetaCode2024::LinkNotExist);
-    }
-    return it->second;
+    return FindElement(m_links, name, "CMetaDictionary2024::GetLink", "link not exist.link:",
+                       MetaCode2024::LinkNotExist);
 }
 
 std::shared_ptr<CMetaBehavior2024> CMetaDictionary2024::GetBehavior(const std::string& name) const
 {
-    const auto it = m_behaviorNameIndex.find(LowerKey(name));
-    if (it == m_behaviorNameIndex.end()) {
-        META2024_FAIL("CMetaDictionary2024::GetBehavior", "behavior not exist.behavior:" + name,
-                      MetaCode2024::BehaviorNotExist);
-    }
-    return it->second;
+    return FindElement(m_behaviors, name, "CMetaDictionary2024::GetBehavior", "behavior not exist.behavior:",
+                       MetaCode2024::BehaviorNotExist);
 }
 
 std::shared_ptr<CMetaDomain2024> CMetaDictionary2024::GetDomain(const std::string& name) const
 {
-    const auto it = m_domainNameIndex.find(LowerKey(name));
-    if (it == m_domainNameIndex.end()) {
-        META2024_FAIL("CMetaDictionary2024::GetDomain", "domain not exist.domain:" + name, MetaCode2024::ElementNotExist);
-    }
-    return it->second;
+    return FindElement(m_domains, name, "CMetaDictionary2024::GetDomain", "domain not exist.domain:",
+                       MetaCode2024::ElementNotExist);
 }
 
-bool CMetaDictionary2024::ExistClass(const std::string& name) const
-{
-    return m_classNameIndex.count(LowerKey(name)) != 0;
-}
+bool CMetaDictionary2024::ExistClass(const std::string& name) const { return m_classes.Contains(name); }
 
 bool CMetaDictionary2024::ExistClass(const std::string& name, std::shared_ptr<CMetaClass2024>& metaClass) const
 {
-    const auto it = m_classNameIndex.find(LowerKey(name));
-    if (it == m_classNameIndex.end()) return false;
-    metaClass = it->second;
-    return true;
+    return m_classes.Find(name, metaClass);
 }
 
 bool CMetaDictionary2024::ExistClass(uint32_t classId) const { return m_classIdIndex.count(classId) != 0; }
 
-bool CMetaDictionary2024::ExistLookup(const std::string& name) const
-{
-    return m_lookupNameIndex.count(LowerKey(name)) != 0;
-}
+bool CMetaDictionary2024::ExistLookup(const std::string& name) const { return m_lookups.Contains(name); }
 
-bool CMetaDictionary2024::ExistLink(const std::string& name) const { return m_linkNameIndex.count(LowerKey(name)) != 0; }
+bool CMetaDictionary2024::ExistLink(const std::string& name) const { return m_links.Contains(name); }
 
 bool CMetaDictionary2024::ExistLink(const std::string& name, std::shared_ptr<CMetaLink2024>& link) const
 {
-    const auto it = m_linkNameIndex.find(LowerKey(name));
-    if (it == m_linkNameIndex.end()) return false;
-    link = it->second;
-    return true;
+    return m_links.Find(name, link);
 }
 
-bool CMetaDictionary2024::ExistBehavior(const std::string& name) const
-{
-    return m_behaviorNameIndex.count(LowerKey(name)) != 0;
-}
+bool CMetaDictionary2024::ExistBehavior(const std::string& name) const { return m_behaviors.Contains(name); }
 
 bool CMetaDictionary2024::ExistBehavior(const std::string& name, std::shared_ptr<CMetaBehavior2024>& behavior) const
 {
-    const auto it = m_behaviorNameIndex.find(LowerKey(name));
-    if (it == m_behaviorNameIndex.end()) return false;
-    behavior = it->second;
-    return true;
+    return m_behaviors.Find(name, behavior);
 }
 
-bool CMetaDictionary2024::ExistDomain(const std::string& name) const
-{
-    return m_domainNameIndex.count(LowerKey(name)) != 0;
-}
+bool CMetaDictionary2024::ExistDomain(const std::string& name) const { return m_domains.Contains(name); }
 
 std::string CMetaDictionary2024::GetParentClass(const std::string& name) const
 {

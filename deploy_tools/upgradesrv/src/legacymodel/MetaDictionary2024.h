@@ -2,6 +2,8 @@
 // One loaded 2024 metadata model: classes, lookups, links, behaviours and domains
 // of a metadata folder, indexed by lower-cased name (classes also by id), and the
 // class hierarchy in both directions. Read-only once loaded.
+#include "NameIndex2024.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -46,11 +48,11 @@ public:
     bool ExistDomain(const std::string& name) const;
 
     // Copies of the element lists, in the order the load added the elements.
-    std::vector<std::shared_ptr<CMetaClass2024>> GetClasses() const { return m_classes; }
-    std::vector<std::shared_ptr<CMetaLookup2024>> GetLookups() const { return m_lookups; }
-    std::vector<std::shared_ptr<CMetaLink2024>> GetLinks() const { return m_links; }
-    std::vector<std::shared_ptr<CMetaBehavior2024>> GetBehaviors() const { return m_behaviors; }
-    std::vector<std::shared_ptr<CMetaDomain2024>> GetDomains() const { return m_domains; }
+    std::vector<std::shared_ptr<CMetaClass2024>> GetClasses() const { return m_classes.Items(); }
+    std::vector<std::shared_ptr<CMetaLookup2024>> GetLookups() const { return m_lookups.Items(); }
+    std::vector<std::shared_ptr<CMetaLink2024>> GetLinks() const { return m_links.Items(); }
+    std::vector<std::shared_ptr<CMetaBehavior2024>> GetBehaviors() const { return m_behaviors.Items(); }
+    std::vector<std::shared_ptr<CMetaDomain2024>> GetDomains() const { return m_domains.Items(); }
 
     // The parent's name as the hierarchy file writes it; empty for a root class.
     std::string GetParentClass(const std::string& name) const;
@@ -58,24 +60,19 @@ public:
     std::vector<std::string> GetSubClasses(const std::string& name) const;
 
 private:
-    bool AddBehavior(const std::string& folder, const std::string& name);
-    bool AddClass(const std::string& folder, const std::string& name);
-    bool AddDomain(const std::string& folder, const std::string& name);
-    bool AddLink(const std::string& folder, const std::string& name);
-    bool AddLookup(const std::string& folder, const std::string& name);
+    // Each loads the element listed as `name` unless one of that name is there.
+    void AddBehavior(const std::string& folder, const std::string& name);
+    void AddClass(const std::string& folder, const std::string& name);
+    void AddLink(const std::string& folder, const std::string& name);
     void AddClassOrLookup(const std::string& folder, const std::string& name);
 
-    std::vector<std::shared_ptr<CMetaClass2024>> m_classes;
+    // Each kind by the name it is listed under (letter case ignored).
+    CNameIndex2024<CMetaClass2024> m_classes;
     std::map<uint32_t, std::shared_ptr<CMetaClass2024>> m_classIdIndex;
-    std::map<std::string, std::shared_ptr<CMetaClass2024>> m_classNameIndex;
-    std::vector<std::shared_ptr<CMetaLookup2024>> m_lookups;
-    std::map<std::string, std::shared_ptr<CMetaLookup2024>> m_lookupNameIndex;
-    std::vector<std::shared_ptr<CMetaLink2024>> m_links;
-    std::map<std::string, std::shared_ptr<CMetaLink2024>> m_linkNameIndex;
-    std::vector<std::shared_ptr<CMetaBehavior2024>> m_behaviors;
-    std::map<std::string, std::shared_ptr<CMetaBehavior2024>> m_behaviorNameIndex;
-    std::vector<std::shared_ptr<CMetaDomain2024>> m_domains;
-    std::map<std::string, std::shared_ptr<CMetaDomain2024>> m_domainNameIndex;
+    CNameIndex2024<CMetaLookup2024> m_lookups;
+    CNameIndex2024<CMetaLink2024> m_links;
+    CNameIndex2024<CMetaBehavior2024> m_behaviors;
+    CNameIndex2024<CMetaDomain2024> m_domains;
     std::map<std::string, std::string> m_classHierarchy;
     std::map<std::string, std::vector<std::string>> m_subClassIndex;
     std::vector<std::string> m_behaviorNames;

@@ -2,7 +2,6 @@
 // Reader of the domain files "Domain/<name>.xml" of a 2024 metadata folder.
 #include <memory>
 #include <string>
-#include <vector>
 
 class CXmlNode;
 class CMetaDomain2024;
@@ -13,7 +12,4 @@ public:
 
 private:
     static void LoadMetaDomain(const CXmlNode& element, CMetaDomain2024& domain);
-    // Attribute `attribute` of every child named `child` of `element`, in document order.
-    static std::vector<std::string> LoadNames(const CXmlNode& element, const std::string& child,
-                                              const std::string& attribute);
 };

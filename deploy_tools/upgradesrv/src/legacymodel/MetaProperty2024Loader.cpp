@@ -8,36 +8,22 @@
 #include <vector>
 
 using meta2024::AttributeOrEmpty;
+using meta2024::ChildElements;
 using meta2024::SameName;
 
 std::shared_ptr<CMetaProperty2024> CMetaProperty2024Loader::Load(const CXmlNode& element)
 {
+    const char* function = "CMetaProperty2024Loader::Load";
     auto property = std::make_shared<CMetaProperty2024>();
-    std::string value;
-    if (!element.ReadAttributeByNoCase("internalName", value)) {
-        META2024_FAIL("CMetaProperty2024Loader::Load", "property node attribute (internalName) not exists.",
-                      MetaCode2024::XmlAttributeNotExist);
-    }
-    property->SetInternalName(value);
-    value.clear();
-    if (!element.ReadAttributeByNoCase("displayname", value)) {
-        META2024_FAIL("CMetaProperty2024Loader::Load", "property node attribute (displayname) not exists.",
-                      MetaCode2024::XmlAttributeNotExist);
-    }
-    property->SetDisplayName(value);
-    value.clear();
-    if (!element.ReadAttributeByNoCase("field", value)) {
-        META2024_FAIL("CMetaProperty2024Loader::Load",
-                      "property node attribute (field) not exists. property:" + property->GetInternalName(),
-                      MetaCode2024::XmlAttributeNotExist);
-    }
-    property->SetField(value);
+    property->SetInternalName(META2024_ATTRIBUTE(function, element, "internalName",
+                                                 "property node attribute (internalName) not exists."));
+    property->SetDisplayName(META2024_ATTRIBUTE(function, element, "displayname",
+                                                "property node attribute (displayname) not exists."));
+    property->SetField(META2024_ATTRIBUTE(function, element, "field",
+                                          "property node attribute (field) not exists. property:" +
+                                              property->GetInternalName()));
 
-    CXmlNodeList children;
-    element.GetChilds(children);
-    for (int32_t i = 0; i < children.GetLength(); ++i) {
-        CXmlNode child;
-        children.GetNode(i, child);
+    for (const CXmlNode& child : ChildElements(element)) {
         const std::string name = child.GetNodeName();
         if (SameName(name, "DataType")) {
             LoadPropertyDataType(child, *property);
@@ -51,12 +37,9 @@ std::shared_ptr<CMetaProperty2024> CMetaProperty2024Loader::Load(const CXmlNode&
 void CMetaProperty2024Loader::LoadPropertyDataType(const CXmlNode& element, CMetaProperty2024& property)
 {
     const std::string subject = property.GetInternalName();
-    std::string typeText;
-    if (!element.ReadAttributeByNoCase("type", typeText)) {
-        META2024_FAIL("CMetaProperty2024Loader::LoadPropertyDataType",
-                      "property data type  node attribute (type) not exists.property:" + subject,
-                      MetaCode2024::XmlAttributeNotExist);
-    }
+    const std::string typeText = META2024_ATTRIBUTE("CMetaProperty2024Loader::LoadPropertyDataType", element, "type",
+                                                    "property data type  node attribute (type) not exists.property:" +
+                                                        subject);
     const std::string typeName = ConvertDataType(meta2024::ParseInt32(typeText));
     property.SetType(typeName);
     property.SetDefaultValue(AttributeOrEmpty(element, "defaultval"));
@@ -82,13 +65,7 @@ void CMetaProperty2024Loader::LoadPropertyDataType(const CXmlNode& element, CMet
 void CMetaProperty2024Loader::LoadEnumValues(const CXmlNode& element, CMetaProperty2024& property)
 {
     std::vector<std::string> values;
-    CXmlNodeList children;
-    element.GetChilds(children);
-    for (int32_t i = 0; i < children.GetLength(); ++i) {
-        CXmlNode child;
-        children.GetNode(i, child);
-        if (SameName(child.GetNodeName(), "VALUE")) values.push_back(child.GetNodeValue());
-    }
+    for (const CXmlNode& child : ChildElements(element, "VALUE")) values.push_back(child.GetNodeValue());
     if (!values.empty()) property.SetEnumValues(values);
 }
 

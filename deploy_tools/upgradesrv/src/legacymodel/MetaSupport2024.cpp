@@ -8,29 +8,9 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 namespace meta2024 {
-
-std::string LowerKey(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
-bool SameName(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 namespace {
 
@@ -102,11 +82,11 @@ std::string ElementFilePath(const char* file, int line, const char* function, co
     // without regard to case (the first in name order) when the exact one is missing.
     std::error_code ec;
     if (std::filesystem::exists(path, ec) || ec) return path;
-    const std::string wanted = LowerKey(name + ".xml");
+    const std::string wanted = name + ".xml";
     std::string match;
     for (std::filesystem::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string fileName = it->path().filename().string();
-        if (LowerKey(fileName) == wanted && (match.empty() || fileName < match)) match = fileName;
+        if (SameName(fileName, wanted) && (match.empty() || fileName < match)) match = fileName;
     }
     return match.empty() ? path : directory + "/" + match;
 }
@@ -116,6 +96,51 @@ std::string AttributeOrEmpty(const CXmlNode& node, const char* name)
     std::string value;
     node.ReadAttributeByNoCase(name, value);
     return value;
+}
+
+std::string RequiredAttribute(const char* file, int line, const char* function, const CXmlNode& element,
+                              const char* name, const std::string& missingText)
+{
+    std::string value;
+    if (!element.ReadAttributeByNoCase(name, value)) {
+        Fail(file, line, function, missingText, MetaCode2024::XmlAttributeNotExist);
+    }
+    return value;
+}
+
+CXmlNode FileNode(const char* file, int line, const char* function, const std::string& path, const char* nodePath,
+                  const char* missingText)
+{
+    CXmlReader reader;
+    reader.LoadFile(path);
+    CXmlNode node;
+    if (!reader.FindSingleNode(nodePath, node)) {
+        Fail(file, line, function, missingText + path, MetaCode2024::XmlNodeNotExist);
+    }
+    return node;  // the node keeps the document alive without the reader
+}
+
+std::vector<CXmlNode> ChildElements(const CXmlNode& element)
+{
+    CXmlNodeList list;
+    element.GetChilds(list);
+    std::vector<CXmlNode> children(static_cast<size_t>(list.GetLength()));
+    for (int32_t i = 0; i < list.GetLength(); ++i) list.GetNode(i, children[static_cast<size_t>(i)]);
+    return children;
+}
+
+std::vector<CXmlNode> ChildElements(const CXmlNode& element, const std::string& name)
+{
+    std::vector<CXmlNode> children = ChildElements(element);
+    std::erase_if(children, [&name](const CXmlNode& child) { return !SameName(child.GetNodeName(), name); });
+    return children;
+}
+
+std::vector<std::string> ChildAttributes(const CXmlNode& element, const std::string& child, const char* attribute)
+{
+    std::vector<std::string> values;
+    for (const CXmlNode& node : ChildElements(element, child)) values.push_back(AttributeOrEmpty(node, attribute));
+    return values;
 }
 
 }  // namespace meta2024

@@ -1,7 +1,10 @@
 #pragma once
 // Helpers shared by the 2024 metadata model and its loaders (not exported API).
+#include "kel/string.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CXmlNode;
 
@@ -9,11 +12,18 @@ namespace meta2024 {
 
 // Copy of `text` with the ASCII letters A to Z folded to lower case; every index
 // key and look-up argument of the model goes through this one function.
-std::string LowerKey(std::string text);
+inline std::string LowerKey(std::string text)
+{
+    CStringHelper::ToLower(text);
+    return text;
+}
 
 // Element and attribute-value comparison of the loaders: equal without regard to
 // ASCII letter case.
-bool SameName(const std::string& a, const std::string& b);
+inline bool SameName(const std::string& a, const std::string& b)
+{
+    return CStringHelper::StringCompare(a, b, false) == 0;
+}
 
 // Number conversions of the metadata files: leading white space skipped, one
 // sign, digits up to the first non-digit, the rest ignored. A text without a
@@ -38,8 +48,32 @@ std::string ElementFilePath(const char* file, int line, const char* function, co
 // Reads attribute `name` of `node` into a fresh text (empty when absent).
 std::string AttributeOrEmpty(const CXmlNode& node, const char* name);
 
+// Reads attribute `name` of `element`, which the file must carry: when it is
+// absent, Fail with XmlAttributeNotExist and `missingText`.
+std::string RequiredAttribute(const char* file, int line, const char* function, const CXmlNode& element,
+                              const char* name, const std::string& missingText);
+
+// Loads the XML file at `path` and gives its first element at `nodePath` (see
+// CXmlReader::FindSingleNode); when there is none, Fail with XmlNodeNotExist and
+// `missingText` + path. A file that cannot be read throws the reader's error.
+CXmlNode FileNode(const char* file, int line, const char* function, const std::string& path, const char* nodePath,
+                  const char* missingText);
+
+// The child elements of `element` in document order; with `name`, only those so
+// named (letter case ignored).
+std::vector<CXmlNode> ChildElements(const CXmlNode& element);
+std::vector<CXmlNode> ChildElements(const CXmlNode& element, const std::string& name);
+
+// Attribute `attribute` (empty when absent) of every child named `child` of
+// `element`, in document order.
+std::vector<std::string> ChildAttributes(const CXmlNode& element, const std::string& child, const char* attribute);
+
 }  // namespace meta2024
 
 #define META2024_FAIL(function, text, code) ::meta2024::Fail(__FILE__, __LINE__, function, text, code)
+#define META2024_ATTRIBUTE(function, element, name, missingText) \
+    ::meta2024::RequiredAttribute(__FILE__, __LINE__, function, element, name, missingText)
+#define META2024_NODE(function, path, nodePath, missingText) \
+    ::meta2024::FileNode(__FILE__, __LINE__, function, path, nodePath, missingText)
 #define META2024_FILE(function, folder, sub, name) \
     ::meta2024::ElementFilePath(__FILE__, __LINE__, function, folder, sub, name)

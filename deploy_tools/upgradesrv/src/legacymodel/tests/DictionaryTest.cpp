@@ -1,4 +1,5 @@
 // The whole model of a folder: inheritance, behaviours, lookups, links, domains.
+#include "FixtureEdit.h"
 #include "LogCapture.h"
 #include "MetaBehavior2024.h"
 #include "MetaClass2024.h"
@@ -16,7 +17,6 @@
 #include <functional>
 
 using testsupport::CopyTree;
-using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
@@ -35,15 +35,6 @@ std::vector<std::string> ElementNames(const std::vector<std::shared_ptr<T>>& ele
     std::vector<std::string> names;
     for (const auto& e : elements) names.push_back(e->GetInternalName());
     return names;
-}
-
-void Replace(const std::filesystem::path& file, const std::string& from, const std::string& to)
-{
-    std::string text = ReadFile(file);
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-    WriteFile(file, text);
 }
 
 class FixtureDictionary : public ::testing::Test {

@@ -1,5 +1,6 @@
 // The process-wide manager: one dictionary per folder, guarded loads, fresh
 // dictionaries after a new upload, nothing kept of a failed load.
+#include "FixtureEdit.h"
 #include "LogCapture.h"
 #include "MetaClass2024.h"
 #include "MetaDictionary2024.h"
@@ -20,15 +21,6 @@ using testsupport::TempDir;
 using testsupport::WriteFile;
 
 namespace {
-
-void Replace(const std::filesystem::path& file, const std::string& from, const std::string& to)
-{
-    std::string text = ReadFile(file);
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-    WriteFile(file, text);
-}
 
 // Counts the notes that a load writes for the class "Person" when it names a
 // behaviour that does not exist: one note per load of the folder. Thread-safe.
