@@ -2,6 +2,9 @@
 
 #include "kel/os.h"
 
+#include <filesystem>
+#include <system_error>
+
 CLz4FileStreams::~CLz4FileStreams()
 {
     if (!m_finished) Discard();
@@ -11,6 +14,13 @@ bool CLz4FileStreams::Open(const std::string& sourceFile, const std::string& des
 {
     if (!CFilePathHelper::FilePathExists(sourceFile)) {
         error = "source file not exist.file=" + sourceFile;
+        return false;
+    }
+    // A destination that names the source file itself (the same path, or a path
+    // through a linked folder) would be the source deleted before it is read.
+    std::error_code ec;
+    if (std::filesystem::equivalent(sourceFile, destFile, ec)) {
+        error = "source and destination are the same file.file=" + sourceFile;
         return false;
     }
     if (CFilePathHelper::FilePathExists(destFile)) CFileHelper::Delete(destFile);

@@ -14,8 +14,9 @@ public:
     CLz4FileStreams(const CLz4FileStreams&) = delete;
     CLz4FileStreams& operator=(const CLz4FileStreams&) = delete;
 
-    // A missing source fails first and leaves an existing destination alone;
-    // otherwise the destination is deleted, the source measured and opened, and
+    // A missing source fails first and leaves an existing destination alone, as
+    // does a destination that is the source file itself; otherwise the
+    // destination is deleted, the source measured and opened, and
     // the destination created empty. On failure, error holds the record's text.
     bool Open(const std::string& sourceFile, const std::string& destFile, std::string& error);
 

@@ -182,13 +182,69 @@ std::string CUpgradeDatabase2024::BuildCreateMiddleTableSql(const std::string& t
 void CUpgradeDatabase2024::CreateMiddleTable(const ConnectionPtr& connection, const std::string& table,
                                              MiddleTableKind kind, const ColumnTypes& types)
 {
-    const std::string sql = BuildCreateMiddleTableSql(table, kind, types);
-    {
-        CDatabaseWrapper db(connection);
+    ExecuteInTurn(connection, {BuildCreateMiddleTableSql(table, kind, types)});
+    CreateIndex(connection, table, "IDX_" + table, kMiddleIndexColumns);
+}
+
+std::string CUpgradeDatabase2024::BoolLiteral(const std::string& text, const char* trueLiteral)
+{
+    if (CStringHelper::StringCompare(text, "$true", false) == 0) return trueLiteral;
+    if (CStringHelper::StringCompare(text, "$false", false) == 0) return "0";
+    return text;
+}
+
+void CUpgradeDatabase2024::RunCreateIndex(const ConnectionPtr& connection, const std::string& table,
+                                          const std::string& indexName, const std::string& columns,
+                                          const char* suffix)
+{
+    ExecuteInTurn(connection, {"CREATE INDEX " + CSqlIdentifier::Check(indexName) + " ON " +
+                                   CSqlIdentifier::Check(table) + "(" + CSqlIdentifier::CheckList(columns) + ")" +
+                                   suffix});
+}
+
+void CUpgradeDatabase2024::ExecuteInTurn(const ConnectionPtr& connection, const std::vector<std::string>& statements)
+{
+    CDatabaseWrapper db(connection);
+    for (const std::string& sql : statements) {
         db.InitializeSQL(sql);
         db.ExecuteSQL();
     }
-    CreateIndex(connection, table, "IDX_" + table, kMiddleIndexColumns);
+}
+
+bool CUpgradeDatabase2024::QueryHasRows(const ConnectionPtr& connection, const std::string& sql,
+                                        const std::string& label, const std::string& name)
+{
+    CDatabaseWrapper db(connection);
+    db.InitializeSQL(sql);
+    db.AddParameter(label, name);
+    CRecordsetWrapper rs(db.ExecuteSQLResult());
+    return rs.GetRecordCount() > 0;
+}
+
+std::string CUpgradeDatabase2024::QueryFirstText(const ConnectionPtr& connection, const std::string& sql)
+{
+    CDatabaseWrapper db(connection);
+    db.InitializeSQL(sql);
+    CRecordsetWrapper rs(db.ExecuteSQLResult());
+    if (rs.IsEof()) return std::string();
+    return rs.GetStringFieldByIndex(0);
+}
+
+void CUpgradeDatabase2024::RebaseSequence(const ConnectionPtr& connection, const std::string& nextValueQuery,
+                                          int64_t value, const std::vector<std::string>& rebase)
+{
+    CDatabaseWrapper db(connection);
+    db.InitializeSQL(nextValueQuery);
+    int64_t next = 0;
+    {
+        CRecordsetWrapper rs(db.ExecuteSQLResult());
+        next = rs.GetInt64FieldByIndex(0);
+    }
+    if (value < next) return;
+    for (const std::string& sql : rebase) {
+        db.InitializeSQL(sql);
+        db.ExecuteSQL();
+    }
 }
 
 void CUpgradeDatabase2024::NotAvailableYet(const char* operation)

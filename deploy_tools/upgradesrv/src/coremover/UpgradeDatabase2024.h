@@ -196,6 +196,25 @@ protected:
     // The column list every middle-table index covers.
     static const char* const kMiddleIndexColumns;
 
+    // Pieces the dialects share. "$true" gives trueLiteral, "$false" gives "0",
+    // any other text comes back as it is.
+    static std::string BoolLiteral(const std::string& text, const char* trueLiteral);
+    // Runs "CREATE INDEX " + index + " ON " + table + "(" + columns + ")" + suffix.
+    static void RunCreateIndex(const ConnectionPtr& connection, const std::string& table,
+                               const std::string& indexName, const std::string& columns, const char* suffix);
+    // Runs the statements in turn through one statement object.
+    static void ExecuteInTurn(const ConnectionPtr& connection, const std::vector<std::string>& statements);
+    // Runs a catalogue query with the one name bound to its "?"; true when it
+    // gives at least one row.
+    static bool QueryHasRows(const ConnectionPtr& connection, const std::string& sql, const std::string& label,
+                             const std::string& name);
+    // Column 0 of the first row as text; empty text when the query gives no row.
+    static std::string QueryFirstText(const ConnectionPtr& connection, const std::string& sql);
+    // Draws one value with nextValueQuery; when value is at or above it, runs the
+    // re-base statements after it, on the same statement object.
+    static void RebaseSequence(const ConnectionPtr& connection, const std::string& nextValueQuery, int64_t value,
+                               const std::vector<std::string>& rebase);
+
     // The operations whose statements come with the copy and history parts of
     // the layer end here until those parts are built.
     [[noreturn]] static void NotAvailableYet(const char* operation);

@@ -2,7 +2,6 @@
 
 #include "SqlIdentifier.h"
 
-#include "kel/database.h"
 #include "kel/string.h"
 
 const CUpgradeDatabase2024::ColumnTypes& CUpgradeOracle2024::Types()
@@ -17,11 +16,8 @@ bool CUpgradeOracle2024::ExistTable(const ConnectionPtr& connection, const std::
 {
     std::string upper = tableName;
     CStringHelper::ToUpper(upper);
-    CDatabaseWrapper db(connection);
-    db.InitializeSQL("SELECT * FROM USER_OBJECTS WHERE UPPER(OBJECT_NAME) = ?");
-    db.AddParameter("OBJECT_NAME", upper);
-    CRecordsetWrapper rs(db.ExecuteSQLResult());
-    return rs.GetRecordCount() > 0;
+    return QueryHasRows(connection, "SELECT * FROM USER_OBJECTS WHERE UPPER(OBJECT_NAME) = ?", "OBJECT_NAME",
+                        upper);
 }
 
 void CUpgradeOracle2024::CreateClassMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
@@ -50,41 +46,27 @@ void CUpgradeOracle2024::UpdateCreatorAndModifier(const ConnectionPtr& connectio
 {
     CSqlIdentifier::Check(table);
     CSqlIdentifier::Check(personTable);
-    CDatabaseWrapper db(connection);
-    db.InitializeSQL("UPDATE " + table + " a SET CREATOR_OBJECT_ID=(SELECT b.OBJECT_ID FROM " + personTable +
-                     " b WHERE b.NAME=a.CREATOR AND ROWNUM<=1)" + " WHERE EXISTS(SELECT 1 FROM " + personTable +
-                     " b WHERE a.CREATOR=b.NAME)");
-    db.ExecuteSQL();
-    db.InitializeSQL("UPDATE " + table + " a SET LASTMODIFIER_OBJECT_ID=(SELECT b.OBJECT_ID FROM " + personTable +
-                     " b WHERE b.NAME=a.LASTMODIFIER AND ROWNUM<=1)" + " WHERE EXISTS(SELECT 1 FROM " +
-                     personTable + " b WHERE a.LASTMODIFIER=b.NAME)");
-    db.ExecuteSQL();
+    ExecuteInTurn(connection,
+                  {"UPDATE " + table + " a SET CREATOR_OBJECT_ID=(SELECT b.OBJECT_ID FROM " + personTable +
+                       " b WHERE b.NAME=a.CREATOR AND ROWNUM<=1)" + " WHERE EXISTS(SELECT 1 FROM " + personTable +
+                       " b WHERE a.CREATOR=b.NAME)",
+                   "UPDATE " + table + " a SET LASTMODIFIER_OBJECT_ID=(SELECT b.OBJECT_ID FROM " + personTable +
+                       " b WHERE b.NAME=a.LASTMODIFIER AND ROWNUM<=1)" + " WHERE EXISTS(SELECT 1 FROM " +
+                       personTable + " b WHERE a.LASTMODIFIER=b.NAME)"});
 }
 
 void CUpgradeOracle2024::ResetSequence(const ConnectionPtr& connection, const std::string& sequence, int64_t value)
 {
     CSqlIdentifier::Check(sequence);
-    CDatabaseWrapper db(connection);
-    db.InitializeSQL("SELECT " + sequence + ".nextval from dual");
-    int64_t next = 0;
-    {
-        CRecordsetWrapper rs(db.ExecuteSQLResult());
-        next = rs.GetInt64FieldByIndex(0);
-    }
-    if (value >= next) {
-        db.InitializeSQL("DROP SEQUENCE " + sequence);
-        db.ExecuteSQL();
-        db.InitializeSQL("CREATE SEQUENCE " + sequence + " START WITH " + std::to_string(value + 1) +
-                         " INCREMENT BY 1 NOCYCLE CACHE 3");
-        db.ExecuteSQL();
-    }
+    RebaseSequence(connection, "SELECT " + sequence + ".nextval from dual", value,
+                   {"DROP SEQUENCE " + sequence,
+                    "CREATE SEQUENCE " + sequence + " START WITH " + std::to_string(value + 1) +
+                        " INCREMENT BY 1 NOCYCLE CACHE 3"});
 }
 
 std::string CUpgradeOracle2024::GetBoolLiteral(const std::string& text)
 {
-    if (CStringHelper::StringCompare(text, "$true", false) == 0) return "-1";
-    if (CStringHelper::StringCompare(text, "$false", false) == 0) return "0";
-    return text;
+    return BoolLiteral(text, "-1");
 }
 
 std::string CUpgradeOracle2024::GetQualifiedTableName(const std::string&, const std::string& dbUser,
@@ -101,11 +83,7 @@ std::string CUpgradeOracle2024::GetSequenceNextValueSql(const std::string& seque
 void CUpgradeOracle2024::CreateIndex(const ConnectionPtr& connection, const std::string& table,
                                      const std::string& indexName, const std::string& columns)
 {
-    const std::string sql = "CREATE INDEX " + CSqlIdentifier::Check(indexName) + " ON " +
-                            CSqlIdentifier::Check(table) + "(" + CSqlIdentifier::CheckList(columns) + ")";
-    CDatabaseWrapper db(connection);
-    db.InitializeSQL(sql);
-    db.ExecuteSQL();
+    RunCreateIndex(connection, table, indexName, columns, "");
 }
 
 void CUpgradeOracle2024::CreateHClassMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
@@ -132,9 +110,6 @@ void CUpgradeOracle2024::CreateHFileClassMiddleTable(const ConnectionPtr& connec
 
 std::string CUpgradeOracle2024::QueryFirstInternalName(const ConnectionPtr& connection, const std::string& table)
 {
-    CDatabaseWrapper db(connection);
-    db.InitializeSQL("SELECT INTERNAL_NAME FROM " + CSqlIdentifier::CheckQualified(table) + " WHERE rownum <= 1");
-    CRecordsetWrapper rs(db.ExecuteSQLResult());
-    if (rs.IsEof()) return std::string();
-    return rs.GetStringFieldByIndex(0);
+    return QueryFirstText(connection,
+                          "SELECT INTERNAL_NAME FROM " + CSqlIdentifier::CheckQualified(table) + " WHERE rownum <= 1");
 }

@@ -2,7 +2,6 @@
 
 #include "SqlIdentifier.h"
 
-#include "kel/database.h"
 #include "kel/string.h"
 
 namespace {
@@ -26,13 +25,10 @@ const CUpgradeDatabase2024::ColumnTypes& CUpgradePG2024::Types()
 
 bool CUpgradePG2024::ExistTable(const ConnectionPtr& connection, const std::string& tableName)
 {
-    CDatabaseWrapper db(connection);
-    db.InitializeSQL(
-        "select c.relname from pg_class as c,pg_roles as o where c.relowner=o.oid and o.rolname=current_user and "
-        "c.relkind='r' and c.relname = ?");
-    db.AddParameter("relname", Lower(tableName));
-    CRecordsetWrapper rs(db.ExecuteSQLResult());
-    return rs.GetRecordCount() > 0;
+    return QueryHasRows(connection,
+                        "select c.relname from pg_class as c,pg_roles as o where c.relowner=o.oid and "
+                        "o.rolname=current_user and c.relkind='r' and c.relname = ?",
+                        "relname", Lower(tableName));
 }
 
 void CUpgradePG2024::CreateClassMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
@@ -61,40 +57,26 @@ void CUpgradePG2024::UpdateCreatorAndModifier(const ConnectionPtr& connection, c
 {
     CSqlIdentifier::Check(table);
     CSqlIdentifier::Check(personTable);
-    CDatabaseWrapper db(connection);
-    db.InitializeSQL("UPDATE " + table + " a SET CREATOR_OBJECT_ID=(SELECT b.OBJECT_ID FROM " + personTable +
-                     " b WHERE b.NAME=a.CREATOR LIMIT 1)" + " WHERE EXISTS(SELECT 1 FROM " + personTable +
-                     " b WHERE a.CREATOR=b.NAME)");
-    db.ExecuteSQL();
-    db.InitializeSQL("UPDATE " + table + " a SET LASTMODIFIER_OBJECT_ID=(SELECT b.OBJECT_ID FROM " + personTable +
-                     " b WHERE b.NAME=a.LASTMODIFIER LIMIT 1)" + " WHERE EXISTS(SELECT 1 FROM " + personTable +
-                     " b WHERE a.LASTMODIFIER=b.NAME)");
-    db.ExecuteSQL();
+    ExecuteInTurn(connection,
+                  {"UPDATE " + table + " a SET CREATOR_OBJECT_ID=(SELECT b.OBJECT_ID FROM " + personTable +
+                       " b WHERE b.NAME=a.CREATOR LIMIT 1)" + " WHERE EXISTS(SELECT 1 FROM " + personTable +
+                       " b WHERE a.CREATOR=b.NAME)",
+                   "UPDATE " + table + " a SET LASTMODIFIER_OBJECT_ID=(SELECT b.OBJECT_ID FROM " + personTable +
+                       " b WHERE b.NAME=a.LASTMODIFIER LIMIT 1)" + " WHERE EXISTS(SELECT 1 FROM " + personTable +
+                       " b WHERE a.LASTMODIFIER=b.NAME)"});
 }
 
 void CUpgradePG2024::ResetSequence(const ConnectionPtr& connection, const std::string& sequence, int64_t value)
 {
     CSqlIdentifier::Check(sequence);
-    CDatabaseWrapper db(connection);
-    db.InitializeSQL("SELECT nextval('" + sequence + "')");
-    int64_t next = 0;
-    {
-        CRecordsetWrapper rs(db.ExecuteSQLResult());
-        next = rs.GetInt64FieldByIndex(0);
-    }
-    if (value >= next) {
-        db.InitializeSQL("DROP SEQUENCE " + sequence);
-        db.ExecuteSQL();
-        db.InitializeSQL("CREATE SEQUENCE " + sequence + " START WITH " + std::to_string(value + 1) + " CACHE 3");
-        db.ExecuteSQL();
-    }
+    RebaseSequence(connection, "SELECT nextval('" + sequence + "')", value,
+                   {"DROP SEQUENCE " + sequence,
+                    "CREATE SEQUENCE " + sequence + " START WITH " + std::to_string(value + 1) + " CACHE 3"});
 }
 
 std::string CUpgradePG2024::GetBoolLiteral(const std::string& text)
 {
-    if (CStringHelper::StringCompare(text, "$true", false) == 0) return "-1";
-    if (CStringHelper::StringCompare(text, "$false", false) == 0) return "0";
-    return text;
+    return BoolLiteral(text, "-1");
 }
 
 std::string CUpgradePG2024::GetQualifiedTableName(const std::string&, const std::string& dbUser,
@@ -114,11 +96,7 @@ std::string CUpgradePG2024::GetSequenceNextValueSql(const std::string& sequence)
 void CUpgradePG2024::CreateIndex(const ConnectionPtr& connection, const std::string& table,
                                  const std::string& indexName, const std::string& columns)
 {
-    const std::string sql = "CREATE INDEX " + CSqlIdentifier::Check(indexName) + " ON " +
-                            CSqlIdentifier::Check(table) + "(" + CSqlIdentifier::CheckList(columns) + ")";
-    CDatabaseWrapper db(connection);
-    db.InitializeSQL(sql);
-    db.ExecuteSQL();
+    RunCreateIndex(connection, table, indexName, columns, "");
 }
 
 void CUpgradePG2024::CreateHClassMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
@@ -145,9 +123,6 @@ void CUpgradePG2024::CreateHFileClassMiddleTable(const ConnectionPtr& connection
 
 std::string CUpgradePG2024::QueryFirstInternalName(const ConnectionPtr& connection, const std::string& table)
 {
-    CDatabaseWrapper db(connection);
-    db.InitializeSQL("SELECT INTERNAL_NAME  FROM " + CSqlIdentifier::CheckQualified(table) + " limit 1");
-    CRecordsetWrapper rs(db.ExecuteSQLResult());
-    if (rs.IsEof()) return std::string();
-    return rs.GetStringFieldByIndex(0);
+    return QueryFirstText(connection,
+                          "SELECT INTERNAL_NAME  FROM " + CSqlIdentifier::CheckQualified(table) + " limit 1");
 }

@@ -2,9 +2,6 @@
 
 #include "SqlIdentifier.h"
 
-#include "kel/database.h"
-#include "kel/string.h"
-
 const CUpgradeDatabase2024::ColumnTypes& CUpgradeSQLServer2024::Types()
 {
     static const ColumnTypes types{
@@ -15,11 +12,7 @@ const CUpgradeDatabase2024::ColumnTypes& CUpgradeSQLServer2024::Types()
 
 bool CUpgradeSQLServer2024::ExistTable(const ConnectionPtr& connection, const std::string& tableName)
 {
-    CDatabaseWrapper db(connection);
-    db.InitializeSQL("select * from sysobjects where name=? and xtype='U'");
-    db.AddParameter("name", tableName);
-    CRecordsetWrapper rs(db.ExecuteSQLResult());
-    return rs.GetRecordCount() > 0;
+    return QueryHasRows(connection, "select * from sysobjects where name=? and xtype='U'", "name", tableName);
 }
 
 void CUpgradeSQLServer2024::CreateClassMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
@@ -61,35 +54,20 @@ void CUpgradeSQLServer2024::UpdateCreatorAndModifier(const ConnectionPtr& connec
         modifier = "UPDATE " + table + " SET LASTMODIFIER_OBJECT_ID=b.OBJECT_ID FROM " + personTable + " b" +
                    " WHERE LASTMODIFIER_OBJECT_ID IS NULL AND LASTMODIFIER = b.Name";
     }
-    CDatabaseWrapper db(connection);
-    db.InitializeSQL(creator);
-    db.ExecuteSQL();
-    db.InitializeSQL(modifier);
-    db.ExecuteSQL();
+    ExecuteInTurn(connection, {creator, modifier});
 }
 
 void CUpgradeSQLServer2024::ResetSequence(const ConnectionPtr& connection, const std::string& sequence,
                                           int64_t value)
 {
     CSqlIdentifier::Check(sequence);
-    CDatabaseWrapper db(connection);
-    db.InitializeSQL("SELECT NEXT VALUE FOR " + sequence);
-    int64_t next = 0;
-    {
-        CRecordsetWrapper rs(db.ExecuteSQLResult());
-        next = rs.GetInt64FieldByIndex(0);
-    }
-    if (value >= next) {
-        db.InitializeSQL("ALTER SEQUENCE " + sequence + " RESTART WITH " + std::to_string(value + 1));
-        db.ExecuteSQL();
-    }
+    RebaseSequence(connection, "SELECT NEXT VALUE FOR " + sequence, value,
+                   {"ALTER SEQUENCE " + sequence + " RESTART WITH " + std::to_string(value + 1)});
 }
 
 std::string CUpgradeSQLServer2024::GetBoolLiteral(const std::string& text)
 {
-    if (CStringHelper::StringCompare(text, "$true", false) == 0) return "1";
-    if (CStringHelper::StringCompare(text, "$false", false) == 0) return "0";
-    return text;
+    return BoolLiteral(text, "1");
 }
 
 std::string CUpgradeSQLServer2024::GetQualifiedTableName(const std::string& dbName, const std::string&,
@@ -106,12 +84,7 @@ std::string CUpgradeSQLServer2024::GetSequenceNextValueSql(const std::string& se
 void CUpgradeSQLServer2024::CreateIndex(const ConnectionPtr& connection, const std::string& table,
                                         const std::string& indexName, const std::string& columns)
 {
-    const std::string sql = "CREATE INDEX " + CSqlIdentifier::Check(indexName) + " ON " +
-                            CSqlIdentifier::Check(table) + "(" + CSqlIdentifier::CheckList(columns) +
-                            ") ON [PRIMARY]";
-    CDatabaseWrapper db(connection);
-    db.InitializeSQL(sql);
-    db.ExecuteSQL();
+    RunCreateIndex(connection, table, indexName, columns, " ON [PRIMARY]");
 }
 
 void CUpgradeSQLServer2024::CreateHClassMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
@@ -140,9 +113,5 @@ void CUpgradeSQLServer2024::CreateHFileClassMiddleTable(const ConnectionPtr& con
 
 std::string CUpgradeSQLServer2024::QueryFirstInternalName(const ConnectionPtr& connection, const std::string& table)
 {
-    CDatabaseWrapper db(connection);
-    db.InitializeSQL("SELECT TOP 1 INTERNAL_NAME FROM " + CSqlIdentifier::CheckQualified(table));
-    CRecordsetWrapper rs(db.ExecuteSQLResult());
-    if (rs.IsEof()) return std::string();
-    return rs.GetStringFieldByIndex(0);
+    return QueryFirstText(connection, "SELECT TOP 1 INTERNAL_NAME FROM " + CSqlIdentifier::CheckQualified(table));
 }

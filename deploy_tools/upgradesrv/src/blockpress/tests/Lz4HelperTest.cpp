@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 #include <lz4frame.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -288,4 +291,88 @@ TEST(Lz4Helper, ExistingDestinationIsReplacedAndAnUnwritableOneFails)
     LogCapture log;
     EXPECT_FALSE(CLz4Helper::CompressFile((dir / "src.bin").string(), dst));
     EXPECT_TRUE(log.Has("CLz4CompressionContext::CompressFile", "open file failed.file=" + dst));
+}
+
+namespace {
+
+// Caps the size of files this process may write, as a full disk would; writes
+// beyond it fail instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+};
+
+}  // namespace
+
+// Failures that the plain steps would let pass as success, or that would lose
+// the source: each call gives false with its record, the source stays as it
+// was and no partial destination is left.
+TEST(Lz4Helper, UnsoundDestinationsAndSourcesFailWithoutLosingData)
+{
+    TempDir dir;
+    const std::string data = RandomBytes(300000, 11);
+    WriteFile(dir / "src.bin", data);
+    ASSERT_TRUE(CLz4Helper::CompressFile((dir / "src.bin").string(), (dir / "packed.lz4").string()));
+    const std::string packed = ReadFile(dir / "packed.lz4");
+    fs::create_directory(dir / "sub");
+    fs::create_directory_symlink(dir.Path(), dir / "same");
+
+    const std::string compress = "CLz4CompressionContext::CompressFile";
+    const std::string restore = "CLz4DecompressionContext::DecompressFile";
+    struct Case {
+        std::string name;
+        bool compressing;
+        std::string source;
+        std::string dest;
+        rlim_t sizeLimit;  // 0: none
+        std::string record;
+    };
+    const std::string src = (dir / "src.bin").string(), lz = (dir / "packed.lz4").string();
+    const std::string out = (dir / "out.bin").string();
+    const std::vector<Case> cases = {
+        {"compress into the source itself", true, src, src, 0, "source and destination are the same file.file=" + src},
+        {"restore into the source itself", false, lz, lz, 0, "source and destination are the same file.file=" + lz},
+        {"compress into the source through a linked folder", true, src, (dir / "same" / "src.bin").string(), 0,
+         "source and destination are the same file.file=" + src},
+        {"compress a folder", true, (dir / "sub").string(), out, 0,
+         "get file size failed.file=" + (dir / "sub").string()},
+        {"restore a folder", false, (dir / "sub").string(), out, 0,
+         "get file size failed.file=" + (dir / "sub").string()},
+        {"compress onto a full disk", true, src, out, 65536, "write file failed.file=" + out},
+        {"restore onto a full disk", false, lz, out, 65536, "write file failed.file=" + out},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        bool ok = true;
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (c.sizeLimit > 0) limit = std::make_unique<FileSizeLimit>(c.sizeLimit);
+            ok = c.compressing ? CLz4Helper::CompressFile(c.source, c.dest) : CLz4Helper::UnCompressFile(c.source, c.dest);
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(log.Has(c.compressing ? compress : restore, c.record));
+        EXPECT_TRUE(log.HasPrefix(c.compressing ? "CLz4Helper::CompressFile" : "CLz4Helper::UnCompressFile",
+                                  c.compressing ? "compressContext.CompressFile failed." :
+                                                  "decompressContext.DecompressFile failed."));
+        EXPECT_TRUE(ReadFile(dir / "src.bin") == data);
+        EXPECT_TRUE(ReadFile(dir / "packed.lz4") == packed);
+        EXPECT_FALSE(fs::exists(out));
+    }
 }
