@@ -2,6 +2,7 @@
 
 #include "kel/database.h"
 #include "kel/log.h"
+#include "kel/string.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,8 +16,7 @@ using nlohmann::json;
 
 std::string Lower(std::string s)
 {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    CStringHelper::ToLower(s);
     return s;
 }
 

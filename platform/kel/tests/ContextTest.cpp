@@ -148,3 +148,31 @@ TEST(ServiceDiscovery, EntriesResolveServicesToBaseAddresses)
     EXPECT_EQ(missing.GetErrorCode(), KELCode::ServiceNotFound);
     EXPECT_TRUE(sd.Discover("config", "", "", "z", address).Failed());
 }
+
+TEST_F(ContextTest, RestoreRefusesTableAndColumnNamesThatAreNotPlainIdentifiers)
+{
+    // Stored metadata whose names would change the statement if pasted in.
+    const char* documents[] = {
+        R"({"meta_type":"class","internal_name":"bad_table","table_name":"plm_person; drop table plm_person",)"
+        R"("property_sets":["object_base"]})",
+        R"({"meta_type":"class","internal_name":"bad_column","table_name":"plm_person",)"
+        R"("properties":[{"internal_name":"name","field":"name from plm_person; drop table plm_person; --","data_type":"string"}]})",
+    };
+    for (const char* doc : documents) {
+        const std::string name = nlohmann::json::parse(doc).at("internal_name").get<std::string>();
+        db.Target().Exec("INSERT INTO meta_element (State, owner_type, meta_type, internal_name, meta) VALUES ('release', 0, "
+                         "'class', '" + name + "', '" + doc + "')");
+    }
+    testsupport::PlatformContext platform(ws.Str(), record, record);
+    CHandlerContext handler;
+    handler.Initialize();
+    CSimpleQuery query(handler);
+    for (const char* name : {"bad_table", "bad_column"}) {
+        SCOPED_TRACE(name);
+        CEntity entity;
+        entity.SetInternalName(name);
+        entity.SetObjectId(42);
+        EXPECT_EQ(CodeOf([&] { query.Restore(entity); }), KELCode::MetaCorrupt);
+    }
+    EXPECT_EQ(db.Target().Query("SELECT name FROM plm_person WHERE object_id = 42").size(), 1u);  // untouched
+}

@@ -70,7 +70,7 @@ protected:
         db.Legacy().Exec("INSERT INTO legacy_item VALUES (1, 'bolt'), (2, 'nut'), (3, 'washer')");
         db.Target().Exec(
             "CREATE TABLE fixture_rows (id serial PRIMARY KEY, tag varchar(32), legacy_count bigint, user_name varchar(64), "
-            "lang varchar(16), param_state varchar(16))");
+            "lang varchar(16), param_state varchar(16), param_text varchar(256))");
         db.Target().Exec(
             "CREATE TABLE plm_person (object_id bigint PRIMARY KEY, internal_name varchar(64), creation_date timestamp, "
             "name varchar(128), person_type varchar(32), login_count integer, disabled boolean)");

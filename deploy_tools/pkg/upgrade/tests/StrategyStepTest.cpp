@@ -11,7 +11,9 @@
 #include "deploy_tools/pkg/upgrade/upgrade_api/Router.h"
 #include "deploy_tools/pkg/upgrade/upgrade_api/Strategy.h"
 #include "carrierlib/Carrier.h"
+#include "kel/log.h"
 #include "pkg/web/Engine.h"
+#include "runnerlib/Runner.h"
 #include "testsupport/Env.h"
 #include "testsupport/EtcdServer.h"
 #include "testsupport/PgDatabase.h"
@@ -22,9 +24,56 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <dlfcn.h>
+
+#include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace {
+
+// Releases of non-null result buffers in this test program.
+std::atomic<int> g_releasedBuffers{0};
+
+}  // namespace
+
+// Every FreeString of this test program passes here on its way to carrierlib's
+// own, so the tests can count how often a route releases the runner's buffer.
+extern "C" void FreeString(char* buffer)
+{
+    using FreeFn = void (*)(char*);
+    static const FreeFn carrier = reinterpret_cast<FreeFn>(dlsym(RTLD_NEXT, "FreeString"));
+    if (carrier == nullptr) std::abort();
+    if (buffer != nullptr) ++g_releasedBuffers;
+    carrier(buffer);
+}
+
+namespace {
+
+// The step names of the runner's step timing records, as the runner received them.
+struct StepNames {
+    StepNames() { CLog::SetObserver(&Observe, this); }
+    ~StepNames() { CLog::SetObserver(nullptr, nullptr); }
+    std::vector<std::string> Take()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::exchange(names, {});
+    }
+    static void Observe(const char*, int, const char*, const char* key, int, const std::string& text, void* self)
+    {
+        // "Strategy<name> execute time(second):N" closes every step that ran.
+        static const std::string head = "Strategy<", tail = "> execute time(second):";
+        const size_t end = text.find('>');
+        if (key == nullptr || std::string(key) != "tickmsg" || text.rfind(head, 0) != 0 || end == std::string::npos ||
+            text.compare(end, tail.size(), tail) != 0)
+            return;
+        auto* names = static_cast<StepNames*>(self);
+        std::lock_guard<std::mutex> lock(names->mutex);
+        names->names.push_back(text.substr(head.size(), end - head.size()));
+    }
+    std::mutex mutex;
+    std::vector<std::string> names;
+};
 
 struct Serving {
     explicit Serving(web::Engine& e) : engine(e), port(testsupport::FreePort())
@@ -61,7 +110,7 @@ protected:
         db.Legacy().Exec("INSERT INTO legacy_item VALUES (1, 'bolt'), (2, 'nut')");
         db.Target().Exec(
             "CREATE TABLE fixture_rows (id serial PRIMARY KEY, tag varchar(32), legacy_count bigint, user_name varchar(64), "
-            "lang varchar(16), param_state varchar(16))");
+            "lang varchar(16), param_state varchar(16), param_text varchar(256))");
         db.Target().Exec(
             "CREATE TABLE plm_person (object_id bigint PRIMARY KEY, internal_name varchar(64), creation_date timestamp, "
             "name varchar(128), person_type varchar(32), login_count integer, disabled boolean)");
@@ -175,6 +224,7 @@ TEST_F(StrategyStepTest, FailuresAnswerTheRunnerStatusAndWriteNothing)
         {"upgrade_permission", "<Msg:C.InvokeUpgradeStrategy, Code:0xA4C00211, Level:1, Scope:0>"},
         {"upgrade_vault", "<Msg:C.InvokeUpgradeStrategy, Code:0xA4C0003E, Level:1, Scope:0>"},
     };
+    const int released = g_releasedBuffers;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.route);
         auto r = Post(c.route);
@@ -183,6 +233,7 @@ TEST_F(StrategyStepTest, FailuresAnswerTheRunnerStatusAndWriteNothing)
         EXPECT_EQ(ErrorText(r), c.errorText);
         EXPECT_TRUE(Tags().empty());
     }
+    EXPECT_EQ(g_releasedBuffers, released);  // a failed runner hands out no buffer
     EXPECT_NE(ws.Logs().find("upgradeinterop.InvokeUpgradeStrategy(UpgradeVault)"), std::string::npos);
 
     // A failing strategy: the strategy before it committed, its own open work is gone.
@@ -231,11 +282,159 @@ TEST_F(StrategyStepTest, TheContextCarriesEveryMemberInOrderWithThePlainPassword
     for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"version", "db_cfg", "db_user", "db_name", "user", "lang", "param"}));
     EXPECT_EQ(j["version"], "9.0.1");
+    keys.clear();
+    for (auto it = j["db_cfg"].begin(); it != j["db_cfg"].end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"connection_mode", "connection_param", "database_type"}));
+    keys.clear();
+    for (auto it = j["db_cfg"]["connection_param"].begin(); it != j["db_cfg"]["connection_param"].end(); ++it)
+        keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"windows_connection_string", "linux_connection_string", "connection_timeout",
+                                              "dsn", "pwd", "query_timeout", "uid", "charset", "character_code",
+                                              "connection_string_for_dotnet", "driver"}));
+    EXPECT_TRUE(j["db_cfg"]["connection_param"]["connection_timeout"].is_number_integer());
+    EXPECT_TRUE(j["db_cfg"]["connection_param"]["query_timeout"].is_number_integer());
+    EXPECT_EQ(j["db_cfg"]["database_type"], "PostgreSQL");
     EXPECT_EQ(j["db_cfg"]["connection_param"]["pwd"], db.LegacyPassword());
     EXPECT_EQ(j["db_user"], db.LegacyUser());
     EXPECT_EQ(j["user"].dump(), R"({"internal_name":"person","object_id":9007199254740991,"name":"upgrade"})");
     EXPECT_EQ(j["param"].dump(), R"({"state":0,"from":"","to":""})");
     EXPECT_EQ(ws.Logs().find(db.LegacyPassword()), std::string::npos);  // never logged
+}
+
+TEST_F(StrategyStepTest, EveryRouteSendsItsStepNameAndParameterAndReleasesTheResultOnce)
+{
+    struct Route {
+        const char* path;
+        const char* step;
+        bool workflow;  // takes "param" from the body
+        bool result;    // answers the runner's result text
+    };
+    const Route routes[] = {
+        {"check_meta", "CheckMeta", false, true},
+        {"check_vault", "CheckVault", false, false},
+        {"upgrade_basedata", "UpgradeBaseData", false, false},
+        {"upgrade_vault", "UpgradeVault", false, false},
+        {"upgrade_workflow", "UpgradeWorkflow", true, false},
+        {"upgrade_data", "UpgradeData", false, false},
+        {"upgrade_config", "UpgradeConfig", false, false},
+        {"upgrade_permission", "UpgradePermission", false, false},
+        {"upgrade_project_data", "UpgradeProjectData", false, false},
+        {"upgrade_change_order", "UpgradeChangeOrder", false, false},
+        {"upgrade_change_link", "UpgradeChangeLink", false, false},
+    };
+    // Each step writes one row tagged with its name (holding the "param" it got)
+    // and hands back a result, which only the metadata check passes on.
+    nlohmann::ordered_json config = nlohmann::ordered_json::object();
+    for (const Route& route : routes)
+        config[route.step] = {
+            {{"package", "upgradefixture"}, {"class", "CFixtureWriteRowStrategy"},
+             {"parameters", {{"source", "legacy_item"}, {"target", "fixture_rows"}, {"tag", route.step}}}},
+            {{"package", "upgradefixture"}, {"class", "CFixtureResultStrategy"}, {"parameters", {{"target", "fixture_rows"}}}}};
+    testsupport::WriteFile(ws / "install/upgrade/supported_version/9.0.1/upgrade_strategy.json", config.dump());
+
+    const std::string body = R"({"state": 3, "from": "2023-01-01", "to": "2023-12-31"})";
+    const nlohmann::json sent = nlohmann::json::parse(body);
+    const nlohmann::json zero = {{"state", 0}, {"from", ""}, {"to", ""}};
+    StepNames names;
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.path);
+        const int released = g_releasedBuffers;
+        auto r = Post(route.path, body);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+        EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
+        // The runner's buffer is released once per route, after the reply was made.
+        EXPECT_EQ(g_releasedBuffers, released + 1);
+        // The step name reached the runner exactly as written.
+        EXPECT_EQ(names.Take(), std::vector<std::string>{route.step});
+
+        auto rows = db.Target().Query("SELECT tag, user_name, lang, param_text FROM fixture_rows ORDER BY id DESC LIMIT 1");
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(*rows[0][0], route.step);
+        EXPECT_EQ(*rows[0][1], "upgrade");
+        EXPECT_EQ(*rows[0][2], "en-us");
+        EXPECT_EQ(nlohmann::json::parse(*rows[0][3]), route.workflow ? sent : zero);
+
+        if (route.result) {
+            nlohmann::json result = nlohmann::json::parse(r->body);
+            EXPECT_EQ(result.size(), 1u);
+            EXPECT_EQ(result[route.step]["param"], zero);
+            EXPECT_EQ(result[route.step]["version"], "9.0.1");
+        } else {
+            EXPECT_EQ(r->body, "{}");
+        }
+    }
+}
+
+TEST(RunnerStatus, OnlyCodes200And201AreSuccessWhateverLevelAndScopeSay)
+{
+    paneltest::Workspace ws;
+    struct Case {
+        CallStatus status;
+        const char* error;  // nullptr: success
+    };
+    const Case cases[] = {
+        {{200, 0, 0}, nullptr},
+        {{201, 0, 0}, nullptr},
+        {{200, 2, 7}, nullptr},
+        {{201, 1, 3}, nullptr},
+        {{500, 2, 7}, "<Msg:C.InvokeUpgradeStrategy, Code:0x1F4, Level:2, Scope:7>"},
+        {{202, 0, 0}, "<Msg:C.InvokeUpgradeStrategy, Code:0xCA, Level:0, Scope:0>"},
+        {{0, 0, 0}, "<Msg:C.InvokeUpgradeStrategy, Code:0x0, Level:0, Scope:0>"},
+        {{static_cast<int32_t>(0xA4C0003Eu), 1, 0}, "<Msg:C.InvokeUpgradeStrategy, Code:0xA4C0003E, Level:1, Scope:0>"},
+    };
+    const std::string text = "result bytes, not JSON";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status.code);
+        char* buffer = CarrierAllocateString(text.data(), text.size());
+        const int released = g_releasedBuffers;
+        auto r = upgradeinterop::TakeRunnerResult(c.status, buffer, text.size());
+        if (c.error == nullptr) {
+            ASSERT_TRUE(r.Ok()) << r.err.Text();
+            EXPECT_EQ(r.value.ByteArr, text);  // handed on unchanged
+            EXPECT_EQ(g_releasedBuffers, released);
+            r.value.Destruct();
+            EXPECT_EQ(g_releasedBuffers, released + 1);
+        } else {
+            ASSERT_FALSE(r.Ok());
+            EXPECT_EQ(r.err.Text(), c.error);
+            // On failure the buffer is neither read nor released.
+            EXPECT_EQ(g_releasedBuffers, released);
+            FreeString(buffer);
+        }
+    }
+    EXPECT_NE(ws.Logs().find("C.InvokeUpgradeStrategy"), std::string::npos);
+
+    // Success without a buffer is an empty result with nothing to release; a
+    // length without a buffer gives nothing to read.
+    const int released = g_releasedBuffers;
+    auto empty = upgradeinterop::TakeRunnerResult(CallStatus{200, 0, 0}, nullptr, 0);
+    ASSERT_TRUE(empty.Ok());
+    EXPECT_TRUE(empty.value.ByteArr.empty());
+    empty.value.Destruct();
+    EXPECT_FALSE(upgradeinterop::TakeRunnerResult(CallStatus{200, 0, 0}, nullptr, 5).Ok());
+    EXPECT_EQ(g_releasedBuffers, released);
+}
+
+TEST(MigrationStateContext, BeforeAVersionIsRecordedTheVersionIsEmpty)
+{
+    paneltest::Workspace ws;
+    testsupport::EtcdServer etcd;
+    ws.UseEtcd(etcd);
+    ASSERT_TRUE(setupkit::db::Init().Ok());
+    auto stored = setupkit::encrypt::Encrypt("secret");
+    ASSERT_TRUE(stored.Ok());
+    nlohmann::ordered_json record = {{"db_type", "postgres"}, {"odbc", "PostgreSQL Unicode"}, {"host", "127.0.0.1"},
+                                     {"port", 5432}, {"db_name", "plm"}, {"user", "plm2024"},
+                                     {"password", stored.value}, {"password_encrypted_flag", true}};
+    etcd.Put("/vorn/plm/upgrade/database", record.dump());
+    auto state = upgrade_api::newMigrationState();
+    ASSERT_TRUE(state.Ok()) << state.err.Text();
+    nlohmann::json j = nlohmann::json::parse(state.value.ToJSON());
+    EXPECT_EQ(j["version"], "");
+    EXPECT_EQ(j["db_name"], "plm");
+    EXPECT_EQ(j["db_cfg"]["connection_param"]["pwd"], "secret");
+    EXPECT_EQ(j["user"]["object_id"], 9007199254740991LL);
 }
 
 TEST(StringRef, ReleasesItsBufferOnceAndNothingForNull)

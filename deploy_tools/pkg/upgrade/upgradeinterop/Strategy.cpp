@@ -31,6 +31,11 @@ Result<sptinterop::CStringRef> InvokeUpgradeStrategy(const MigrationState& state
     uint64_t length = 0;
     CallStatus status = ::InvokeUpgradeStrategy(context.data(), static_cast<int64_t>(context.size()), stepName.data(),
                                                 static_cast<int64_t>(stepName.size()), &result, &length);
+    return TakeRunnerResult(status, result, length);
+}
+
+Result<sptinterop::CStringRef> TakeRunnerResult(const CallStatus& status, char* result, uint64_t length)
+{
     if (status.code == 200 || status.code == 201) {
         if ((result == nullptr && length > 0) ||
             length > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+struct CallStatus;
+
 namespace upgradeinterop {
 
 using errorhandler::Error;
@@ -42,5 +44,10 @@ struct MigrationState {
 // once after the reply is written. A failed status becomes the KELError
 // {status code, "C.InvokeUpgradeStrategy", status level, status scope}.
 Result<sptinterop::CStringRef> InvokeUpgradeStrategy(const MigrationState& state, const std::string& stepName);
+
+// Judges the runner's answer: codes 200 and 201 are success whatever level and
+// scope say, and the result buffer becomes the returned reference; any other
+// code is the failure above, and the buffer is neither read nor released.
+Result<sptinterop::CStringRef> TakeRunnerResult(const CallStatus& status, char* result, uint64_t length);
 
 }  // namespace upgradeinterop

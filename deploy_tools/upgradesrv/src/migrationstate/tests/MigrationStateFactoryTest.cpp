@@ -96,6 +96,7 @@ TEST_F(InitializeContextTest, AUserMarkedNotToRestoreIsTakenAsGiven)
 TEST_F(InitializeContextTest, AMissingUserEndsTheStepBeforeTheCentresAreSet)
 {
     LogCapture log;
+    const size_t centresBefore = CAuditMgr::Instance().GetCenterCount();
     CHandlerContext handler;
     CMigrationState state;
     try {
@@ -107,6 +108,7 @@ TEST_F(InitializeContextTest, AMissingUserEndsTheStepBeforeTheCentresAreSet)
     EXPECT_EQ(handler.GetService(), "upgrade");
     EXPECT_EQ(handler.GetAuthCenter(), nullptr);
     EXPECT_EQ(handler.GetAuditCenter(), nullptr);
+    EXPECT_EQ(CAuditMgr::Instance().GetCenterCount(), centresBefore);
     auto errors = log.Records("errormsg");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].function, "CMigrationStateFactory::InitializeHandleContext");

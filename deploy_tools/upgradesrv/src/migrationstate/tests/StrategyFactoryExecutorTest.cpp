@@ -95,13 +95,16 @@ TEST_F(StrategyTest, FactoryFailuresCarryTheirCodesAndTexts)
         {R"({"S": [{"package": "kelplatform", "class": "X", "parameters": {}}]})", UpgradeStrategyCode::UpgradeLookupFailed,
          "library->GetExportFunction failed.libraty:kelplatform<hr=0xA4520002>"},
         {R"({"S": [)" + Echo("{}") + R"(, {"package": "no_such_package", "class": "X", "parameters": {}}]})",
-         KELCode::LibraryLoadError, ""},
+         KELCode::LibraryLoadError,
+         "libraryDescriptor->OpenConfigLibrary failed.libraty:no_such_package" + KELHrText(KELCode::LibraryLoadError)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.config);
         WriteConfig(c.config);
         EXPECT_EQ(CodeOf([&] { CUpgradeStrategyFactory().CreateStrategy(state, "S"); }, &text), c.code);
-        if (!c.text.empty()) EXPECT_EQ(text, c.text);
+        if (!c.text.empty()) {
+            EXPECT_EQ(text, c.text);
+        }
     }
     // The factory's own failures are logged once each; the accessor failures are not.
     int factoryRecords = 0;
