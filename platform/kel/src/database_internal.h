@@ -14,6 +14,8 @@ double DateNumberFromParts(const KELDateParts& parts, int microsecond);
 KELDateParts PartsFromDateNumber(double dateNumber);
 
 std::string ToLowerAscii(std::string text);
+// The text without blanks, tabs, carriage returns and line feeds at either end.
+std::string Trim(const std::string& text);
 
 // An ODBC connection; throws CKELException when the driver refuses it.
 std::shared_ptr<CDBConnection> OpenOdbcConnection(const std::string& connectionString, const std::string& databaseType,

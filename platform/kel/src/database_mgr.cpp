@@ -18,14 +18,6 @@ namespace {
     throw CKELException(KELDBCode::ConnectionConfigError, text);
 }
 
-std::string Trim(const std::string& s)
-{
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return std::string();
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
 // Replaces every "${windows_driver}" (any letter case); true when there was one.
 bool ReplaceDriverPlaceholder(std::string& text, const std::string& driver)
 {

@@ -1,6 +1,8 @@
 // Variant values, their conversions and the date number.
 #include "database_internal.h"
 
+#include "kel/string.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -30,17 +32,9 @@ KELDateParts PartsFromDateNumber(double number)
 
 std::string ToLowerAscii(std::string text)
 {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    CStringHelper::ToLower(text);
     return text;
 }
-
-}  // namespace keldb
-
-using namespace keldb;
-
-namespace {
 
 std::string Trim(const std::string& s)
 {
@@ -49,6 +43,12 @@ std::string Trim(const std::string& s)
     size_t e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
 }
+
+}  // namespace keldb
+
+using namespace keldb;
+
+namespace {
 
 [[noreturn]] void ConversionError(const std::string& text)
 {

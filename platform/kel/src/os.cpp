@@ -1,5 +1,7 @@
 #include "kel/os.h"
 
+#include "kel/string.h"
+
 #include <dlfcn.h>
 #include <link.h>
 #include <unistd.h>
@@ -14,8 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The folder as an absolute path without trailing separators.
 std::string BaseFolder(const std::string& folder)
@@ -69,10 +69,7 @@ bool ListFolder(const std::string& folder, Pick pick, bool recursive, const std:
             if (!extension.empty()) {
                 std::string ext = it->path().extension().string();
                 if (!ext.empty()) ext.erase(0, 1);
-                if (ext.size() != extension.size()) continue;
-                bool same = true;
-                for (size_t i = 0; i < ext.size() && same; ++i) same = Lower(ext[i]) == Lower(extension[i]);
-                if (!same) continue;
+                if (CStringHelper::StringCompare(ext, extension, false) != 0) continue;
             }
             out.push_back(Join(folder, name));
         }

@@ -1,6 +1,8 @@
 // Bringing an XML file's bytes to UTF-8 before parsing.
 #include "xmldocument.h"
 
+#include "kel/string.h"
+
 #include <iconv.h>
 
 #include <cctype>
@@ -23,12 +25,6 @@ bool EqualsNoCase(const char* a, const char* b)
 }
 
 namespace {
-
-std::string Upper(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // The value of encoding="..." in a leading <?xml ... ?> declaration; empty when
 // there is no declaration or it names no encoding.
@@ -118,12 +114,17 @@ bool DecodeToUtf8(const std::string& bytes, std::string& utf8, bool& passThrough
         return true;
     }
     const std::string declared = DeclaredEncoding(bytes);
-    const std::string upper = Upper(declared);
+    std::string upper = declared;
+    CStringHelper::ToUpper(upper);
     // ASCII is a part of UTF-8, so such files are read as UTF-8.
     if (upper.empty() || upper == "UTF-8" || upper == "UTF8" || upper == "US-ASCII" || upper == "ASCII") {
         utf8 = bytes;
         return true;
     }
+    // Files declared GB2312 are written by Windows programs in its code page 936,
+    // which is GBK: read them as GBK (a superset), so a name outside GB2312's
+    // character set does not make the whole file unreadable.
+    if (upper == "GB2312" || upper == "EUC-CN") return Convert(bytes, "GBK", utf8, reason);
     return Convert(bytes, declared, utf8, reason);
 }
 

@@ -192,6 +192,10 @@ TEST(XmlReader, DecodesByTheDeclaredEncoding)
          zhongwen},
         {"GB2312", "<?xml version=\"1.0\" encoding=\"GB2312\"?><R name=\"\xD6\xD0\xCE\xC4\">\xD6\xD0\xCE\xC4</R>",
          zhongwen},
+        // Declared GB2312 but written in code page 936: U+5803 and U+9555 are GBK only.
+        {"GB2312 holding GBK-only characters",
+         "<?xml version=\"1.0\" encoding=\"gb2312\"?><R name=\"\x88\xD2\xE9\x46\">\x88\xD2\xE9\x46</R>",
+         "\xE5\xA0\x83\xE9\x95\x95"},
         // A four-byte GB18030 sequence (U+20000) and the euro sign.
         {"GB18030", "<?xml version=\"1.0\" encoding=\"GB18030\"?><R name=\"\x95\x32\x82\x36\xA2\xE3\">\x95\x32\x82\x36\xA2\xE3</R>",
          "\xF0\xA0\x80\x80\xE2\x82\xAC"},

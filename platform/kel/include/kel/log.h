@@ -2,6 +2,8 @@
 // The platform logger.
 #include <string>
 
+#include "kel/exception.h"  // KELHrText, used by KEL_LOG_ERROR
+
 namespace KELLogLevel {
 constexpr int Info = 20000;
 constexpr int Error = 40000;
