@@ -1,6 +1,8 @@
 #include "testsupport/Env.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 
@@ -50,6 +52,18 @@ std::string RandomSuffix(size_t n)
     std::string s;
     for (size_t i = 0; i < n; ++i) s += alphabet[pick(rng)];
     return s;
+}
+
+std::string NewTestPassword(const std::string& prefix)
+{
+    std::string password = prefix + RandomSuffix(12);
+    if (const char* file = std::getenv("UPGRADE_TEST_SECRETS_FILE"); file && *file) {
+        static std::mutex mutex;
+        std::lock_guard<std::mutex> lock(mutex);
+        std::ofstream out(file, std::ios::app);
+        out << password << '\n';
+    }
+    return password;
 }
 
 }  // namespace testsupport

@@ -18,7 +18,7 @@ std::string EtcdctlBin() { return GetEnvOr("UPGRADE_ETCDCTL_BIN", "etcdctl"); }
 
 EtcdServer::EtcdServer() : m_dir(std::make_unique<TempDir>("etcd"))
 {
-    m_password = "Et_" + RandomSuffix(12);
+    m_password = NewTestPassword("Et_");
     for (int attempt = 0; attempt < 5; ++attempt) {
         int client = FreePort();
         int peer = FreePort();

@@ -139,8 +139,8 @@ PgDatabase::PgDatabase()
     m_db = "t_" + sfx;
     m_legacyUser = "plm2024_" + sfx;
     m_targetUser = "plmnew_" + sfx;
-    m_legacyPassword = "Lg_" + RandomSuffix(12);
-    m_targetPassword = "Tg_" + RandomSuffix(12);
+    m_legacyPassword = NewTestPassword("Lg_");
+    m_targetPassword = NewTestPassword("Tg_");
     {
         std::lock_guard<std::mutex> lock(g_clusterMutex);
         OdbcSession admin(ConnectionString("postgres", AdminUser(), AdminPassword()));

@@ -27,6 +27,11 @@ struct EtcdEndpoint {
 // installation keys start a private EtcdServer instead.
 EtcdEndpoint GetSharedEtcd();
 
+// A fresh password for a test login; it is also recorded in the file named by
+// UPGRADE_TEST_SECRETS_FILE (when set), so scripts/test can check that no test
+// password ever reaches the run's output.
+std::string NewTestPassword(const std::string& prefix);
+
 // A short random suffix of lower-case letters and digits.
 std::string RandomSuffix(size_t n = 10);
 
