@@ -32,8 +32,7 @@ std::shared_ptr<CMetaClass2024> CMetaClass2024Loader::Load(const std::string& fo
     std::string type;
     const CXmlNode element = ReadClassElement("CMetaClass2024Loader::Load", folder, name, path, type);
     if (type == "1") {
-        META2024_FAIL("CMetaClass2024Loader::Load", "class is lookup. class:" + folder + "/Class/" + name + ".xml",
-                      MetaCode2024::InvalidData);
+        META2024_FAIL("CMetaClass2024Loader::Load", "class is lookup. class:" + path, MetaCode2024::InvalidData);
     }
     auto metaClass = std::make_shared<CMetaClass2024>();
     LoadMetaClass(element, *metaClass);

@@ -283,6 +283,8 @@ TEST(MetaDictionary2024, DuplicatesSharedIdsUnlistedChildrenAndMissingBehaviours
     Replace(dir / "Relationship/ClassHierarchy.xml", "<Child>Product</Child>", "<Child>Product</Child><Child>Kit</Child>");
     Replace(dir / "Class/Person.xml", R"(<Behavior internalName="BaseBehavior"/>)",
             R"(<Behavior internalName="BaseBehavior"/><Behavior internalName="Ghost"/>)");
+    Replace(dir / "Relationship/BOM.xml", R"(<Behavior internalName="BaseBehavior"/>)",
+            R"(<Behavior internalName="LinkGhost"/><Behavior internalName="BaseBehavior"/>)");
     LogCapture log;
     CMetaDictionary2024 d;
     d.Load(dir.Str());
@@ -297,11 +299,19 @@ TEST(MetaDictionary2024, DuplicatesSharedIdsUnlistedChildrenAndMissingBehaviours
     const auto person = d.GetClass("Person");
     EXPECT_EQ(person->GetBehaviors(), (std::vector<std::string>{"BaseBehavior", "Ghost"}));
     EXPECT_FALSE(person->SupportBehavior("Ghost"));
+    // The link keeps the unresolved name and still takes the behaviour after it.
+    const auto bom = d.GetLink("BOM");
+    EXPECT_EQ(bom->GetBehaviors(), (std::vector<std::string>{"LinkGhost", "BaseBehavior"}));
+    EXPECT_FALSE(bom->SupportBehavior("LinkGhost"));
+    EXPECT_TRUE(bom->SupportBehavior("BaseBehavior"));
     const auto notes = log.WithKey("infomsg");
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0].function, "CMetaDictionary2024::Load");
-    EXPECT_EQ(notes[0].level, 20000);
+    ASSERT_EQ(notes.size(), 2u);
+    for (const auto& note : notes) {
+        EXPECT_EQ(note.function, "CMetaDictionary2024::Load");
+        EXPECT_EQ(note.level, 20000);
+    }
     EXPECT_EQ(notes[0].text, "class behavior abnormal.class:Person behavior:Ghost");
+    EXPECT_EQ(notes[1].text, "link behavior abnormal.link:BOM behavior:LinkGhost");
     EXPECT_TRUE(log.WithKey("errormsg").empty());
 }
 

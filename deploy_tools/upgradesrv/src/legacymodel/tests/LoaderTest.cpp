@@ -164,6 +164,18 @@ TEST(MetaClass2024Loader, ClassFileOfTheFixture)
     // A name listed in another letter case than its file still finds the file.
     EXPECT_EQ(CMetaClass2024Loader::Load(folder, "PART")->GetClassId(), 1001u);
     EXPECT_EQ(CMetaBehavior2024Loader::Load(folder, "basebehavior")->GetInternalName(), "BaseBehavior");
+    // A fault then names the file that was read.
+    {
+        LogCapture log;
+        try {
+            CMetaClass2024Loader::Load(folder, "partstatus");
+            ADD_FAILURE() << "no exception";
+        } catch (const CKELException& e) {
+            EXPECT_EQ(e.GetCode(), kInvalidData);
+        }
+        ASSERT_EQ(log.Records().size(), 1u);
+        EXPECT_EQ(log.Records()[0].text, "class is lookup. class:" + folder + "/Class/PartStatus.xml<hr=0xA4C00001>");
+    }
 
     std::shared_ptr<CMetaProperty2024> quantity, color;
     ASSERT_TRUE(part->GetProperty("quantity", quantity));

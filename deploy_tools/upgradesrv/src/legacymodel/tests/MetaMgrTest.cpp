@@ -5,8 +5,13 @@
 #include "MetaClass2024.h"
 #include "MetaDictionary2024.h"
 #include "MetaMgr2024.h"
+#include "MigrationState.h"
+#include "kel/context.h"
 #include "kel/exception.h"
+#include "kel/json.h"
 
+#include <testsupport/Env.h>
+#include <testsupport/PgDatabase.h>
 #include <testsupport/TempDir.h>
 
 #include <gtest/gtest.h>
@@ -232,4 +237,56 @@ TEST(MetaMgr2024, DictionariesOutliveTheManager)
     const auto after = CMetaMgr2024::Instance().LoadOriginalMeta(dir.Str() + "/");
     EXPECT_NE(after, before) << "a new manager starts with an empty cache";
     EXPECT_EQ(counter.loads.load(), 2);
+}
+
+// What the plug-ins call: the folders come from the migration state of the step.
+TEST(MetaMgr2024, ThroughTheMigrationStateTheUploadedAndTheShippedFolder)
+{
+    TempDir ws("metamgr");
+    testsupport::PgDatabase db;
+    CGlobalContextSettings settings;
+    settings.rootPath = ws.Str();
+    settings.databaseDriver = testsupport::GetPgServer().odbcDriver;
+    CGlobalContext::Instance().PreInitialize(settings);
+
+    // The uploaded client metadata of the language of the client configuration,
+    // and the shipped 2024 metadata of the version, which lacks "Person".
+    const auto version = ws / "install/upgrade/supported_version/9.1";
+    WriteFile(version / "global.json",
+              R"({"support_multilang_config": true, "client_lang_path": "lang/client.json", "meta_path": "meta/$lang$"})");
+    WriteFile(version / "client/client_config/lang/client.json", R"({"Lang": "en-us"})");
+    const auto clientFolder = version / "client/client_config/meta/en-us";
+    CountedCopy(clientFolder);
+    CopyTree(FixtureMeta(), version / "Meta");
+    Replace(version / "Meta/Meta.xml", R"(<Class internalName="Person"/>)", "");
+
+    const std::string context = R"({"version": "9.1", "db_cfg": {"connection_mode": "ODBC", "connection_param": {)"
+                                R"("windows_connection_string": "Driver={${windows_driver}};Server=)" +
+                                db.Host() + ";Port=" + std::to_string(db.Port()) + ";Database=" + db.Name() +
+                                R"(;", "pwd": ")" + db.LegacyPassword() + R"(", "uid": ")" + db.LegacyUser() +
+                                R"("}, "database_type": "PostgreSQL"}, "db_user": ")" + db.LegacyUser() +
+                                R"(", "db_name": ")" + db.Name() +
+                                R"(", "user": {"internal_name": "person", "object_id": 9007199254740991, "name": "upgrade"},)"
+                                R"( "lang": "zh-cn", "param": {"state": 0, "from": "", "to": ""}})";
+    CJsonObject json;
+    json.CreateFrom(context);
+    CMigrationState state;
+    state.Initialize(json);
+
+    LoadCounter counter;
+    CMetaMgr2024& mgr = CMetaMgr2024::Instance();
+    const auto client = mgr.LoadClientMeta(state);
+    EXPECT_EQ(counter.loads.load(), 1) << "the client folder was read";
+    EXPECT_TRUE(client->ExistClass("Person"));
+    EXPECT_EQ(mgr.LoadClientMeta(clientFolder.string()), client);
+
+    const auto original = mgr.LoadOriginalMeta(state);
+    EXPECT_NE(original, client);
+    EXPECT_FALSE(original->ExistClass("Person"));
+    EXPECT_TRUE(original->ExistClass("Part"));
+    EXPECT_EQ(mgr.LoadOriginalMeta(version.string()), original);
+
+    EXPECT_EQ(mgr.LoadClientMeta(state), client);
+    EXPECT_EQ(mgr.LoadOriginalMeta(state), original);
+    EXPECT_EQ(counter.loads.load(), 1);
 }
