@@ -248,8 +248,10 @@ Error SyncPrefix(const std::string& prefix, bool runtime)
         if (!CallStatusSucceeded(s)) {
             const char* message = runtime ? "C.SyncRuntimeParameter" : "C.SyncSD";
             Error e = StatusError(s, message);
+            // Runtime parameters include the databases' connection records (connection
+            // strings, stored passwords): their values stay out of the log.
             log.ErrErrf(runtime ? "C.SyncRuntimeParameter key=%s value=%s" : "C.SyncSD key=%s value=%s", e, kv.Key,
-                        kv.Value);
+                        runtime ? std::string("<not logged>") : kv.Value);
             return e;
         }
     }
