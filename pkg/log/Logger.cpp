@@ -2,6 +2,7 @@
 
 #include <execinfo.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -202,5 +203,15 @@ errorhandler::Result<LoggerPtr> NewConsoleLogger()
 }
 
 LoggerPtr NewNopLogger() { return std::make_shared<Logger>(Logger::Options{}); }
+
+LoggerSlot::LoggerSlot() : m_logger(NewNopLogger()) {}
+
+LoggerPtr LoggerSlot::Get() const { return std::atomic_load(&m_logger); }
+
+void LoggerSlot::Set(LoggerPtr logger)
+{
+    if (!logger) logger = NewNopLogger();
+    std::atomic_store(&m_logger, std::move(logger));
+}
 
 }  // namespace logging

@@ -108,6 +108,18 @@ errorhandler::Result<LoggerPtr> NewConsoleLogger();
 // A logger that writes nothing (the slots' value before start-up fills them).
 LoggerPtr NewNopLogger();
 
+// A process-wide logger slot: a logger that writes nothing until one is stored;
+// storing none puts that one back. Safe to read while another task stores.
+class LoggerSlot {
+public:
+    LoggerSlot();
+    LoggerPtr Get() const;
+    void Set(LoggerPtr logger);
+
+private:
+    LoggerPtr m_logger;
+};
+
 // "ts" text: local time with milliseconds and the zone offset ("Z" for UTC).
 std::string FormatTimestamp(std::chrono::system_clock::time_point t);
 

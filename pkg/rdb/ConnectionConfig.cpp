@@ -1,5 +1,7 @@
 #include "pkg/rdb/ConnectionConfig.h"
 
+#include "pkg/web/Bind.h"
+
 #include <nlohmann/json.hpp>
 
 namespace rdb {
@@ -50,65 +52,33 @@ std::string ToJSON(const ConnectionCfg& c)
     return ordered_json(c).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-namespace {
-
-Error Kind(const std::string& key, const char* kind) { return Error::New("json: member \"" + key + "\" must be " + kind); }
-
-Error Str(const json& o, const char* key, std::string& out)
-{
-    auto it = o.find(key);
-    if (it == o.end() || it->is_null()) return {};
-    if (!it->is_string()) return Kind(key, "a text");
-    out = it->get<std::string>();
-    return {};
-}
-
-Error Int(const json& o, const char* key, int64_t& out)
-{
-    auto it = o.find(key);
-    if (it == o.end() || it->is_null()) return {};
-    if (!it->is_number_integer()) return Kind(key, "an integer");
-    out = it->get<int64_t>();
-    return {};
-}
-
-Error StrMap(const json& o, const char* key, std::map<std::string, std::string>& out)
-{
-    auto it = o.find(key);
-    if (it == o.end() || it->is_null()) return {};
-    if (!it->is_object()) return Kind(key, "an object of texts");
-    for (auto& [k, v] : it->items()) {
-        if (!v.is_string()) return Kind(key, "an object of texts");
-        out[k] = v.get<std::string>();
-    }
-    return {};
-}
-
-}  // namespace
+using web::BindInt;
+using web::BindString;
+using web::BindStringMap;
 
 Error FromJSON(const json& j, ConnectionConfig& out)
 {
     if (j.is_null()) return {};
     if (!j.is_object()) return Error::New("json: a connection configuration must be an object");
     Error e;
-    if ((e = Str(j, "connection_mode", out.connection_mode))) return e;
-    if ((e = Str(j, "database_type", out.database_type))) return e;
+    if ((e = BindString(j, "connection_mode", out.connection_mode))) return e;
+    if ((e = BindString(j, "database_type", out.database_type))) return e;
     auto it = j.find("connection_param");
     if (it != j.end() && !it->is_null()) {
-        if (!it->is_object()) return Kind("connection_param", "an object");
+        if (!it->is_object()) return web::MemberKindError("connection_param", "an object");
         const json& p = *it;
         ConnectionParam& cp = out.connection_param;
-        if ((e = Str(p, "windows_connection_string", cp.windows_connection_string))) return e;
-        if ((e = Str(p, "linux_connection_string", cp.linux_connection_string))) return e;
-        if ((e = Int(p, "connection_timeout", cp.connection_timeout))) return e;
-        if ((e = Str(p, "dsn", cp.dsn))) return e;
-        if ((e = Str(p, "pwd", cp.pwd))) return e;
-        if ((e = Int(p, "query_timeout", cp.query_timeout))) return e;
-        if ((e = Str(p, "uid", cp.uid))) return e;
-        if ((e = Str(p, "charset", cp.charset))) return e;
-        if ((e = Str(p, "character_code", cp.character_code))) return e;
-        if ((e = Str(p, "connection_string_for_dotnet", cp.connection_string_for_dotnet))) return e;
-        if ((e = Str(p, "driver", cp.driver))) return e;
+        if ((e = BindString(p, "windows_connection_string", cp.windows_connection_string))) return e;
+        if ((e = BindString(p, "linux_connection_string", cp.linux_connection_string))) return e;
+        if ((e = BindInt(p, "connection_timeout", cp.connection_timeout))) return e;
+        if ((e = BindString(p, "dsn", cp.dsn))) return e;
+        if ((e = BindString(p, "pwd", cp.pwd))) return e;
+        if ((e = BindInt(p, "query_timeout", cp.query_timeout))) return e;
+        if ((e = BindString(p, "uid", cp.uid))) return e;
+        if ((e = BindString(p, "charset", cp.charset))) return e;
+        if ((e = BindString(p, "character_code", cp.character_code))) return e;
+        if ((e = BindString(p, "connection_string_for_dotnet", cp.connection_string_for_dotnet))) return e;
+        if ((e = BindString(p, "driver", cp.driver))) return e;
     }
     return {};
 }
@@ -131,9 +101,9 @@ Result<ConnectionCfg> ParseConnectionCfg(const std::string& text)
     if (!j.is_object()) return Error::New("json: the connection record must be an object");
     Error e;
     if (j.contains("content") && (e = FromJSON(j["content"], c.content))) return e;
-    if ((e = StrMap(j, "description", c.description))) return e;
-    if ((e = StrMap(j, "display_name", c.display_name))) return e;
-    if ((e = StrMap(j, "extra", c.extra))) return e;
+    if ((e = BindStringMap(j, "description", c.description))) return e;
+    if ((e = BindStringMap(j, "display_name", c.display_name))) return e;
+    if ((e = BindStringMap(j, "extra", c.extra))) return e;
     return c;
 }
 

@@ -12,18 +12,28 @@ using errorhandler::Error;
 using errorhandler::KELError;
 using errorhandler::Result;
 
-std::string QuoteConnectionValue(const std::string& value)
+bool ConnectionValueNeedsQuoting(const std::string& value)
 {
-    bool plain = !value.empty() && value.find_first_of(";{}=") == std::string::npos && value.front() != ' ' &&
-                 value.back() != ' ';
-    if (plain) return value;
-    std::string out = "{";
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    return value.find_first_of(";{}") != std::string::npos ||
+           (!value.empty() && (blank(value.front()) || blank(value.back())));
+}
+
+std::string EscapeBracedConnectionValue(const std::string& value)
+{
+    std::string out;
+    out.reserve(value.size() + 2);
     for (char c : value) {
         out += c;
         if (c == '}') out += '}';
     }
-    out += '}';
     return out;
+}
+
+std::string QuoteConnectionValue(const std::string& value)
+{
+    if (!ConnectionValueNeedsQuoting(value)) return value;
+    return "{" + EscapeBracedConnectionValue(value) + "}";
 }
 
 Result<std::string> createConnectionString(const ConnectionConfig& cfg, logging::Logger& logger)

@@ -33,8 +33,14 @@ void SetDatabaseDriver(ConnectionConfig* cfg, const std::string& driver);
 // Replaces every ${name} whose name is a key of the map; others stay as written.
 std::string expandVariable(const std::string& text, const std::map<std::string, std::string>& values);
 
-// A value as one attribute value of a connection string: unchanged when it is
-// plain, else "{" + value with "}" doubled + "}".
+// The one quoting rule of attribute values in ODBC connection strings. A value
+// must be quoted when it could end an attribute or start a quoted one: it holds
+// ";", "{" or "}", or begins or ends with a blank (space, tab, CR or LF).
+bool ConnectionValueNeedsQuoting(const std::string& value);
+// The value as it stands between the braces of a quoted attribute value: "}" doubled.
+std::string EscapeBracedConnectionValue(const std::string& value);
+// A value as one attribute value: unchanged when it needs no quoting, else
+// "{" + EscapeBracedConnectionValue(value) + "}".
 std::string QuoteConnectionValue(const std::string& value);
 
 }  // namespace rdb

@@ -1,25 +1,17 @@
 #include "pkg/rt/Logger.h"
 
-#include <atomic>
-
 namespace rt {
 
 namespace {
-std::shared_ptr<logging::Logger>& Slot()
+logging::LoggerSlot& Slot()
 {
-    static std::shared_ptr<logging::Logger> slot = logging::NewNopLogger();
+    static logging::LoggerSlot slot;
     return slot;
 }
 }  // namespace
 
 logging::Logger& GetLogger() { return *GetLoggerPtr(); }
-
-logging::LoggerPtr GetLoggerPtr() { return std::atomic_load(&Slot()); }
-
-void SetLogger(logging::LoggerPtr logger)
-{
-    if (!logger) logger = logging::NewNopLogger();
-    std::atomic_store(&Slot(), std::move(logger));
-}
+logging::LoggerPtr GetLoggerPtr() { return Slot().Get(); }
+void SetLogger(logging::LoggerPtr logger) { Slot().Set(std::move(logger)); }
 
 }  // namespace rt

@@ -2,12 +2,10 @@
 
 namespace web {
 
-namespace {
-Error KindError(const char* key, const char* kind)
+Error MemberKindError(const std::string& key, const char* kind)
 {
-    return Error::New(std::string("json: member \"") + key + "\" must be " + kind);
+    return Error::New("json: member \"" + key + "\" must be " + kind);
 }
-}  // namespace
 
 Result<nlohmann::json> BindJSON(const std::string& body)
 {
@@ -26,7 +24,7 @@ Error BindString(const nlohmann::json& obj, const char* key, std::string& out)
 {
     auto it = obj.find(key);
     if (it == obj.end() || it->is_null()) return {};
-    if (!it->is_string()) return KindError(key, "a text");
+    if (!it->is_string()) return MemberKindError(key, "a text");
     out = it->get<std::string>();
     return {};
 }
@@ -35,7 +33,7 @@ Error BindInt(const nlohmann::json& obj, const char* key, int64_t& out)
 {
     auto it = obj.find(key);
     if (it == obj.end() || it->is_null()) return {};
-    if (!it->is_number_integer()) return KindError(key, "an integer");
+    if (!it->is_number_integer()) return MemberKindError(key, "an integer");
     out = it->get<int64_t>();
     return {};
 }
@@ -44,8 +42,20 @@ Error BindBool(const nlohmann::json& obj, const char* key, bool& out)
 {
     auto it = obj.find(key);
     if (it == obj.end() || it->is_null()) return {};
-    if (!it->is_boolean()) return KindError(key, "true or false");
+    if (!it->is_boolean()) return MemberKindError(key, "true or false");
     out = it->get<bool>();
+    return {};
+}
+
+Error BindStringMap(const nlohmann::json& obj, const char* key, std::map<std::string, std::string>& out)
+{
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null()) return {};
+    if (!it->is_object()) return MemberKindError(key, "an object of texts");
+    for (auto& [k, v] : it->items()) {
+        if (!v.is_string()) return MemberKindError(key, "an object of texts");
+        out[k] = v.get<std::string>();
+    }
     return {};
 }
 
@@ -54,13 +64,32 @@ Error BindStringMap(const nlohmann::json& obj, const char* key, std::optional<st
     out.reset();
     auto it = obj.find(key);
     if (it == obj.end() || it->is_null()) return {};
-    if (!it->is_object()) return KindError(key, "an object of texts");
     std::map<std::string, std::string> m;
-    for (auto& [k, v] : it->items()) {
-        if (!v.is_string()) return KindError(key, "an object of texts");
-        m[k] = v.get<std::string>();
-    }
+    if (Error e = BindStringMap(obj, key, m)) return e;
     out = std::move(m);
+    return {};
+}
+
+Error BindStringList(const nlohmann::json& obj, const char* key, std::vector<std::string>& out)
+{
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null()) return {};
+    if (!it->is_array()) return MemberKindError(key, "an array of texts");
+    for (const auto& v : *it) {
+        if (!v.is_string()) return MemberKindError(key, "an array of texts");
+        out.push_back(v.get<std::string>());
+    }
+    return {};
+}
+
+Error BindStringList(const nlohmann::json& obj, const char* key, std::optional<std::vector<std::string>>& out)
+{
+    out.reset();
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null()) return {};
+    std::vector<std::string> list;
+    if (Error e = BindStringList(obj, key, list)) return e;
+    out = std::move(list);
     return {};
 }
 

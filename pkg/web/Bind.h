@@ -1,7 +1,8 @@
 #pragma once
-// Decoding of JSON request bodies into a route's record: members the record does
-// not have are ignored, missing members keep their zero values, a member of the
-// wrong kind is an error. Error texts never quote the body.
+// Decoding of JSON texts (request bodies and the installation's JSON files) into
+// records: members the record does not have are ignored, missing (or null)
+// members keep their zero values, a member of the wrong kind is an error. Error
+// texts never quote the text.
 #include "pkg/errors/Error.h"
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace web {
 
@@ -23,5 +25,12 @@ Error BindInt(const nlohmann::json& obj, const char* key, int64_t& out);
 Error BindBool(const nlohmann::json& obj, const char* key, bool& out);
 // A JSON object of texts (null when the member is missing or null).
 Error BindStringMap(const nlohmann::json& obj, const char* key, std::optional<std::map<std::string, std::string>>& out);
+// A JSON object of texts, merged into out.
+Error BindStringMap(const nlohmann::json& obj, const char* key, std::map<std::string, std::string>& out);
+// A JSON array of texts, appended to out (null when the member is missing or null).
+Error BindStringList(const nlohmann::json& obj, const char* key, std::optional<std::vector<std::string>>& out);
+Error BindStringList(const nlohmann::json& obj, const char* key, std::vector<std::string>& out);
+// The error of a member of the wrong kind: json: member "<key>" must be <kind>.
+Error MemberKindError(const std::string& key, const char* kind);
 
 }  // namespace web

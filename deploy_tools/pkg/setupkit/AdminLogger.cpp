@@ -3,26 +3,19 @@
 #include "deploy_tools/pkg/setupkit/db/DbType.h"
 #include "deploy_tools/pkg/setupkit/multilanguage/Multilanguage.h"
 
-#include <atomic>
-
 namespace setupkit {
 
 namespace {
-std::shared_ptr<logging::Logger>& Slot()
+logging::LoggerSlot& Slot()
 {
-    static std::shared_ptr<logging::Logger> slot = logging::NewNopLogger();
+    static logging::LoggerSlot slot;
     return slot;
 }
 }  // namespace
 
 logging::Logger& AdminLogger() { return *AdminLoggerPtr(); }
-logging::LoggerPtr AdminLoggerPtr() { return std::atomic_load(&Slot()); }
-
-void SetAdminLogger(logging::LoggerPtr logger)
-{
-    if (!logger) logger = logging::NewNopLogger();
-    std::atomic_store(&Slot(), std::move(logger));
-}
+logging::LoggerPtr AdminLoggerPtr() { return Slot().Get(); }
+void SetAdminLogger(logging::LoggerPtr logger) { Slot().Set(std::move(logger)); }
 
 errorhandler::Error InitAPI(logging::LoggerPtr logger)
 {

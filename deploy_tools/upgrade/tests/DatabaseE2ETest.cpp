@@ -17,6 +17,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -36,7 +37,9 @@ struct Panel {
     std::unique_ptr<paneltest::RunningPanel> panel;
     std::unique_ptr<httplib::Client> cli;
 
-    explicit Panel(testsupport::PgDatabase* pg)
+    // prepare: changes to the workspace before the program starts; env: more of its environment.
+    explicit Panel(testsupport::PgDatabase* pg, const std::function<void(Panel&)>& prepare = {},
+                   std::map<std::string, std::string> env = {})
     {
         ws.UseEtcd(etcd);
         paneltest::WriteServerType(ws);
@@ -46,9 +49,10 @@ struct Panel {
         runtime = paneltest::PutRuntimeEntries(etcd, ws, pg);
         etcd.Put("/vorn/plm/upgrade/version", "V3.0");
         journal = (ws / "hostcore-journal.jsonl").string();
+        if (prepare) prepare(*this);
         std::string program = paneltest::InstallProgram(ws.Root());
-        panel = std::make_unique<paneltest::RunningPanel>(program, std::vector<std::string>{"-s"},
-                                                          std::map<std::string, std::string>{{"HOSTCORE_JOURNAL", journal}});
+        env["HOSTCORE_JOURNAL"] = journal;
+        panel = std::make_unique<paneltest::RunningPanel>(program, std::vector<std::string>{"-s"}, env);
         int port = panel->WaitServing();
         EXPECT_GT(port, 0) << panel->proc->Stdout() << panel->proc->Stderr();
         cli = std::make_unique<httplib::Client>("127.0.0.1", port);
@@ -211,18 +215,77 @@ TEST(PanelDatabase, RecordConnectRuntimeCheckAndPostScripts)
     EXPECT_EQ(failing->body.substr(failing->body.size() - 13), "exit status 3");
     EXPECT_FALSE(pg.Admin().Scalar("SELECT 1 FROM pg_tables WHERE tablename = 'u_never_created'").has_value());
 
-    // The post-upgrade scripts of the business database kind.
+    // The post-upgrade scripts per kind: the configuration database comes first
+    // and has no upgradedb.json for its type, so it is skipped and the business
+    // database's scripts still run.
+    ordered_json configDb = json::parse(p.etcd.Get("/vorn/plm/installed/platform/business_db"));
+    configDb["db_kind"] = "config_db";
+    p.etcd.Put("/vorn/plm/installed/platform/config_db", configDb.dump());
     auto post = cli.Post("/api/upgrade/func/upgrade_post_script", "", "application/json");
     ASSERT_TRUE(post);
     EXPECT_EQ(post->status, 200) << post->body;
     EXPECT_EQ(post->body, "{}");
     EXPECT_EQ(pg.Target().Scalar("SELECT step FROM u_post_upgrade"), "post upgrade ran");
+    std::string logged = p.panel->proc->Stdout();
+    EXPECT_NE(logged.find("2024/sql/config_db/postgres/upgradedb.json"), std::string::npos) << logged;
 
     p.panel->proc->Stop();
     for (const std::string& secret : {pg.AdminPassword(), pg.LegacyPassword(), pg.TargetPassword(), wrong}) {
         EXPECT_EQ(p.panel->proc->Stdout().find(secret), std::string::npos);
         EXPECT_EQ(p.panel->proc->Stderr().find(secret), std::string::npos);
     }
+}
+
+TEST(PanelDatabase, RuntimeCheckLanguageAndAConnectionWithoutPort)
+{
+    testsupport::PgDatabase pg;
+    const std::string fakes = paneltest::FixturePath("fakeclients").string();
+    // The business database is recorded as a DM database, whose client (a fake
+    // here) prints GBK text: how its output comes back shows the run's language.
+    auto prepare = [&](Panel& p) {
+        fs::path types = p.ws / "install/setup_info/db_type.json";
+        json t = json::parse(ReadFile(types));
+        t["db_types"]["dm"]["tool"] = fakes + "/disql";
+        WriteFile(types, t.dump());
+        json business = json::parse(p.etcd.Get("/vorn/plm/installed/platform/business_db"));
+        business["db_type"] = "dm";
+        p.etcd.Put("/vorn/plm/installed/platform/business_db", business.dump());
+        fs::path sql = p.ws / "install/upgrade/supported_version/V3.0/sql/dm";
+        WriteFile(sql / "initializedb.json", R"({"sqlfiles": ["01_dm.sql"]})");
+        WriteFile(sql / "01_dm.sql", "SELECT 1;\n");
+    };
+    testsupport::TempDir clientLog{"fakeclient"};
+    // PGPORT: the port the PostgreSQL driver takes when a connection names none.
+    Panel p(&pg, prepare, {{"PGPORT", std::to_string(pg.Port())}, {"FAKE_CLIENT_LOG", (clientLog.Path() / "log").string()}});
+    httplib::Client& cli = *p.cli;
+
+    const std::string gbk = "\xD6\xD0\xCE\xC4", fromGbk = "\xE4\xB8\xAD\xE6\x96\x87", fromBig5 = "\xE7\xAC\xA2\xE6\x81\x85";
+    struct Case {
+        const char* header;  // nullptr: no header
+        std::string text;
+    } cases[] = {{nullptr, fromGbk}, {"en-us", gbk}, {"zh-tw", fromBig5}, {"ZH-CN", fromGbk}};
+    for (const Case& c : cases) {
+        httplib::Headers headers;
+        if (c.header) headers.emplace("X-VORN-Lang", c.header);
+        auto rt = cli.Post("/api/upgrade/func/check_rt", headers, "", "application/json");
+        ASSERT_TRUE(rt);
+        EXPECT_EQ(rt->status, 200) << rt->body;
+        EXPECT_EQ(rt->body, "out " + c.text + "\nerr line\n") << (c.header ? c.header : "no header");
+    }
+
+    // A connection test without a port: the port counts as 0, the connection
+    // string names none, and the driver takes its default (PGPORT here).
+    ordered_json record = Record(pg.Host(), pg.Port(), pg.Name(), pg.LegacyUser(), pg.LegacyPassword());
+    record.erase("port");
+    auto ok = cli.Post("/api/upgrade/database/func/connect", record.dump(), "application/json");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->status, 200) << ok->body;
+    EXPECT_EQ(ok->body, "{}");
+    record["password"] = "Wr0ng_" + testsupport::RandomSuffix(10);
+    auto denied = cli.Post("/api/upgrade/database/func/connect", record.dump(), "application/json");
+    ASSERT_TRUE(denied);
+    EXPECT_EQ(denied->status, 500);
+    EXPECT_NE(ErrorOf(denied->body).find("password authentication failed"), std::string::npos) << denied->body;
 }
 
 TEST(PanelUploads, UnpackDecodedNamesRefuseEscapesAndCheck)

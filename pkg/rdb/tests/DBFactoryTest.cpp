@@ -73,6 +73,8 @@ TEST(ConnectionString, FormsAndRefusals)
          "Driver={X};Server=h;uid=u;pwd=p"},
         {"values that would add attributes are quoted", Cfg("ODBC", "SQLServer", "", "Driver={X}", "u", "a;b}c={d"),
          "Driver={X};uid=u;pwd={a;b}}c={d}"},
+        {"edge blanks are quoted, an equals sign is not", Cfg("ODBC", "SQLServer", "", "Driver={X}", "u\t", "a=b"),
+         "Driver={X};uid={u\t};pwd=a=b"},
         {"no password", Cfg("ODBC", "PostgreSQL", "PLM", "", "u", ""), nullptr},
         {"windows string without user", Cfg("ODBC", "PostgreSQL", "PLM", "Driver={X}", "", "p"), nullptr},
         {"other mode", Cfg("JDBC", "PostgreSQL", "PLM", "", "u", "p"), nullptr},

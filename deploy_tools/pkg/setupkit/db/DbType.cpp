@@ -4,6 +4,8 @@
 #include "deploy_tools/pkg/setupkit/encrypt/Encrypt.h"
 #include "deploy_tools/pkg/setupkit/filesystem/Filesystem.h"
 #include "deploy_tools/pkg/setupkit/utils/Text.h"
+#include "pkg/rdb/ConnectionString.h"
+#include "pkg/web/Bind.h"
 
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -18,63 +20,35 @@ namespace {
 std::shared_mutex g_tableMutex;
 std::map<std::string, DbTypeEntry> g_table;
 
-Error Kind(const std::string& key, const char* kind) { return Error::New("json: member \"" + key + "\" must be " + kind); }
-
-Error Str(const json& o, const char* key, std::string& out)
-{
-    auto it = o.find(key);
-    if (it == o.end() || it->is_null()) return {};
-    if (!it->is_string()) return Kind(key, "a text");
-    out = it->get<std::string>();
-    return {};
-}
-
-Error Int(const json& o, const char* key, int64_t& out)
-{
-    auto it = o.find(key);
-    if (it == o.end() || it->is_null()) return {};
-    if (!it->is_number_integer()) return Kind(key, "an integer");
-    out = it->get<int64_t>();
-    return {};
-}
+using web::BindInt;
+using web::BindString;
+using web::MemberKindError;
 
 Error ParseEntry(const json& e, DbTypeEntry& out)
 {
     if (e.is_null()) return {};
     if (!e.is_object()) return Error::New("json: a database type entry must be an object");
     Error err;
-    if ((err = Str(e, "tool", out.tool))) return err;
-    if ((err = Str(e, "systemdb", out.systemdb))) return err;
-    if (auto it = e.find("systemdb_user"); it != e.end() && !it->is_null()) {
-        if (!it->is_object()) return Kind("systemdb_user", "an object of texts");
-        for (auto& [k, v] : it->items()) {
-            if (!v.is_string()) return Kind("systemdb_user", "an object of texts");
-            out.systemdb_user[k] = v.get<std::string>();
-        }
-    }
+    if ((err = BindString(e, "tool", out.tool))) return err;
+    if ((err = BindString(e, "systemdb", out.systemdb))) return err;
+    if ((err = web::BindStringMap(e, "systemdb_user", out.systemdb_user))) return err;
     auto odbc = e.find("odbc");
     if (odbc == e.end() || odbc->is_null()) return {};
-    if (!odbc->is_object()) return Kind("odbc", "an object");
-    if ((err = Str(*odbc, "encrypt_mode", out.odbc.encrypt_mode))) return err;
-    if (auto it = odbc->find("encrypt_variables"); it != odbc->end() && !it->is_null()) {
-        if (!it->is_array()) return Kind("encrypt_variables", "an array of texts");
-        for (const json& v : *it) {
-            if (!v.is_string()) return Kind("encrypt_variables", "an array of texts");
-            out.odbc.encrypt_variables.push_back(v.get<std::string>());
-        }
-    }
+    if (!odbc->is_object()) return MemberKindError("odbc", "an object");
+    if ((err = BindString(*odbc, "encrypt_mode", out.odbc.encrypt_mode))) return err;
+    if ((err = web::BindStringList(*odbc, "encrypt_variables", out.odbc.encrypt_variables))) return err;
     auto cp = odbc->find("connection_param");
     if (cp == odbc->end() || cp->is_null()) return {};
-    if (!cp->is_object()) return Kind("connection_param", "an object");
+    if (!cp->is_object()) return MemberKindError("connection_param", "an object");
     OdbcConnectionParam& p = out.odbc.connection_param;
-    if ((err = Str(*cp, "pwd", p.pwd))) return err;
-    if ((err = Str(*cp, "uid", p.uid))) return err;
-    if ((err = Str(*cp, "windows_connection_string", p.windows_connection_string))) return err;
-    if ((err = Str(*cp, "linux_connection_string", p.linux_connection_string))) return err;
-    if ((err = Str(*cp, "connection_string_for_dotnet", p.connection_string_for_dotnet))) return err;
-    if ((err = Int(*cp, "connection_timeout", p.connection_timeout))) return err;
-    if ((err = Int(*cp, "query_timeout", p.query_timeout))) return err;
-    if ((err = Int(*cp, "max_return_rows", p.max_return_rows))) return err;
+    if ((err = BindString(*cp, "pwd", p.pwd))) return err;
+    if ((err = BindString(*cp, "uid", p.uid))) return err;
+    if ((err = BindString(*cp, "windows_connection_string", p.windows_connection_string))) return err;
+    if ((err = BindString(*cp, "linux_connection_string", p.linux_connection_string))) return err;
+    if ((err = BindString(*cp, "connection_string_for_dotnet", p.connection_string_for_dotnet))) return err;
+    if ((err = BindInt(*cp, "connection_timeout", p.connection_timeout))) return err;
+    if ((err = BindInt(*cp, "query_timeout", p.query_timeout))) return err;
+    if ((err = BindInt(*cp, "max_return_rows", p.max_return_rows))) return err;
     return {};
 }
 
@@ -87,6 +61,7 @@ bool HasEdgeBlank(const std::string& v)
     return !v.empty() && (blank(v.front()) || blank(v.back()));
 }
 
+// The quote character doubled (the .NET form of quoted values).
 std::string Double(const std::string& v, char c)
 {
     std::string out;
@@ -109,11 +84,10 @@ Result<std::string> Quote(Target target, const std::string& tmpl, size_t begin, 
         return Error::New("the value of ${" + name + "} holds a character that a connection string cannot carry");
     };
     if (target == Target::Odbc) {
-        if (before == '{' && after == '}') return Double(value, '}');
-        bool needsQuoting = value.find_first_of(";{}") != std::string::npos || HasEdgeBlank(value);
-        if (!needsQuoting) return value;
+        if (before == '{' && after == '}') return rdb::EscapeBracedConnectionValue(value);
+        if (!rdb::ConnectionValueNeedsQuoting(value)) return value;
         if (!password) return refuse();
-        return "{" + Double(value, '}') + "}";
+        return rdb::QuoteConnectionValue(value);
     }
     // .NET connection strings quote with ' or ", doubling the quote inside.
     if ((before == '"' && after == '"') || (before == '\'' && after == '\'')) return Double(value, before);
@@ -181,7 +155,7 @@ Result<std::map<std::string, DbTypeEntry>> ParseDbTypes(const std::string& text)
     if (!j.is_object()) return Error::New("json: db_type.json must hold an object");
     auto types = j.find("db_types");
     if (types == j.end() || types->is_null()) return out;
-    if (!types->is_object()) return Kind("db_types", "an object");
+    if (!types->is_object()) return MemberKindError("db_types", "an object");
     for (auto& [name, entry] : types->items()) {
         DbTypeEntry e;
         if (Error err = ParseEntry(entry, e)) return err;
@@ -207,15 +181,9 @@ std::optional<DbTypeEntry> LookupDbType(const std::string& type)
 Error Init()
 {
     logging::Logger& log = AdminLogger();
-    auto reader = filesystem::NewFileReader("", "install", filesystem::kSetupInfo, {"db_type.json"});
-    if (!reader.Ok()) {
-        log.ErrErr("filesystem.NewFileReader db_type.json", reader.err);
-        return reader.err;
-    }
-    auto content = reader.value->ReadFile();
-    reader.value->Close();
+    auto content = filesystem::ReadInstallFile(filesystem::kSetupInfo, {"db_type.json"});
     if (!content.Ok()) {
-        log.ErrErr("reader.ReadFile", content.err);
+        log.ErrErr("read db_type.json", content.err);
         return content.err;
     }
     auto entries = ParseDbTypes(content.value);

@@ -4,7 +4,6 @@
 #include "deploy_tools/pkg/setupkit/db/DbType.h"
 #include "deploy_tools/pkg/setupkit/db/ToolArgs.h"
 #include "deploy_tools/pkg/setupkit/encrypt/Encrypt.h"
-#include "deploy_tools/pkg/setupkit/executor/Executor.h"
 
 namespace setupkit::db {
 
@@ -50,11 +49,7 @@ Result<std::string> ExecutePathFiles(const std::string& sqlFile, const DBParams&
     if (!BuildClientCommand(ToolFamily::SetupKit, params.DBType, login, sqlFile, cmd)) {
         return Result<std::string>(Error::New(Sprintf("dbtype [%s] creator not implemented", params.DBType)));
     }
-    executor::ProcessOptions options;
-    options.env = cmd.env;
-    options.input = cmd.input;
-    options.hasInput = cmd.hasInput;
-    Result<std::string> out = executor::ExecCommand(tool.value.tool, params.ExecLang, cmd.args, options);
+    Result<std::string> out = ExecClientCommand(tool.value.tool, cmd, params.ExecLang);
     if (out.err) log.ErrErr("executor.ExecCommand", out.err);
     return out;
 }

@@ -14,21 +14,24 @@ bool LinkArgs(ToolFamily family, const std::string& dbType, const ClientLogin& l
     if (dbType == "postgres") {
         c.args = {"postgres://" + l.user + "@" + l.host + ":" + l.port + "/" + l.database + "?sslmode=disable",
                   "--no-password", "--set=ON_ERROR_STOP=1"};
-        c.env.emplace_back("PGPASSWORD", l.password);
+        c.options.env.emplace_back("PGPASSWORD", l.password);
+        c.options.env.emplace_back("PGCLIENTENCODING", "UTF8");
+        c.decoding = executor::OutputDecoding::Utf8;
     } else if (dbType == "sqlserver") {
         std::string server = l.host;
         if (!l.port.empty() && l.port != "0") server += "," + l.port;
         c.args = {"-U", l.user, "-S", server, "-d", l.database, "-C", "-b"};
-        c.env.emplace_back("SQLCMDPASSWORD", l.password);
+        c.options.env.emplace_back("SQLCMDPASSWORD", l.password);
     } else if (dbType == "oracle") {
         std::string login = l.user + "@" + l.host + ":" + l.port + "/" + l.serviceName;
         if (family == ToolFamily::SetupKit) {
             if (!l.role.empty()) login += " as " + l.role;
-            c.env.emplace_back("NLS_LANG", ".AL32UTF8");
+            c.options.env.emplace_back("NLS_LANG", ".AL32UTF8");
+            c.decoding = executor::OutputDecoding::Utf8;
         }
         c.args = {"-L", login};
-        c.input = l.password + "\n";
-        c.hasInput = true;
+        c.options.input = l.password + "\n";
+        c.options.hasInput = true;
     } else if (dbType == "dm") {
         c.args = {"-L", l.user + "/\"" + l.password + "\"@" + l.host + ":" + l.port};
     } else {
@@ -62,6 +65,12 @@ bool BuildClientCommand(ToolFamily family, const std::string& dbType, const Clie
         out.args.insert(out.args.end(), file.begin(), file.end());
     }
     return true;
+}
+
+errorhandler::Result<std::string> ExecClientCommand(const std::string& tool, const ClientCommand& cmd,
+                                                    const std::string& language)
+{
+    return executor::ExecCommand(tool, language, cmd.args, cmd.options, cmd.decoding);
 }
 
 }  // namespace setupkit::db

@@ -6,11 +6,18 @@
 // Passwords go where the client reads them outside its command line:
 //   postgres   psql: PGPASSWORD in the client's environment; --no-password so it
 //              never prompts; ON_ERROR_STOP so a failing statement fails the run.
+//              PGCLIENTENCODING=UTF8: scripts are read and output is written in
+//              UTF-8 whatever the database's encoding, so the output is taken as
+//              UTF-8 rather than decoded by the run's language.
 //   sqlserver  sqlcmd: SQLCMDPASSWORD in the client's environment; -b so an SQL
 //              error fails the run.
 //   oracle     sqlplus: the password answers the client's password prompt on its
-//              standard input.
+//              standard input. The setup kit's runs set NLS_LANG=.AL32UTF8 for the
+//              client, whose output is then UTF-8 and taken as it is.
 //   dm         disql: the client takes the password only in its login word.
+#include "deploy_tools/pkg/setupkit/executor/Executor.h"
+#include "pkg/errors/Error.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,9 +37,8 @@ struct ClientLogin {
 
 struct ClientCommand {
     std::vector<std::string> args;
-    std::vector<std::pair<std::string, std::string>> env;  // for the client only
-    std::string input;                                      // standard input
-    bool hasInput = false;
+    executor::ProcessOptions options;  // the client's own environment entries and standard input
+    executor::OutputDecoding decoding = executor::OutputDecoding::ByLanguage;
 };
 
 // The two families of argument lists: the database tools of the script runs
@@ -52,5 +58,9 @@ std::vector<std::string> SqlFileArgs(ToolFamily family, const std::string& dbTyp
 // "dm" are known, exact text).
 bool BuildClientCommand(ToolFamily family, const std::string& dbType, const ClientLogin& login,
                         const std::string& sqlFile, ClientCommand& out);
+
+// Runs the client with the command; the output comes back with the error on failure.
+errorhandler::Result<std::string> ExecClientCommand(const std::string& tool, const ClientCommand& cmd,
+                                                    const std::string& language);
 
 }  // namespace setupkit::db

@@ -82,19 +82,28 @@ Result<std::string> EncryptWith(const KeyPair& pair, const std::string& plain)
     return crypto::EnCodeBase64(cipher);
 }
 
-Result<std::string> DecryptWith(const KeyPair& pair, const std::string& stored)
+namespace {
+
+Result<std::string> DecryptLogged(const KeyPair& pair, const std::string& stored, logging::Logger& log)
 {
     auto r = crypto::AESReader::New(pair.key, pair.iv, [&]() { return crypto::DecodeStdBase64Stream(stored); });
     if (!r.Ok()) {
-        AdminLogger().ErrErr("crypto.NewAESReader", r.err);
+        log.ErrErr("crypto.NewAESReader", r.err);
         return r.err;
     }
     auto plain = r.value->ReadAll();
     if (!plain.Ok()) {
-        AdminLogger().ErrErr("outputBuffer.ReadFrom", plain.err);
+        log.ErrErr("outputBuffer.ReadFrom", plain.err);
         return {std::string(), plain.err};
     }
     return plain;
+}
+
+}  // namespace
+
+Result<std::string> DecryptWith(const KeyPair& pair, const std::string& stored)
+{
+    return DecryptLogged(pair, stored, AdminLogger());
 }
 
 Result<std::string> Encrypt(const std::string& plain)
@@ -107,14 +116,16 @@ Result<std::string> Encrypt(const std::string& plain)
     return EncryptWith(pair.value, plain);
 }
 
-Result<std::string> Decrypt(const std::string& stored)
+Result<std::string> Decrypt(const std::string& stored) { return Decrypt(stored, AdminLogger()); }
+
+Result<std::string> Decrypt(const std::string& stored, logging::Logger& log)
 {
     auto pair = PasswordKey();
     if (!pair.Ok()) {
-        AdminLogger().ErrErr("encrypt.PasswordKey", pair.err);
+        log.ErrErr("encrypt.PasswordKey", pair.err);
         return pair.err;
     }
-    return DecryptWith(pair.value, stored);
+    return DecryptLogged(pair.value, stored, log);
 }
 
 }  // namespace setupkit::encrypt

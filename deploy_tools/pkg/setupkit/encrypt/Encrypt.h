@@ -11,6 +11,10 @@
 
 #include <string>
 
+namespace logging {
+class Logger;
+}
+
 namespace setupkit::encrypt {
 
 struct KeyPair {
@@ -27,6 +31,8 @@ errorhandler::Result<KeyPair> PKIKey();
 errorhandler::Result<std::string> Encrypt(const std::string& plain);
 // The password of a stored form.
 errorhandler::Result<std::string> Decrypt(const std::string& stored);
+// The same, its failures logged through the given logger.
+errorhandler::Result<std::string> Decrypt(const std::string& stored, logging::Logger& log);
 
 // The same two operations with an explicit pair.
 errorhandler::Result<std::string> EncryptWith(const KeyPair& pair, const std::string& plain);

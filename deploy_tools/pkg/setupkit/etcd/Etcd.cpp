@@ -3,6 +3,7 @@
 #include "deploy_tools/pkg/setupkit/AdminLogger.h"
 #include "deploy_tools/pkg/setupkit/encrypt/Encrypt.h"
 #include "deploy_tools/pkg/setupkit/filesystem/Filesystem.h"
+#include "pkg/web/Bind.h"
 
 #include <fcntl.h>
 
@@ -15,37 +16,18 @@ using nlohmann::ordered_json;
 
 namespace {
 
-Error Kind(const char* key, const char* kind) { return Error::New(std::string("json: member \"") + key + "\" must be " + kind); }
-
 Error ParseInfo(const std::string& text, EtcdInfo& out)
 {
     json j = json::parse(text, nullptr, false);
     if (j.is_discarded()) return Error::New("json: etcd.json is not valid JSON");
     if (j.is_null()) return {};
     if (!j.is_object()) return Error::New("json: etcd.json must hold an object");
-    auto str = [&](const char* key, std::string& dst) -> Error {
-        auto it = j.find(key);
-        if (it == j.end() || it->is_null()) return {};
-        if (!it->is_string()) return Kind(key, "a text");
-        dst = it->get<std::string>();
-        return {};
-    };
-    auto list = [&](const char* key, std::vector<std::string>& dst) -> Error {
-        auto it = j.find(key);
-        if (it == j.end() || it->is_null()) return {};
-        if (!it->is_array()) return Kind(key, "an array of texts");
-        for (const json& v : *it) {
-            if (!v.is_string()) return Kind(key, "an array of texts");
-            dst.push_back(v.get<std::string>());
-        }
-        return {};
-    };
     Error e;
-    if ((e = str("schema", out.schema))) return e;
-    if ((e = list("default_hosts", out.default_hosts))) return e;
-    if ((e = list("installed_hosts", out.installed_hosts))) return e;
-    if ((e = str("user", out.user))) return e;
-    if ((e = str("password", out.password))) return e;
+    if ((e = web::BindString(j, "schema", out.schema))) return e;
+    if ((e = web::BindStringList(j, "default_hosts", out.default_hosts))) return e;
+    if ((e = web::BindStringList(j, "installed_hosts", out.installed_hosts))) return e;
+    if ((e = web::BindString(j, "user", out.user))) return e;
+    if ((e = web::BindString(j, "password", out.password))) return e;
     return {};
 }
 
@@ -72,15 +54,9 @@ Result<std::shared_ptr<::etcd::Client>> OpenClient()
 Result<EtcdInfo> GetEtcdInfo()
 {
     logging::Logger& log = AdminLogger();
-    auto reader = filesystem::NewFileReader("", "install", filesystem::kSetupInfo, {"etcd.json"});
-    if (!reader.Ok()) {
-        log.ErrErr("filesystem.NewFileReader etcd.json", reader.err);
-        return reader.err;
-    }
-    auto content = reader.value->ReadFile();
-    reader.value->Close();
+    auto content = filesystem::ReadInstallFile(filesystem::kSetupInfo, {"etcd.json"});
     if (!content.Ok()) {
-        log.ErrErr("reader.ReadFile", content.err);
+        log.ErrErr("read etcd.json", content.err);
         return content.err;
     }
     EtcdInfo info;

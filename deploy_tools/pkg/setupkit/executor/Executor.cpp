@@ -18,9 +18,11 @@ std::string ResolveLanguage(const std::string& language)
 }
 
 Result<std::string> ExecCommand(const std::string& program, const std::string& language,
-                                const std::vector<std::string>& args, const ProcessOptions& options)
+                                const std::vector<std::string>& args, const ProcessOptions& options,
+                                OutputDecoding decoding)
 {
-    std::string lang = ResolveLanguage(language);
+    // An empty language decodes nothing (see DecodedWriter).
+    std::string lang = decoding == OutputDecoding::Utf8 ? std::string() : ResolveLanguage(language);
     ProcessResult r = RunProcess(program, args, options);
 
     std::string output;

@@ -12,10 +12,17 @@
 
 namespace setupkit::executor {
 
+// How a run's output becomes UTF-8.
+enum class OutputDecoding {
+    ByLanguage,  // from GBK, from Big5 or unchanged, as the run's language says
+    Utf8,        // the client was told to write UTF-8: taken unchanged whatever the language
+};
+
 // An empty language is replaced by the first language the operating system
 // reports; when none is detected the output is not decoded.
 errorhandler::Result<std::string> ExecCommand(const std::string& program, const std::string& language,
-                                              const std::vector<std::string>& args, const ProcessOptions& options = {});
+                                              const std::vector<std::string>& args, const ProcessOptions& options = {},
+                                              OutputDecoding decoding = OutputDecoding::ByLanguage);
 
 // The language that decides the decoding of a run's output.
 std::string ResolveLanguage(const std::string& language);

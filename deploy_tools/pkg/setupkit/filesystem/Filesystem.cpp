@@ -130,16 +130,28 @@ Error FileWriter::Close()
 Error FileWriter::Write(const std::string& bytes)
 {
     if (m_fd < 0) return Error::New("write " + m_path + ": file already closed");
+    return WriteAll(m_fd, bytes, m_path);
+}
+
+Error WriteAll(int fd, std::string_view bytes, const std::string& path)
+{
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return errorhandler::SysError("write", m_path, errno);
+            return errorhandler::SysError("write", path, errno);
         }
         done += static_cast<size_t>(n);
     }
     return {};
+}
+
+Result<std::string> ReadFileByPath(const std::string& path)
+{
+    auto reader = NewFileReaderByPath(path);
+    if (!reader.Ok()) return reader.err;
+    return reader.value->ReadFile();
 }
 
 Result<std::unique_ptr<FileReader>> NewFileReaderByPath(const std::string& path)

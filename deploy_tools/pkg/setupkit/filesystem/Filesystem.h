@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace setupkit::filesystem {
@@ -69,6 +70,13 @@ Result<std::unique_ptr<FileReader>> NewFileReaderByPath(const std::string& path)
 // flags: open(2) flags (O_CREAT, O_TRUNC, ...); write access is added.
 Result<std::unique_ptr<FileWriter>> NewFileWriter(int flags, const std::string& base, const std::string& sub,
                                                   const RootPath& root, const std::vector<std::string>& parts = {});
+
+// The whole content of the file at the path; a missing path yields an error that
+// is (ErrorIs) errorhandler::ErrNotExist().
+Result<std::string> ReadFileByPath(const std::string& path);
+// Writes all bytes to an open file descriptor (a write interrupted by a signal is
+// repeated); the path names the file in the error.
+Error WriteAll(int fd, std::string_view bytes, const std::string& path);
 
 // Reads a whole file below install/<root> of the workspace (for the JSON files of
 // the installation).

@@ -2,6 +2,7 @@
 
 #include "deploy_tools/pkg/setupkit/AdminLogger.h"
 #include "deploy_tools/pkg/setupkit/etcd/Etcd.h"
+#include "pkg/web/Bind.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,20 +34,7 @@ errorhandler::Result<LanguageInfo> GetLanguageInfo()
     if (j.is_discarded()) {
         parseErr = Error::New("json: supportted_languages is not valid JSON");
     } else if (j.is_object()) {
-        auto it = j.find("supportted_languages");
-        if (it != j.end() && !it->is_null()) {
-            if (!it->is_array()) {
-                parseErr = Error::New("json: member \"supportted_languages\" must be an array of texts");
-            } else {
-                for (const auto& v : *it) {
-                    if (!v.is_string()) {
-                        parseErr = Error::New("json: member \"supportted_languages\" must be an array of texts");
-                        break;
-                    }
-                    info.supported.push_back(v.get<std::string>());
-                }
-            }
-        }
+        parseErr = web::BindStringList(j, "supportted_languages", info.supported);
     } else if (!j.is_null()) {
         parseErr = Error::New("json: cannot read " + std::string(j.type_name()) + " as the languages record");
     }

@@ -2,6 +2,7 @@
 
 #include "deploy_tools/pkg/setupkit/AdminLogger.h"
 #include "deploy_tools/pkg/setupkit/filesystem/Filesystem.h"
+#include "pkg/web/Bind.h"
 
 #include <nlohmann/json.hpp>
 
@@ -35,18 +36,9 @@ errorhandler::Result<LocalFolders> GetLocalFolderPathCfg()
     if (j.is_discarded() || !(j.is_object() || j.is_null())) {
         err = Error::New("json: " + path + " is not a JSON object");
     } else if (j.is_object()) {
-        auto take = [&](const char* key, std::string& dst) {
-            auto it = j.find(key);
-            if (it == j.end() || it->is_null()) return;
-            if (!it->is_string()) {
-                err = Error::New(std::string("json: member \"") + key + "\" must be a text");
-                return;
-            }
-            dst = it->get<std::string>();
-        };
-        take("ConfigPath", out.configPath);
-        take("LogPath", out.logPath);
-        take("TempPath", out.tempPath);
+        if (!err) err = web::BindString(j, "ConfigPath", out.configPath);
+        if (!err) err = web::BindString(j, "LogPath", out.logPath);
+        if (!err) err = web::BindString(j, "TempPath", out.tempPath);
     }
     reader.value->Close();
     if (err) {

@@ -70,6 +70,7 @@ TEST(TemplateExpansion, Cases)
         {"a host that would add attributes", 'l', "Server=${host};", {}, "aes", true, Values("a", "u", "h;Database=postgres"),
          nullptr},
         {"a user with a brace", 'l', "Uid=${user};", {}, "aes", true, Values("a", "u}x"), nullptr},
+        {"a user with an equals sign needs no quoting", 'l', "Uid=${user};", {}, "aes", true, Values("a", "u=x"), "Uid=u=x;"},
         {".NET password quoted", 'n', "Password=${userpassword}", {}, "aes", false, Values("a;b\"c"), "Password=\"a;b\"\"c\""},
         {".NET host that would add attributes", 'n', "Host=${host}", {}, "aes", true, Values("a", "u", "h;x=y"), nullptr},
         {"values are not expanded again", 'p', "U=${user};H=${host}", {}, "aes", true, Values("a", "${host}"), "U=${host};H=h"},

@@ -2,8 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
+namespace {
+// Puts a variable of the process environment back as it was.
+struct RestoreEnv {
+    explicit RestoreEnv(const char* name) : name(name)
+    {
+        if (const char* v = std::getenv(name)) value = v;
+    }
+    ~RestoreEnv() { value ? setenv(name, value->c_str(), 1) : unsetenv(name); }
+    const char* name;
+    std::optional<std::string> value;
+};
+}  // namespace
+
 TEST(OSLanguage, FromTheLocaleOfTheEnvironment)
 {
+    RestoreEnv lcAll("LC_ALL"), lang("LANG");
     struct Case {
         const char* lcAll;  // nullptr: unset
         const char* lang;

@@ -123,6 +123,9 @@ Error OpenURL(const std::string& url, logging::Logger& logger)
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    // The opener (and a browser it starts) gets nothing else of the panel: an
+    // inherited listening socket would keep the panel's port taken after it ends.
+    posix_spawn_file_actions_addclosefrom_np(&fa, 3);
     int rc = posix_spawnp(&pid, program.c_str(), &fa, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) return Error::New("exec: \"" + program + "\": " + std::strerror(rc));

@@ -1,6 +1,7 @@
 #include "deploy_tools/pkg/upgrade/archive/Archive.h"
 
 #include "deploy_tools/pkg/setupkit/AdminLogger.h"
+#include "deploy_tools/pkg/setupkit/filesystem/Filesystem.h"
 
 #include <minizip/unzip.h>
 
@@ -142,19 +143,7 @@ Error WriteEntry(unzFile zf, const Entry& e, const std::string& path)
             err = Error::New("zip: cannot read entry " + e.name + " (" + std::to_string(n) + ")");
             break;
         }
-        const char* p = buf.data();
-        size_t left = static_cast<size_t>(n);
-        while (left > 0) {
-            ssize_t w = ::write(fd, p, left);
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                err = errorhandler::SysError("write", path, errno);
-                break;
-            }
-            p += w;
-            left -= static_cast<size_t>(w);
-        }
-        if (err) break;
+        if ((err = setupkit::filesystem::WriteAll(fd, std::string_view(buf.data(), static_cast<size_t>(n)), path))) break;
     }
     // The checksum of the entry is verified when it is closed.
     int closeRc = unzCloseCurrentFile(zf);

@@ -3,7 +3,6 @@
 #include "deploy_tools/pkg/setupkit/AdminLogger.h"
 #include "deploy_tools/pkg/setupkit/db/DbType.h"
 #include "deploy_tools/pkg/setupkit/filesystem/Filesystem.h"
-#include "deploy_tools/pkg/upgrade/command_executor/CommandExecutor.h"
 
 namespace db_tool {
 
@@ -15,15 +14,10 @@ Result<ToolAndSystemDB> GetToolAndSystemDB(const std::string& workspaceRoot, con
 {
     auto& log = setupkit::AdminLogger();
     std::string path = workspaceRoot + "/install/setup_info/db_type.json";
-    auto reader = setupkit::filesystem::NewFileReaderByPath(path);
-    if (reader.err) {
-        bool missing = errorhandler::ErrorIs(reader.err, errorhandler::ErrNotExist());
-        log.ErrErrf(missing ? "file not exists.path=%s" : "os.ReadFile failed.path=%s", reader.err, path);
-        return Result<ToolAndSystemDB>(reader.err);
-    }
-    Result<std::string> text = reader.value->ReadFile();
+    Result<std::string> text = setupkit::filesystem::ReadFileByPath(path);
     if (text.err) {
-        log.ErrErrf("os.ReadFile failed.path=%s", text.err, path);
+        bool missing = errorhandler::ErrorIs(text.err, errorhandler::ErrNotExist());
+        log.ErrErrf(missing ? "file not exists.path=%s" : "os.ReadFile failed.path=%s", text.err, path);
         return Result<ToolAndSystemDB>(text.err);
     }
     Result<std::map<std::string, setupkit::db::DbTypeEntry>> types = setupkit::db::ParseDbTypes(text.value);
@@ -67,12 +61,7 @@ std::vector<std::string> DbTool::GetLinkArgs() const
 
 Result<std::string> DbTool::ExecSqlFile(const std::string& sqlFile, const std::string& language)
 {
-    setupkit::db::ClientCommand cmd = getSqlFileCmdArgs(sqlFile);
-    command_executor::ProcessOptions options;
-    options.env = cmd.env;
-    options.input = cmd.input;
-    options.hasInput = cmd.hasInput;
-    Result<std::string> out = command_executor::ExecCommand(m_tool, language, cmd.args, options);
+    Result<std::string> out = setupkit::db::ExecClientCommand(m_tool, getSqlFileCmdArgs(sqlFile), language);
     if (out.err) setupkit::AdminLogger().ErrErr("command_executor.ExecCommand", out.err);
     return out;
 }

@@ -190,19 +190,7 @@ Error saveFile(const std::string& bytes, const std::string& path)
         AdminLogger().ErrErrf("create file \"%s\" failed", e, path);
         return e;
     }
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    Error err;
-    while (left > 0) {
-        ssize_t w = ::write(fd, p, left);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            err = errorhandler::SysError("write", path, errno);
-            break;
-        }
-        p += w;
-        left -= static_cast<size_t>(w);
-    }
+    Error err = setupkit::filesystem::WriteAll(fd, bytes, path);
     if (::close(fd) != 0 && !err) err = errorhandler::SysError("close", path, errno);
     if (err) AdminLogger().ErrErr("copy failed", err);
     return err;
@@ -230,8 +218,7 @@ void checkClientConfig(web::Context& c)
         c.ErrorObject(500, dir.err.Text());
         return;
     }
-    auto reader = setupkit::filesystem::NewFileReaderByPath(dir.value + "/global.json");
-    Result<std::string> text = reader.err ? Result<std::string>(reader.err) : reader.value->ReadFile();
+    Result<std::string> text = setupkit::filesystem::ReadFileByPath(dir.value + "/global.json");
     if (text.err) {
         log.ErrErr("os.ReadFile", text.err);
         c.ErrorObject(500, text.err.Text());
@@ -255,8 +242,7 @@ void checkClientConfig(web::Context& c)
     if (multilang) {
         std::string langFile = Join(folder, langPath);
         if (Missing(langFile)) return Finding(c, "client lang path not exists.path=%s", langFile, incorrect);
-        auto langReader = setupkit::filesystem::NewFileReaderByPath(langFile);
-        Result<std::string> langText = langReader.err ? Result<std::string>(langReader.err) : langReader.value->ReadFile();
+        Result<std::string> langText = setupkit::filesystem::ReadFileByPath(langFile);
         if (langText.err) {
             log.ErrErrf("os.ReadFile failed. path=%s", langText.err, langFile);
             c.ErrorObject(500, incorrect);

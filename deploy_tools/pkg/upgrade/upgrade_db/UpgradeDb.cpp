@@ -32,32 +32,13 @@ const char* kScriptName = "initializeupgraedb.sql";
 // A failure before any client ran: its text is the output.
 Result<std::string> Failed(const Error& err) { return Result<std::string>(err.Text(), err); }
 
-Result<std::string> ReadWholeFile(const std::string& path)
-{
-    auto reader = setupkit::filesystem::NewFileReaderByPath(path);
-    if (reader.err) return Result<std::string>(reader.err);
-    return reader.value->ReadFile();
-}
-
 Error WriteWholeFile(const std::string& path, const std::string& content)
 {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return errorhandler::SysError("open", path, errno);
-    const char* p = content.data();
-    size_t left = content.size();
-    while (left > 0) {
-        ssize_t w = ::write(fd, p, left);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            Error e = errorhandler::SysError("write", path, errno);
-            ::close(fd);
-            return e;
-        }
-        p += w;
-        left -= static_cast<size_t>(w);
-    }
-    if (::close(fd) != 0) return errorhandler::SysError("close", path, errno);
-    return {};
+    Error e = setupkit::filesystem::WriteAll(fd, content, path);
+    if (::close(fd) != 0 && !e) e = errorhandler::SysError("close", path, errno);
+    return e;
 }
 
 bool Exists(const std::string& path)
@@ -85,7 +66,7 @@ Result<std::vector<std::string>> ReadScriptList(const std::string& path)
         log.ErrErrf("file not exists.path=%s", e, path);
         return Result<std::vector<std::string>>(e);
     }
-    Result<std::string> text = ReadWholeFile(path);
+    Result<std::string> text = setupkit::filesystem::ReadFileByPath(path);
     if (text.err) {
         log.ErrErrf("os.ReadFile failed.path=%s", text.err, path);
         return Result<std::vector<std::string>>(text.err);
@@ -93,22 +74,7 @@ Result<std::vector<std::string>> ReadScriptList(const std::string& path)
     auto body = web::BindJSON(text.value);
     std::vector<std::string> names;
     Error err = body.err;
-    if (!err) {
-        auto it = body.value.find("sqlfiles");
-        if (it != body.value.end() && !it->is_null()) {
-            if (!it->is_array()) {
-                err = Error::New("json: member \"sqlfiles\" must be an array of texts");
-            } else {
-                for (const auto& n : *it) {
-                    if (!n.is_string()) {
-                        err = Error::New("json: member \"sqlfiles\" must be an array of texts");
-                        break;
-                    }
-                    names.push_back(n.get<std::string>());
-                }
-            }
-        }
-    }
+    if (!err) err = web::BindStringList(body.value, "sqlfiles", names);
     if (err) {
         log.ErrErrf("json.Unmarshal failed.path=%s", err, path);
         return Result<std::vector<std::string>>(err);
@@ -264,7 +230,7 @@ Result<std::string> InitializeUpgradeDb(const std::string& version, const std::s
     auto link = GetDbLinkParam(business.value);
     if (link.err) return Failed(link.err);
 
-    auto text = ReadWholeFile(templatePath);
+    auto text = setupkit::filesystem::ReadFileByPath(templatePath);
     if (text.err) {
         log.ErrErrf("os.ReadFile failed.path=%s", text.err, templatePath);
         return Failed(text.err);

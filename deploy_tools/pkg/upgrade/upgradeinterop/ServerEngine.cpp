@@ -248,8 +248,10 @@ Error SyncPrefix(const std::string& prefix, bool runtime)
         if (!CallStatusSucceeded(s)) {
             const char* message = runtime ? "C.SyncRuntimeParameter" : "C.SyncSD";
             Error e = StatusError(s, message);
+            // Runtime parameters include the databases' connection records (connection
+            // strings, stored passwords): their values stay out of the log.
             log.ErrErrf(runtime ? "C.SyncRuntimeParameter key=%s value=%s" : "C.SyncSD key=%s value=%s", e, kv.Key,
-                        kv.Value);
+                        runtime ? std::string("<not logged>") : kv.Value);
             return e;
         }
     }
@@ -271,32 +273,15 @@ Result<std::string> InitializeJSON()
         return Result<std::string>(root.err);
     }
     std::string path = root.value + "/install/upgrade/upgrade.json";
-    auto reader = setupkit::filesystem::NewFileReaderByPath(path);
-    Result<std::string> text = reader.err ? Result<std::string>(reader.err) : reader.value->ReadFile();
+    Result<std::string> text = setupkit::filesystem::ReadFileByPath(path);
     std::string dbKind;
-    ordered_json services;  // null when the file has none
+    std::optional<std::vector<std::string>> services;  // none when the file has none
     Error err = text.err;
     if (!err) {
         auto doc = web::BindJSON(text.value);
         err = doc.err;
         if (!err) err = web::BindString(doc.value, "dbkind", dbKind);
-        if (!err) {
-            auto it = doc.value.find("services");
-            if (it != doc.value.end() && !it->is_null()) {
-                if (!it->is_array()) {
-                    err = Error::New("json: member \"services\" must be an array of texts");
-                } else {
-                    services = ordered_json::array();
-                    for (const auto& s : *it) {
-                        if (!s.is_string()) {
-                            err = Error::New("json: member \"services\" must be an array of texts");
-                            break;
-                        }
-                        services.push_back(s.get<std::string>());
-                    }
-                }
-            }
-        }
+        if (!err) err = web::BindStringList(doc.value, "services", services);
     }
     if (err) {
         log.ErrErrf("os.ReadFile failed.path=%s", err, path);
@@ -311,7 +296,7 @@ Result<std::string> InitializeJSON()
         return Result<std::string>(language.err);
     }
     ordered_json j = ordered_json::object();
-    j["Services"] = services;
+    j["Services"] = services ? ordered_json(*services) : ordered_json();
     ordered_json serverToken = ordered_json::object();
     serverToken["X-VORN-Lang"] = language.value.preferred;
     serverToken["X-VORN-ServerAuth"] = token.err ? std::string() : token.value;

@@ -3,6 +3,7 @@
 #include "deploy_tools/pkg/setupkit/AdminLogger.h"
 #include "deploy_tools/pkg/setupkit/etcd/Etcd.h"
 #include "deploy_tools/pkg/setupkit/filesystem/Filesystem.h"
+#include "pkg/web/Bind.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,34 +13,10 @@ using nlohmann::json;
 
 namespace {
 
-Error Kind(const std::string& key, const char* kind) { return Error::New("json: member \"" + key + "\" must be " + kind); }
-
-Error Str(const json& o, const char* key, std::string& out)
-{
-    auto it = o.find(key);
-    if (it == o.end() || it->is_null()) return {};
-    if (!it->is_string()) return Kind(key, "a text");
-    out = it->get<std::string>();
-    return {};
-}
-
-Error Bool(const json& o, const char* key, bool& out)
-{
-    auto it = o.find(key);
-    if (it == o.end() || it->is_null()) return {};
-    if (!it->is_boolean()) return Kind(key, "true or false");
-    out = it->get<bool>();
-    return {};
-}
-
-Error Int(const json& o, const char* key, int64_t& out)
-{
-    auto it = o.find(key);
-    if (it == o.end() || it->is_null()) return {};
-    if (!it->is_number_integer()) return Kind(key, "an integer");
-    out = it->get<int64_t>();
-    return {};
-}
+using web::BindBool;
+using web::BindInt;
+using web::BindString;
+using web::MemberKindError;
 
 DatabaseSetupInfo Defaults(const std::string& kind)
 {
@@ -58,24 +35,24 @@ Error Parse(const std::string& text, bool olderForm, DatabaseSetupInfo& out)
     if (j.is_null()) return {};
     if (!j.is_object()) return Error::New("json: the database record must be an object");
     Error e;
-    if ((e = Str(j, "db_kind", out.db_kind))) return e;
-    if ((e = Str(j, "db_type", out.db_type))) return e;
-    if ((e = Str(j, "connection_mode", out.connection_mode))) return e;
+    if ((e = BindString(j, "db_kind", out.db_kind))) return e;
+    if ((e = BindString(j, "db_type", out.db_type))) return e;
+    if ((e = BindString(j, "connection_mode", out.connection_mode))) return e;
     if (olderForm) {
-        if ((e = Str(j, "odbc", out.driver))) return e;
+        if ((e = BindString(j, "odbc", out.driver))) return e;
     } else {
-        if ((e = Str(j, "driver", out.driver))) return e;
+        if ((e = BindString(j, "driver", out.driver))) return e;
     }
-    if ((e = Str(j, "host", out.host))) return e;
-    if ((e = Int(j, "port", out.port))) return e;
-    if ((e = Str(j, "service_name", out.service_name))) return e;
-    if ((e = Str(j, "user", out.user))) return e;
-    if ((e = Str(j, "password", out.password))) return e;
-    if ((e = Bool(j, "password_encrypted_flag", out.password_encrypted_flag))) return e;
-    if ((e = Str(j, "new_dbname", out.new_dbname))) return e;
-    if ((e = Str(j, "new_user", out.new_user))) return e;
-    if ((e = Str(j, "new_user_password", out.new_user_password))) return e;
-    if ((e = Bool(j, "new_user_password_encrypted_flag", out.new_user_password_encrypted_flag))) return e;
+    if ((e = BindString(j, "host", out.host))) return e;
+    if ((e = BindInt(j, "port", out.port))) return e;
+    if ((e = BindString(j, "service_name", out.service_name))) return e;
+    if ((e = BindString(j, "user", out.user))) return e;
+    if ((e = BindString(j, "password", out.password))) return e;
+    if ((e = BindBool(j, "password_encrypted_flag", out.password_encrypted_flag))) return e;
+    if ((e = BindString(j, "new_dbname", out.new_dbname))) return e;
+    if ((e = BindString(j, "new_user", out.new_user))) return e;
+    if ((e = BindString(j, "new_user_password", out.new_user_password))) return e;
+    if ((e = BindBool(j, "new_user_password_encrypted_flag", out.new_user_password_encrypted_flag))) return e;
     return {};
 }
 
@@ -97,45 +74,32 @@ Result<std::vector<DbKind>> GetDbKinds()
     } else if (j.is_object()) {
         auto list = j.find("db_kinds");
         if (list != j.end() && !list->is_null()) {
-            if (!list->is_array()) err = Kind("db_kinds", "an array");
+            if (!list->is_array()) err = MemberKindError("db_kinds", "an array");
             for (size_t i = 0; !err && i < list->size(); ++i) {
                 const json& k = (*list)[i];
                 if (!k.is_object()) {
-                    err = Kind("db_kinds", "an array of objects");
+                    err = MemberKindError("db_kinds", "an array of objects");
                     break;
                 }
                 DbKind kind;
-                if ((err = Str(k, "internal_name", kind.internal_name))) break;
-                if ((err = Str(k, "etcd_key", kind.etcd_key))) break;
-                if ((err = Str(k, "dbcfg_directory", kind.dbcfg_directory))) break;
-                if (auto dn = k.find("display_name"); dn != k.end() && !dn->is_null()) {
-                    if (!dn->is_object()) {
-                        err = Kind("display_name", "an object of texts");
-                        break;
-                    }
-                    for (auto& [lang, text] : dn->items()) {
-                        if (!text.is_string()) {
-                            err = Kind("display_name", "an object of texts");
-                            break;
-                        }
-                        kind.display_name[lang] = text.get<std::string>();
-                    }
-                    if (err) break;
-                }
+                if ((err = BindString(k, "internal_name", kind.internal_name))) break;
+                if ((err = BindString(k, "etcd_key", kind.etcd_key))) break;
+                if ((err = BindString(k, "dbcfg_directory", kind.dbcfg_directory))) break;
+                if ((err = web::BindStringMap(k, "display_name", kind.display_name))) break;
                 if (auto ts = k.find("db_types"); ts != k.end() && !ts->is_null()) {
                     if (!ts->is_array()) {
-                        err = Kind("db_types", "an array of objects");
+                        err = MemberKindError("db_types", "an array of objects");
                         break;
                     }
                     for (const json& t : *ts) {
                         DbKindType kt;
                         if (!t.is_object()) {
-                            err = Kind("db_types", "an array of objects");
+                            err = MemberKindError("db_types", "an array of objects");
                             break;
                         }
-                        if ((err = Str(t, "db_type", kt.db_type))) break;
-                        if ((err = Str(t, "default_new_dbname", kt.default_new_dbname))) break;
-                        if ((err = Str(t, "default_new_user", kt.default_new_user))) break;
+                        if ((err = BindString(t, "db_type", kt.db_type))) break;
+                        if ((err = BindString(t, "default_new_dbname", kt.default_new_dbname))) break;
+                        if ((err = BindString(t, "default_new_user", kt.default_new_user))) break;
                         kind.db_types.push_back(kt);
                     }
                     if (err) break;

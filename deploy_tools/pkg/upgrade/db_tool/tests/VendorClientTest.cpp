@@ -113,23 +113,31 @@ TEST_F(VendorClients, SetupKitArgumentsOfThePostUpgradeScripts)
 
     auto stored = setupkit::encrypt::Encrypt(kPassword);
     ASSERT_FALSE(stored.err) << stored.err.Text();
+    // Output decoded by the language ("zh-cn": from GBK), except Oracle's: the
+    // client is told to write UTF-8 (NLS_LANG), so its bytes are taken as they are.
+    const std::string decoded = "out " + kUtf8 + "\nerr line\n", undecoded = "out " + kGbk + "\nerr line\n";
     struct Case {
         const char* type;
         std::string user;
         std::vector<std::string> expected;
+        std::string output;
     } cases[] = {
         // A user that systemdb_user maps to a role logs in with that role; the
         // client's NLS_LANG is set for this client only.
         {"oracle", "sys",
          {"program=sqlplus", "arg=-L", "arg=sys@db.local:1521/orclsvc as sysdba", "arg=@" + kScript, "NLS_LANG=.AL32UTF8",
-          "stdin=" + kPassword}},
+          "stdin=" + kPassword},
+         undecoded},
         {"oracle", "plm",
          {"program=sqlplus", "arg=-L", "arg=plm@db.local:1521/orclsvc", "arg=@" + kScript, "NLS_LANG=.AL32UTF8",
-          "stdin=" + kPassword}},
-        {"dm", "plm", {"program=disql", "arg=-L", "arg=plm/\"" + kPassword + "\"@db.local:1521", "arg=`\"" + kScript + "\"", "stdin="}},
+          "stdin=" + kPassword},
+         undecoded},
+        {"dm", "plm", {"program=disql", "arg=-L", "arg=plm/\"" + kPassword + "\"@db.local:1521", "arg=`\"" + kScript + "\"", "stdin="},
+         decoded},
         {"sqlserver", "plm",
          {"program=sqlcmd", "arg=-U", "arg=plm", "arg=-S", "arg=db.local,1521", "arg=-d", "arg=newdb", "arg=-C", "arg=-b",
-          "arg=-i", "arg=" + kScript, "SQLCMDPASSWORD=" + kPassword, "stdin="}},
+          "arg=-i", "arg=" + kScript, "SQLCMDPASSWORD=" + kPassword, "stdin="},
+         decoded},
     };
     for (const auto& c : cases) {
         setupkit::db::DBParams p;
@@ -143,10 +151,10 @@ TEST_F(VendorClients, SetupKitArgumentsOfThePostUpgradeScripts)
         p.NewUserPass = stored.value;
         p.NewUserPasswordEncryptedFlag = true;
         p.NewDBName = "newdb";
-        p.ExecLang = "en-us";  // passed through undecoded
+        p.ExecLang = "zh-cn";
         auto out = setupkit::db::ExecutePathFiles(kScript, p);
         ASSERT_FALSE(out.err) << out.err.Text();
-        EXPECT_EQ(out.value, "out " + kGbk + "\nerr line\n");
+        EXPECT_EQ(out.value, c.output) << c.type;
         EXPECT_EQ(Recorded(m_log), c.expected) << c.type << " " << c.user;
     }
     EXPECT_EQ(std::getenv("NLS_LANG"), nullptr);  // the panel's own environment is untouched

@@ -1,5 +1,8 @@
 // The version's database scripts run through psql on the test PostgreSQL.
 #include "deploy_tools/pkg/upgrade/tests/Installation.h"
+#include "deploy_tools/pkg/setupkit/db/DbType.h"
+#include "deploy_tools/pkg/setupkit/db/ExecutePathFiles.h"
+#include "deploy_tools/pkg/setupkit/encrypt/Encrypt.h"
 #include "deploy_tools/pkg/setupkit/tests/TestWorkspace.h"
 #include "deploy_tools/pkg/upgrade/upgrade_db/UpgradeDb.h"
 
@@ -141,6 +144,51 @@ TEST(ScriptRuns, InitialisationScriptsRunAsTheBusinessDatabaseUserAndStopAtTheFi
                   "before the failure,initialized");
         EXPECT_FALSE(in.pg.Admin().Scalar("SELECT 1 FROM pg_tables WHERE tablename = 'u_never_created'").has_value());
     }
+}
+
+TEST(ScriptRuns, NonAsciiTextOfPsqlComesBackAndIsStoredIntact)
+{
+    Installation in;
+    const std::string notice = "\xE5\x8D\x87\xE7\xBA\xA7\xE5\x87\x86\xE5\xA4\x87";  // UTF-8 text of the script
+    const std::string table = "\xE8\xA1\xA8\xE4\xB8\x8D\xE5\xAD\x98\xE5\x9C\xA8";   // a table that does not exist
+    WriteFile(in.Sql() / "05_text.sql",
+              "CREATE TABLE IF NOT EXISTS u_text (v varchar(32));\n"
+              "INSERT INTO u_text VALUES ('" + notice + "');\n"
+              "DO $$ BEGIN RAISE NOTICE '" + notice + "'; END $$;\n"
+              "SELECT * FROM \"" + table + "\";\n");
+    WriteFile(in.Sql() / "initializedb.json", R"({"sqlfiles": ["05_text.sql"]})");
+    auto check = [&](const std::string& out, const std::string& what) {
+        EXPECT_NE(out.find("NOTICE:  " + notice + "\n"), std::string::npos) << what << ": " << out;
+        EXPECT_NE(out.find("\"" + table + "\" does not exist"), std::string::npos) << what << ": " << out;
+    };
+
+    // Every language of the runtime check, including the ones whose other
+    // clients' output is decoded from GBK or Big5.
+    for (const char* language : {"zh-cn", "ZH-TW", "en-us", ""}) {
+        auto out = upgrade_db::InitializeDb("V3.0", language);
+        ASSERT_TRUE(out.err) << language;
+        check(out.value, std::string("initialisation, language ") + language);
+    }
+    // The text reached the database as written.
+    EXPECT_EQ(in.pg.Target().Scalar("SELECT min(v) || '|' || count(*) || '|' || max(octet_length(v)) FROM u_text"),
+              notice + "|4|12");
+
+    // The post-upgrade runs of the setup kit.
+    ASSERT_FALSE(setupkit::db::Init());
+    setupkit::db::DBParams p;
+    p.DBType = "postgres";
+    p.Host = in.pg.Host();
+    p.Port = in.pg.Port();
+    p.NewUser = in.pg.TargetUser();
+    auto stored = setupkit::encrypt::Encrypt(in.pg.TargetPassword());
+    ASSERT_FALSE(stored.err);
+    p.NewUserPass = stored.value;
+    p.NewUserPasswordEncryptedFlag = true;
+    p.NewDBName = in.pg.Name();
+    p.ExecLang = "zh-cn";
+    auto post = setupkit::db::ExecutePathFiles((in.Sql() / "05_text.sql").string(), p);
+    ASSERT_TRUE(post.err);
+    check(post.value, "post-upgrade script");
 }
 
 TEST(ScriptRuns, DatabaseDriverOfTheServerType)

@@ -206,6 +206,18 @@ TEST(ServerEngineBridge, AFailedCallStopsTheSequence)
     EXPECT_EQ(calls, 1);
     EXPECT_NE(ws.Logs().find("C.SyncSD key=/vorn/plm/services/config/10.0.0.1"), std::string::npos);
 
+    // A runtime parameter that holds a connection record is named by its key alone.
+    const std::string connection = "Driver={X};Server=db.local;Port=5432;Database=plm;";
+    etcd.Put("/vorn/plm/runtime/global/config_datasource",
+             R"({"content": {"connection_param": {"windows_connection_string": ")" + connection + R"("}}})");
+    err = upgradeinterop::initializeRuntimeParameter();
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err.Text(), "<Msg:C.SyncRuntimeParameter, Code:0xA4C00202, Level:1, Scope:0>");
+    EXPECT_NE(ws.Logs().find("C.SyncRuntimeParameter key=/vorn/plm/runtime/global/config_datasource value=<not logged>"),
+              std::string::npos)
+        << ws.Logs();
+    EXPECT_EQ(ws.Logs().find("Server=db.local"), std::string::npos);
+
     // A missing upgrade.json fails the initialisation step.
     fs::remove(ws / "install/upgrade/upgrade.json");
     err = upgradeinterop::Initialize("");
