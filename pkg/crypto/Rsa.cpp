@@ -109,40 +109,40 @@ Result<PKey> ParseRSAPublicKeyFromPEM(std::string_view pem)
     return key;
 }
 
-Result<std::string> RSACipher::Encode(std::string_view plain) const
+namespace {
+
+// One PKCS#1 v1.5 operation with the key: the output size first, then the bytes.
+Result<std::string> PkcsTransform(EVP_PKEY* key, int (*init)(EVP_PKEY_CTX*),
+                                  int (*transform)(EVP_PKEY_CTX*, unsigned char*, size_t*, const unsigned char*, size_t),
+                                  std::string_view in, const char* failure)
 {
-    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(PublicKey.get(), nullptr);
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
     std::string out;
     size_t len = 0;
-    bool ok = ctx && EVP_PKEY_encrypt_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
-              EVP_PKEY_encrypt(ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(plain.data()), plain.size()) == 1;
+    const auto* data = reinterpret_cast<const unsigned char*>(in.data());
+    bool ok = ctx && init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
+              transform(ctx, nullptr, &len, data, in.size()) == 1;
     if (ok) {
         out.resize(len);
-        ok = EVP_PKEY_encrypt(ctx, reinterpret_cast<unsigned char*>(out.data()), &len,
-                              reinterpret_cast<const unsigned char*>(plain.data()), plain.size()) == 1;
+        ok = transform(ctx, reinterpret_cast<unsigned char*>(out.data()), &len, data, in.size()) == 1;
         out.resize(len);
     }
     if (ctx) EVP_PKEY_CTX_free(ctx);
-    if (!ok) return Error::New(OpenSslError("crypto/rsa: encryption failed"));
+    if (!ok) return Error::New(OpenSslError(failure));
     return out;
+}
+
+}  // namespace
+
+Result<std::string> RSACipher::Encode(std::string_view plain) const
+{
+    return PkcsTransform(PublicKey.get(), EVP_PKEY_encrypt_init, EVP_PKEY_encrypt, plain, "crypto/rsa: encryption failed");
 }
 
 Result<std::string> RSACipher::Decode(std::string_view cipher) const
 {
-    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(PrivateKey.get(), nullptr);
-    std::string out;
-    size_t len = 0;
-    bool ok = ctx && EVP_PKEY_decrypt_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
-              EVP_PKEY_decrypt(ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(cipher.data()), cipher.size()) == 1;
-    if (ok) {
-        out.resize(len);
-        ok = EVP_PKEY_decrypt(ctx, reinterpret_cast<unsigned char*>(out.data()), &len,
-                              reinterpret_cast<const unsigned char*>(cipher.data()), cipher.size()) == 1;
-        out.resize(len);
-    }
-    if (ctx) EVP_PKEY_CTX_free(ctx);
-    if (!ok) return Error::New(OpenSslError("crypto/rsa: decryption error"));
-    return out;
+    return PkcsTransform(PrivateKey.get(), EVP_PKEY_decrypt_init, EVP_PKEY_decrypt, cipher,
+                         "crypto/rsa: decryption error");
 }
 
 Result<std::string> RSACipher::EnCodeWithBase64(std::string_view plain) const

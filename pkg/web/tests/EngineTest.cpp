@@ -1,6 +1,6 @@
 #include "pkg/web/Context.h"
 #include "pkg/web/Engine.h"
-#include "testsupport/Process.h"
+#include "pkg/web/tests/Serving.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -9,28 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace {
-
-// Serves an engine on a free port for the life of the object.
-struct Serving {
-    explicit Serving(web::Engine& e) : engine(e), port(testsupport::FreePort())
-    {
-        thread = std::thread([this] { result = engine.Run(port); });
-        ready = testsupport::WaitForPort(port, 10000);
-    }
-    ~Serving()
-    {
-        engine.Stop();
-        thread.join();
-    }
-    web::Engine& engine;
-    int port;
-    bool ready = false;
-    errorhandler::Error result;
-    std::thread thread;
-};
-
-}  // namespace
+using webtest::Serving;
 
 TEST(WebEngine, RoutesGroupsMiddlewaresAndRecovery)
 {

@@ -96,22 +96,9 @@ CallStatus PreInitialize(const std::string& text)
     r.preInitialized = true;
     r.preInitializeJson = text;
 
-    CGlobalContextSettings settings;
-    settings.kind = r.kind;
-    settings.instance = r.instance;
-    settings.rootPath = r.rootPath;
-    settings.configPath = r.configPath;
-    settings.logPath = r.logPath;
-    settings.tempPath = r.tempPath;
-    settings.logName = r.logName;
-    settings.sdType = r.sdType;
-    settings.affinityLabel = r.affinityLabel;
-    settings.antiAffinityLabel = r.antiAffinityLabel;
-    settings.databaseDriver = r.databaseDriver;
-
     Engine& e = TheEngine();
     std::lock_guard<std::mutex> lock(e.mutex);
-    CGlobalContext::Instance().PreInitialize(settings);
+    CGlobalContext::Instance().PreInitialize(r);  // the settings part of the record
     r.uninitializeCount = e.record.uninitializeCount;
     e.record = std::move(r);
     return Ok();

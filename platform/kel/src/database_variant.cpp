@@ -70,7 +70,9 @@ const char* TypeName(int32_t vt)
     }
 }
 
-bool ParseInt64(const std::string& text, int64_t& out)
+// The whole text (blanks around it and one leading "+" allowed) as a number.
+template <class Number>
+bool ParseNumber(const std::string& text, Number& out)
 {
     std::string t = Trim(text);
     const char* b = t.data();
@@ -80,15 +82,9 @@ bool ParseInt64(const std::string& text, int64_t& out)
     return ec == std::errc() && p == e && b != e;
 }
 
-bool ParseDouble(const std::string& text, double& out)
-{
-    std::string t = Trim(text);
-    const char* b = t.data();
-    const char* e = t.data() + t.size();
-    if (b != e && *b == '+') ++b;
-    auto [p, ec] = std::from_chars(b, e, out);
-    return ec == std::errc() && p == e && b != e && std::isfinite(out);
-}
+bool ParseInt64(const std::string& text, int64_t& out) { return ParseNumber(text, out); }
+
+bool ParseDouble(const std::string& text, double& out) { return ParseNumber(text, out) && std::isfinite(out); }
 
 bool ParseBool(const std::string& text, bool& out)
 {

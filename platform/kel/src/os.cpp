@@ -315,14 +315,8 @@ std::pair<CKELStatus, std::shared_ptr<CLibraryDescriptor>> CLibraryMgr::LoadConf
     const std::string fileName = "lib" + package + ".so";
     std::vector<std::string> folders = s.folders;
     if (const char* env = std::getenv("KEL_LIBRARY_PATH"); env && *env) {
-        std::string list = env;
-        size_t from = 0;
-        while (from <= list.size()) {
-            size_t colon = list.find(':', from);
-            if (colon == std::string::npos) colon = list.size();
-            if (colon > from) folders.push_back(list.substr(from, colon - from));
-            from = colon + 1;
-        }
+        for (const std::string& folder : CStringHelper::SplitWithChar(env, ':'))
+            if (!folder.empty()) folders.push_back(folder);
     }
     folders.push_back(ThisLibraryFolder());
     folders.push_back(ProgramFolder());

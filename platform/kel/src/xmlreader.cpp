@@ -1,7 +1,9 @@
 #include "kel/exception.h"
 #include "kel/log.h"
+#include "kel/string.h"
 #include "xmldocument.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -19,14 +21,8 @@ namespace {
 
 std::vector<std::string> SplitPath(const std::string& path)
 {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string::npos) slash = path.size();
-        if (slash > start) parts.push_back(path.substr(start, slash - start));
-        start = slash + 1;
-    }
+    std::vector<std::string> parts = CStringHelper::SplitWithChar(path, '/');
+    parts.erase(std::remove(parts.begin(), parts.end(), std::string()), parts.end());
     return parts;
 }
 

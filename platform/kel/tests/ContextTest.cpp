@@ -11,6 +11,7 @@
 #include "kel/secrets.h"
 
 #include "testsupport/Env.h"
+#include "testsupport/KelTest.h"
 #include "testsupport/PgDatabase.h"
 #include "testsupport/Platform.h"
 #include "testsupport/TempDir.h"
@@ -20,26 +21,15 @@
 
 namespace {
 
-int32_t CodeOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const CKELException& e) {
-        return e.GetCode();
-    }
-    return 0;
-}
+using testsupport::CodeOf;
 
 class ContextTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         testsupport::WriteTestKeys(ws.Path());
-        db.Target().Exec(
-            "CREATE TABLE plm_person (object_id bigint PRIMARY KEY, internal_name varchar(64), creation_date timestamp, "
-            "name varchar(128), person_type varchar(32), login_count integer, disabled boolean)");
+        testsupport::CreatePersonClass(db.Target());
         db.Target().Exec("INSERT INTO plm_person VALUES (42, 'person', NULL, 'ada', 'user', NULL, NULL)");
-        testsupport::InstallMetaElements(db.Target(), testsupport::MetaElementFixtures());
         record = testsupport::PgConnectionRecord(ws.Str(), db, db.TargetUser(), db.TargetPassword());
     }
     testsupport::TempDir ws{"context"};

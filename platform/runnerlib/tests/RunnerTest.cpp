@@ -7,8 +7,8 @@
 
 #include "carrierlib/Carrier.h"
 #include "kel/context.h"
-#include "kel/log.h"
 #include "testsupport/Env.h"
+#include "testsupport/KelTest.h"
 #include "testsupport/PgDatabase.h"
 #include "testsupport/Platform.h"
 #include "testsupport/TempDir.h"
@@ -16,23 +16,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <mutex>
-
 using testsupport::PgDatabase;
 using testsupport::TempDir;
 
 namespace {
-
-struct Record {
-    std::string function, key, text;
-};
-std::mutex g_logMutex;
-std::vector<Record> g_log;
-void Observe(const char*, int, const char* function, const char* key, int, const std::string& text, void*)
-{
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    g_log.push_back({function ? function : "", key ? key : "", text});
-}
 
 struct Outcome {
     CallStatus status{};
@@ -66,67 +53,33 @@ protected:
         testsupport::CopyTree(std::filesystem::path(UPGRADE_FIXTURES_DIR) / "strategy_workspace", ws.Path());
         testsupport::WriteTestKeys(ws.Path());
 
-        db.Legacy().Exec("CREATE TABLE legacy_item (id integer PRIMARY KEY, name varchar(64))");
+        testsupport::CreateFixturePackageTables(db);
         db.Legacy().Exec("INSERT INTO legacy_item VALUES (1, 'bolt'), (2, 'nut'), (3, 'washer')");
-        db.Target().Exec(
-            "CREATE TABLE fixture_rows (id serial PRIMARY KEY, tag varchar(32), legacy_count bigint, user_name varchar(64), "
-            "lang varchar(16), param_state varchar(16), param_text varchar(256))");
-        db.Target().Exec(
-            "CREATE TABLE plm_person (object_id bigint PRIMARY KEY, internal_name varchar(64), creation_date timestamp, "
-            "name varchar(128), person_type varchar(32), login_count integer, disabled boolean)");
+        testsupport::CreatePersonClass(db.Target());
         db.Target().Exec("INSERT INTO plm_person VALUES (9007199254740991, 'person', now(), 'stored-upgrade', 'system', 3, false)");
-        testsupport::InstallMetaElements(db.Target(), testsupport::MetaElementFixtures());
 
         const std::string record = testsupport::PgConnectionRecord(ws.Str(), db, db.TargetUser(), db.TargetPassword());
         platform = std::make_unique<testsupport::PlatformContext>(ws.Str(), record, record);
 
-        CLog::SetObserver(&Observe, nullptr);
-        std::lock_guard<std::mutex> lock(g_logMutex);
-        g_log.clear();
+        log.Clear();  // what the steps write, not the set-up
     }
-    void TearDown() override { CLog::SetObserver(nullptr, nullptr); }
 
     // The upgrade context as the control panel writes it.
-    std::string Context(int state = 0) const
-    {
-        nlohmann::ordered_json param = {
-            {"windows_connection_string", "Driver={${windows_driver}};Server=" + db.Host() + ";Port=" +
-                                              std::to_string(db.Port()) + ";Database=" + db.Name() + ";"},
-            {"linux_connection_string", ""},
-            {"connection_timeout", 120},
-            {"dsn", "PLM"},
-            {"pwd", db.LegacyPassword()},
-            {"query_timeout", 120},
-            {"uid", db.LegacyUser()},
-            {"charset", ""},
-            {"character_code", ""},
-            {"connection_string_for_dotnet", ""},
-            {"driver", ""}};
-        nlohmann::ordered_json ctx = {
-            {"version", "9.0.1"},
-            {"db_cfg", {{"connection_mode", "ODBC"}, {"connection_param", param}, {"database_type", "PostgreSQL"}}},
-            {"db_user", db.LegacyUser()},
-            {"db_name", db.Name()},
-            {"user", {{"internal_name", "person"}, {"object_id", 9007199254740991LL}, {"name", "upgrade"}}},
-            {"lang", "en-us"},
-            {"param", {{"state", state}, {"from", ""}, {"to", ""}}}};
-        return ctx.dump();
-    }
+    std::string Context(int state = 0) const { return testsupport::UpgradeContext(db, "9.0.1", "en-us", state); }
 
     testsupport::Rows Rows() { return db.Target().Query("SELECT tag, legacy_count, user_name, lang, param_state FROM fixture_rows ORDER BY id"); }
 
     std::vector<std::string> TickClasses()
     {
-        std::lock_guard<std::mutex> lock(g_logMutex);
         std::vector<std::string> out;
-        for (const auto& r : g_log)
-            if (r.key == "tickmsg") out.push_back(r.text.substr(0, r.text.find(" execute time")));
+        for (const auto& r : log.WithKey("tickmsg")) out.push_back(r.text.substr(0, r.text.find(" execute time")));
         return out;
     }
 
     TempDir ws{"runner"};
     PgDatabase db;
     std::unique_ptr<testsupport::PlatformContext> platform;
+    testsupport::LogCapture log;
 };
 
 }  // namespace
@@ -202,9 +155,8 @@ TEST_F(RunnerTest, FailuresAnswerTheirCodeAndWriteNothing)
         EXPECT_TRUE(Rows().empty());
     }
     // The failure is in the platform's log with the step and the code.
-    std::lock_guard<std::mutex> lock(g_logMutex);
     bool logged = false;
-    for (const auto& r : g_log)
+    for (const auto& r : log.Records())
         if (r.function == "InvokeUpgradeStrategy" && r.text.find("Strategy<NoSuchStep>") != std::string::npos &&
             r.text.find("<hr=0xA4C0003E>") != std::string::npos)
             logged = true;

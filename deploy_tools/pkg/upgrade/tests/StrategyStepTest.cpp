@@ -13,12 +13,12 @@
 #include "carrierlib/Carrier.h"
 #include "kel/log.h"
 #include "pkg/web/Engine.h"
+#include "pkg/web/tests/Serving.h"
 #include "runnerlib/Runner.h"
 #include "testsupport/Env.h"
 #include "testsupport/EtcdServer.h"
 #include "testsupport/PgDatabase.h"
 #include "testsupport/Platform.h"
-#include "testsupport/Process.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -28,7 +28,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -75,23 +74,6 @@ struct StepNames {
     std::vector<std::string> names;
 };
 
-struct Serving {
-    explicit Serving(web::Engine& e) : engine(e), port(testsupport::FreePort())
-    {
-        thread = std::thread([this] { engine.Run(port); });
-        ready = testsupport::WaitForPort(port, 10000);
-    }
-    ~Serving()
-    {
-        engine.Stop();
-        thread.join();
-    }
-    web::Engine& engine;
-    int port;
-    bool ready = false;
-    std::thread thread;
-};
-
 class StrategyStepTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -106,23 +88,17 @@ protected:
         ASSERT_TRUE(stored.Ok());
         PutDatabaseRecord(stored.value);
 
-        db.Legacy().Exec("CREATE TABLE legacy_item (id integer PRIMARY KEY, name varchar(64))");
+        testsupport::CreateFixturePackageTables(db);
         db.Legacy().Exec("INSERT INTO legacy_item VALUES (1, 'bolt'), (2, 'nut')");
-        db.Target().Exec(
-            "CREATE TABLE fixture_rows (id serial PRIMARY KEY, tag varchar(32), legacy_count bigint, user_name varchar(64), "
-            "lang varchar(16), param_state varchar(16), param_text varchar(256))");
-        db.Target().Exec(
-            "CREATE TABLE plm_person (object_id bigint PRIMARY KEY, internal_name varchar(64), creation_date timestamp, "
-            "name varchar(128), person_type varchar(32), login_count integer, disabled boolean)");
+        testsupport::CreatePersonClass(db.Target());
         db.Target().Exec("INSERT INTO plm_person VALUES (9007199254740991, 'person', now(), 'svc', 'system', 0, false)");
-        testsupport::InstallMetaElements(db.Target(), testsupport::MetaElementFixtures());
         const std::string record = testsupport::PgConnectionRecord(ws.Root().string(), db, db.TargetUser(), db.TargetPassword());
         platform = std::make_unique<testsupport::PlatformContext>(ws.Root().string(), record, record);
 
         ASSERT_TRUE(setupkit::db::Init().Ok());  // the database-type table, as at start-up
         web::SetMode(web::Mode::Release);
         upgrade_api::SetServiceRouter(engine);
-        serving = std::make_unique<Serving>(engine);
+        serving = std::make_unique<webtest::Serving>(engine);
         ASSERT_TRUE(serving->ready);
     }
     void TearDown() override { serving.reset(); }
@@ -157,7 +133,7 @@ protected:
     testsupport::PgDatabase db;
     std::unique_ptr<testsupport::PlatformContext> platform;
     web::Engine engine;
-    std::unique_ptr<Serving> serving;
+    std::unique_ptr<webtest::Serving> serving;
 };
 
 }  // namespace

@@ -90,16 +90,17 @@ Result<std::string> Decrypted(const std::string& password, bool stored)
     return plain;
 }
 
-Result<std::string> ReadDriverOf(const char* file)
+// One text member of a JSON object in the setup information folder ("" when absent).
+Result<std::string> ReadSetupInfoText(const char* file, const char* member)
 {
     auto text = setupkit::filesystem::ReadInstallFile(setupkit::filesystem::kSetupInfo, {file});
     if (text.err) return Result<std::string>(text.err);
     auto body = web::BindJSON(text.value);
-    std::string driver;
+    std::string value;
     Error err = body.err;
-    if (!err) err = web::BindString(body.value, "driver", driver);
+    if (!err) err = web::BindString(body.value, member, value);
     if (err) return Result<std::string>(err);
-    return driver;
+    return value;
 }
 
 }  // namespace
@@ -298,15 +299,11 @@ Result<std::string> ExecSqlFiles(const std::vector<std::string>& paths, const st
 
 Result<std::string> GetDatabaseDriver()
 {
-    auto text = setupkit::filesystem::ReadInstallFile(setupkit::filesystem::kSetupInfo, {"server_type.json"});
-    if (text.err) return Result<std::string>(text.err);
-    auto body = web::BindJSON(text.value);
-    std::string type;
-    Error err = body.err;
-    if (!err) err = web::BindString(body.value, "type", type);
-    if (err) return Result<std::string>(err);
-    if (type.empty()) return std::string();
-    return ReadDriverOf(setupkit::utils::ToLower(type) == "masterserver" ? "master_server.json" : "slave_server.json");
+    auto type = ReadSetupInfoText("server_type.json", "type");
+    if (type.err) return type;
+    if (type.value.empty()) return std::string();
+    const char* server = setupkit::utils::ToLower(type.value) == "masterserver" ? "master_server.json" : "slave_server.json";
+    return ReadSetupInfoText(server, "driver");
 }
 
 Result<std::vector<std::string>> GetSqlFileNames(const setupkit::db::DBParams& params)

@@ -40,6 +40,15 @@ Error StatusError(const CallStatus& s, const char* message)
     return KELError{static_cast<uint32_t>(s.code), message, static_cast<uint32_t>(s.level), s.scope};
 }
 
+// None when the engine call succeeded; otherwise its error, logged under the call's name.
+Error CheckedCall(const CallStatus& s, const char* call)
+{
+    if (CallStatusSucceeded(s)) return {};
+    Error e = StatusError(s, call);
+    AdminLogger().ErrErr(call, e);
+    return e;
+}
+
 std::string Absolute(const std::string& root, const std::string& path)
 {
     if (!path.empty() && path[0] == '/') return path;
@@ -222,13 +231,7 @@ Error preInitialize(const std::string& databaseDriver)
 {
     auto text = PreInitializeJSON(databaseDriver);
     if (text.err) return text.err;
-    CallStatus s = ServerEnginePreInitialize(text.value.data(), text.value.size());
-    if (!CallStatusSucceeded(s)) {
-        Error e = StatusError(s, "C.ServerEnginePreInitialize");
-        AdminLogger().ErrErr("C.ServerEnginePreInitialize", e);
-        return e;
-    }
-    return {};
+    return CheckedCall(ServerEnginePreInitialize(text.value.data(), text.value.size()), "C.ServerEnginePreInitialize");
 }
 
 namespace {
@@ -311,13 +314,7 @@ Error initialize()
 {
     auto text = InitializeJSON();
     if (text.err) return text.err;
-    CallStatus s = ServerEngineInitialize(text.value.data(), text.value.size());
-    if (!CallStatusSucceeded(s)) {
-        Error e = StatusError(s, "C.ServerEngineInitialize");
-        AdminLogger().ErrErr("C.ServerEngineInitialize", e);
-        return e;
-    }
-    return {};
+    return CheckedCall(ServerEngineInitialize(text.value.data(), text.value.size()), "C.ServerEngineInitialize");
 }
 
 Error Initialize(const std::string& databaseDriver)
@@ -344,13 +341,7 @@ Error Initialize(const std::string& databaseDriver)
 
 Error UnInitialize()
 {
-    CallStatus s = ServerEngineUninitialize();
-    if (!CallStatusSucceeded(s)) {
-        Error e = StatusError(s, "C.ServerEngineUninitialize");
-        AdminLogger().ErrErr("C.ServerEngineUninitialize", e);
-        return e;
-    }
-    return {};
+    return CheckedCall(ServerEngineUninitialize(), "C.ServerEngineUninitialize");
 }
 
 }  // namespace upgradeinterop

@@ -3,6 +3,8 @@
 // it made of it), for tests. Every call is also appended as one JSON line
 // to the file named by the environment variable HOSTCORE_JOURNAL when it is set,
 // so a test can see what a separate process handed its engine.
+#include "kel/context.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,14 +23,14 @@ struct RuntimeParameter {
     int64_t version = 0;
 };
 
-struct EngineRecord {
+// The pre-initialisation settings (folders, labels, database driver) are the
+// base: the engine hands exactly them to the platform context.
+struct EngineRecord : CGlobalContextSettings {
     bool preInitialized = false;
     bool initialized = false;
 
     // Pre-initialisation.
     std::string preInitializeJson;
-    std::string kind, instance, rootPath, configPath, logPath, tempPath, logName, sdType, databaseDriver;
-    std::string affinityLabel, antiAffinityLabel;
 
     // Synchronised entries, in the order received (a key sent twice keeps its
     // first place and its last value).

@@ -85,6 +85,58 @@ std::string PgConnectionRecord(const std::string& root, const PgDatabase& db, co
     return record.dump();
 }
 
+void CreatePersonClass(OdbcSession& target)
+{
+    target.Exec(
+        "CREATE TABLE plm_person (object_id bigint PRIMARY KEY, internal_name varchar(64), creation_date timestamp, "
+        "name varchar(128), person_type varchar(32), login_count integer, disabled boolean)");
+    InstallMetaElements(target, MetaElementFixtures());
+}
+
+void CreateFixturePackageTables(PgDatabase& db)
+{
+    db.Legacy().Exec("CREATE TABLE legacy_item (id integer PRIMARY KEY, name varchar(64))");
+    db.Target().Exec(
+        "CREATE TABLE fixture_rows (id serial PRIMARY KEY, tag varchar(32), legacy_count bigint, user_name varchar(64), "
+        "lang varchar(16), param_state varchar(16), param_text varchar(256))");
+}
+
+static nlohmann::ordered_json LegacyDbConfigJson(const PgDatabase& db, const std::string& driverPlaceholder)
+{
+    nlohmann::ordered_json param = {
+        {"windows_connection_string", "Driver={" + driverPlaceholder + "};Server=" + db.Host() + ";Port=" +
+                                          std::to_string(db.Port()) + ";Database=" + db.Name() + ";"},
+        {"linux_connection_string", ""},
+        {"connection_timeout", 120},
+        {"dsn", "PLM"},
+        {"pwd", db.LegacyPassword()},
+        {"query_timeout", 120},
+        {"uid", db.LegacyUser()},
+        {"charset", ""},
+        {"character_code", ""},
+        {"connection_string_for_dotnet", ""},
+        {"driver", ""}};
+    return {{"connection_mode", "ODBC"}, {"connection_param", param}, {"database_type", "PostgreSQL"}};
+}
+
+std::string LegacyDbConfig(const PgDatabase& db, const std::string& driverPlaceholder)
+{
+    return LegacyDbConfigJson(db, driverPlaceholder).dump();
+}
+
+std::string UpgradeContext(const PgDatabase& db, const std::string& version, const std::string& language, int state)
+{
+    nlohmann::ordered_json ctx = {
+        {"version", version},
+        {"db_cfg", LegacyDbConfigJson(db, "${windows_driver}")},
+        {"db_user", db.LegacyUser()},
+        {"db_name", db.Name()},
+        {"user", {{"internal_name", "person"}, {"object_id", 9007199254740991LL}, {"name", "upgrade"}}},
+        {"lang", language},
+        {"param", {{"state", state}, {"from", ""}, {"to", ""}}}};
+    return ctx.dump();
+}
+
 PlatformContext::PlatformContext(const std::string& root, const std::string& configRecord,
                                  const std::string& businessRecord)
 {

@@ -2,7 +2,7 @@
 // against liblz4's own decoder and the lz4 command-line tool.
 #include "Lz4Helper.h"
 
-#include "kel/log.h"
+#include "testsupport/KelTest.h"
 #include "testsupport/Process.h"
 #include "testsupport/TempDir.h"
 
@@ -18,46 +18,12 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using testsupport::LogCapture;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
 namespace {
-
-struct Record {
-    std::string function;
-    std::string key;
-    int level;
-    std::string text;
-};
-
-// Collects every log record written while it lives.
-class LogCapture {
-public:
-    LogCapture() { CLog::SetObserver(&LogCapture::Observe, this); }
-    ~LogCapture() { CLog::SetObserver(nullptr, nullptr); }
-    const std::vector<Record>& Records() const { return m_records; }
-    bool Has(const std::string& function, const std::string& text) const
-    {
-        for (const auto& r : m_records)
-            if (r.function == function && r.text == text && r.key == "errormsg" && r.level == 40000) return true;
-        return false;
-    }
-    bool HasPrefix(const std::string& function, const std::string& prefix) const
-    {
-        for (const auto& r : m_records)
-            if (r.function == function && r.text.rfind(prefix, 0) == 0) return true;
-        return false;
-    }
-
-private:
-    static void Observe(const char*, int, const char* function, const char* key, int level, const std::string& text,
-                        void* self)
-    {
-        static_cast<LogCapture*>(self)->m_records.push_back({function, key, level, text});
-    }
-    std::vector<Record> m_records;
-};
 
 // Text-like data that compresses, with random stretches that do not.
 std::string MakeData(size_t size, unsigned seed)

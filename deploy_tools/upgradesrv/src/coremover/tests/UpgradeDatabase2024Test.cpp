@@ -10,7 +10,8 @@
 #include "kel/database.h"
 #include "kel/database_recording.h"
 #include "kel/exception.h"
-#include "kel/log.h"
+
+#include "testsupport/KelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -22,27 +23,7 @@ namespace {
 
 using Db = CUpgradeDatabase2024;
 using Conn = CUpgradeDatabase2024::ConnectionPtr;
-
-struct Record {
-    std::string function;
-    std::string key;
-    int level;
-    std::string text;
-};
-
-class LogCapture {
-public:
-    LogCapture() { CLog::SetObserver(&LogCapture::Observe, this); }
-    ~LogCapture() { CLog::SetObserver(nullptr, nullptr); }
-    std::vector<Record> records;
-
-private:
-    static void Observe(const char*, int, const char* function, const char* key, int level, const std::string& text,
-                        void* self)
-    {
-        static_cast<LogCapture*>(self)->records.push_back({function, key, level, text});
-    }
-};
+using testsupport::LogCapture;
 
 TEST(UpgradeDatabase2024Factory, GivesTheDialectOfTheTypeAndRefusesOthers)
 {
@@ -64,11 +45,11 @@ TEST(UpgradeDatabase2024Factory, GivesTheDialectOfTheTypeAndRefusesOthers)
             EXPECT_EQ(static_cast<uint32_t>(e.GetCode()), 0xA4C00110u);
             EXPECT_EQ(e.GetDescription(), "Not supported database type. dbType=" + std::to_string(type));
         }
-        ASSERT_EQ(log.records.size(), 1u);
-        EXPECT_EQ(log.records[0].function, "CUpgradeDatabase2024Factory::CreateUpgradeDatabase");
-        EXPECT_EQ(log.records[0].key, "errormsg");
-        EXPECT_EQ(log.records[0].level, 40000);
-        EXPECT_EQ(log.records[0].text,
+        ASSERT_EQ(log.Records().size(), 1u);
+        EXPECT_EQ(log.Records()[0].function, "CUpgradeDatabase2024Factory::CreateUpgradeDatabase");
+        EXPECT_EQ(log.Records()[0].key, "errormsg");
+        EXPECT_EQ(log.Records()[0].level, 40000);
+        EXPECT_EQ(log.Records()[0].text,
                   "Not supported database type. dbType=" + std::to_string(type) + "<hr=0xA4C00110>");
     }
 }
@@ -165,8 +146,8 @@ TEST(UpgradeDatabase2024, NamesThatAreNotPlainIdentifiersNeverReachAStatement)
                 EXPECT_EQ(e.GetDescription().rfind("invalid SQL identifier: [", 0), 0u) << e.GetDescription();
             }
             EXPECT_TRUE(conn->Statements().empty());
-            ASSERT_EQ(log.records.size(), 1u);
-            EXPECT_EQ(log.records[0].key, "errormsg");
+            ASSERT_EQ(log.Records().size(), 1u);
+            EXPECT_EQ(log.Records()[0].key, "errormsg");
         }
     }
     // The SQL Server database name is part of its qualified names.

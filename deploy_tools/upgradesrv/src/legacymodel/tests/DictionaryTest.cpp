@@ -1,6 +1,6 @@
 // The whole model of a folder: inheritance, behaviours, lookups, links, domains.
 #include "FixtureEdit.h"
-#include "LogCapture.h"
+#include "MetaFixture.h"
 #include "MetaBehavior2024.h"
 #include "MetaClass2024.h"
 #include "MetaDictionary2024.h"

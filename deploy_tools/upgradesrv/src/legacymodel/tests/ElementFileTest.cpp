@@ -1,5 +1,5 @@
 // Reading link, lookup and domain files.
-#include "LogCapture.h"
+#include "MetaFixture.h"
 #include "MetaClass2024.h"
 #include "MetaDomain2024.h"
 #include "MetaDomain2024Loader.h"

@@ -1,6 +1,6 @@
 // Reading the index files, class files, behaviour files and property elements.
 #include "ClassHierarchy2024Loader.h"
-#include "LogCapture.h"
+#include "MetaFixture.h"
 #include "Meta2024Loader.h"
 #include "MetaBehavior2024.h"
 #include "MetaBehavior2024Loader.h"

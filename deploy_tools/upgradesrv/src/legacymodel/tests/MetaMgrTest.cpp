@@ -1,7 +1,7 @@
 // The process-wide manager: one dictionary per folder, guarded loads, fresh
 // dictionaries after a new upload, nothing kept of a failed load.
 #include "FixtureEdit.h"
-#include "LogCapture.h"
+#include "MetaFixture.h"
 #include "MetaClass2024.h"
 #include "MetaDictionary2024.h"
 #include "MetaMgr2024.h"

@@ -1,5 +1,5 @@
 // The model classes: attaching, looking up by name in any letter case, lookups.
-#include "LogCapture.h"
+#include "MetaFixture.h"
 #include "MetaBehavior2024.h"
 #include "MetaClass2024.h"
 #include "MetaLink2024.h"

@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         testsupport::WriteTestKeys(ws.Path());
-        CreatePersonTable(db);
+        testsupport::CreatePersonClass(db.Target());
         const std::string record = testsupport::PgConnectionRecord(ws.Str(), db, db.TargetUser(), db.TargetPassword());
         platform = std::make_unique<testsupport::PlatformContext>(ws.Str(), record, record);
     }
@@ -109,7 +109,7 @@ TEST_F(InitializeContextTest, AMissingUserEndsTheStepBeforeTheCentresAreSet)
     EXPECT_EQ(handler.GetAuthCenter(), nullptr);
     EXPECT_EQ(handler.GetAuditCenter(), nullptr);
     EXPECT_EQ(CAuditMgr::Instance().GetCenterCount(), centresBefore);
-    auto errors = log.Records("errormsg");
+    auto errors = log.WithKey("errormsg");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].function, "CMigrationStateFactory::InitializeHandleContext");
     EXPECT_EQ(errors[0].text,

@@ -9,17 +9,6 @@ using namespace fwtest;
 
 namespace {
 
-int32_t CodeOf(const std::function<void()>& f, std::string* text = nullptr)
-{
-    try {
-        f();
-    } catch (const CKELException& e) {
-        if (text) *text = e.what();
-        return e.GetCode();
-    }
-    return 0;
-}
-
 int64_t CountLegacy(const std::shared_ptr<CDBConnection>& connection)
 {
     CDatabaseWrapper db(connection);
@@ -159,7 +148,7 @@ TEST(MigrationState, AMissingRootIsLoggedAndThrown)
     CMigrationState state;
     int32_t code = CodeOf([&] { state.GetVersionUpgradeCfgPath(); });
     EXPECT_EQ(code, KELCode::NotInitialized);
-    auto errors = log.Records("errormsg");
+    auto errors = log.WithKey("errormsg");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].function, "CMigrationState::GetUpgradeCfgPath");
     EXPECT_EQ(errors[0].level, 40000);

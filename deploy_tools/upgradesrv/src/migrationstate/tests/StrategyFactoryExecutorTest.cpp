@@ -29,16 +29,6 @@ protected:
     {
         return R"({"package": "upgradefixture", "class": "CFixtureEchoStrategy", "parameters": )" + parameters + "}";
     }
-    int32_t CodeOf(const std::function<void()>& f, std::string* text = nullptr)
-    {
-        try {
-            f();
-        } catch (const CKELException& e) {
-            if (text) *text = e.what();
-            return e.GetCode();
-        }
-        return 0;
-    }
 
     testsupport::TempDir ws{"strategy"};
     testsupport::PgDatabase db;
@@ -108,7 +98,7 @@ TEST_F(StrategyTest, FactoryFailuresCarryTheirCodesAndTexts)
     }
     // The factory's own failures are logged once each; the accessor failures are not.
     int factoryRecords = 0;
-    for (const auto& r : log.Records("errormsg"))
+    for (const auto& r : log.WithKey("errormsg"))
         if (r.function == "CUpgradeStrategyFactory::CreateStrategy") ++factoryRecords;
     EXPECT_EQ(factoryRecords, 6);
 }
@@ -124,7 +114,7 @@ TEST_F(StrategyTest, ExecutorKeepsTheLastResultUnderTheStepNameAndLogsTimes)
     CUpgradeStrategyExecutor::Execute("Collect", handler, state, result);
     EXPECT_EQ(result->ToJson(), R"({"keep":"me","Collect":{"n":3}})");
 
-    auto ticks = log.Records("tickmsg");
+    auto ticks = log.WithKey("tickmsg");
     ASSERT_EQ(ticks.size(), 4u);
     for (const auto& t : ticks) {
         EXPECT_EQ(t.function, "CUpgradeStrategyExecutor::Execute");
@@ -154,7 +144,7 @@ TEST_F(StrategyTest, AFailingStrategyEndsTheStepWithoutItsTimingRecords)
               static_cast<int32_t>(0xA4C90001u));
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->ToJson(), R"({"Break":{"n":1}})");  // what was stored before stays
-    auto ticks = log.Records("tickmsg");
+    auto ticks = log.WithKey("tickmsg");
     ASSERT_EQ(ticks.size(), 1u);  // only the first strategy's
 }
 

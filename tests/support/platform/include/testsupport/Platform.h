@@ -34,6 +34,24 @@ std::filesystem::path MetaElementFixtures();
 std::string PgConnectionRecord(const std::string& workspaceRoot, const PgDatabase& db, const std::string& user,
                                const std::string& password);
 
+// The person class of the target database: its table "plm_person" (empty)
+// and the released metadata elements that map it (MetaElementFixtures()).
+void CreatePersonClass(OdbcSession& target);
+
+// The tables of the test plug-in package "upgradefixture": "legacy_item"
+// (empty) in the 2024 schema and "fixture_rows" in the target database.
+void CreateFixturePackageTables(PgDatabase& db);
+
+// The 2024 database's "db_cfg" object of the upgrade context (JSON text) as
+// the control panel writes it: the driver as the given placeholder, the
+// 2024 login and its plain password.
+std::string LegacyDbConfig(const PgDatabase& db, const std::string& driverPlaceholder = "${windows_driver}");
+
+// The upgrade context (JSON text) as the control panel writes it for the 2024
+// database, acting as the upgrade user (object id 2^53 - 1).
+std::string UpgradeContext(const PgDatabase& db, const std::string& version = "9.0.1",
+                           const std::string& language = "zh-cn", int state = 0);
+
 // Fills the process-wide context as the server engine does: pre-initialises
 // with the workspace root and the ODBC driver, synchronises the two datasource
 // runtime parameters and initialises (which loads the metadata dictionary).
