@@ -58,8 +58,7 @@ protected:
         testsupport::CreatePersonClass(db.Target());
         db.Target().Exec("INSERT INTO plm_person VALUES (9007199254740991, 'person', now(), 'stored-upgrade', 'system', 3, false)");
 
-        const std::string record = testsupport::PgConnectionRecord(ws.Str(), db, db.TargetUser(), db.TargetPassword());
-        platform = std::make_unique<testsupport::PlatformContext>(ws.Str(), record, record);
+        platform = std::make_unique<testsupport::PlatformContext>(ws.Str(), db);
 
         log.Clear();  // what the steps write, not the set-up
     }

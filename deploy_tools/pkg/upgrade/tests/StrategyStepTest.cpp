@@ -92,8 +92,7 @@ protected:
         db.Legacy().Exec("INSERT INTO legacy_item VALUES (1, 'bolt'), (2, 'nut')");
         testsupport::CreatePersonClass(db.Target());
         db.Target().Exec("INSERT INTO plm_person VALUES (9007199254740991, 'person', now(), 'svc', 'system', 0, false)");
-        const std::string record = testsupport::PgConnectionRecord(ws.Root().string(), db, db.TargetUser(), db.TargetPassword());
-        platform = std::make_unique<testsupport::PlatformContext>(ws.Root().string(), record, record);
+        platform = std::make_unique<testsupport::PlatformContext>(ws.Root().string(), db);
 
         ASSERT_TRUE(setupkit::db::Init().Ok());  // the database-type table, as at start-up
         web::SetMode(web::Mode::Release);

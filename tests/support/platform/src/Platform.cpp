@@ -61,24 +61,39 @@ std::filesystem::path MetaElementFixtures()
     return std::filesystem::path(UPGRADE_SOURCE_DIR) / "tests/fixtures/meta_elements";
 }
 
-std::string PgConnectionRecord(const std::string& root, const PgDatabase& db, const std::string& user,
-                               const std::string& password)
+// The ODBC connection text of a PostgreSQL database with the driver as the placeholder.
+static std::string OdbcText(const PgDatabase& db, const std::string& driverPlaceholder)
+{
+    return "Driver={" + driverPlaceholder + "};Server=" + db.Host() + ";Port=" + std::to_string(db.Port()) +
+           ";Database=" + db.Name() + ";";
+}
+
+// A PostgreSQL database's {"connection_mode", "connection_param", "database_type"}
+// object: the connection text under the Windows or the Linux member, the other empty.
+static nlohmann::ordered_json PgConnectionConfig(const std::string& windowsText, const std::string& linuxText,
+                                                 const std::string& user, const std::string& password)
 {
     nlohmann::ordered_json param = {
-        {"windows_connection_string", ""},
-        {"linux_connection_string", "Driver={${windows_driver}};Server=" + db.Host() +
-                                        ";Port=" + std::to_string(db.Port()) + ";Database=" + db.Name() + ";"},
+        {"windows_connection_string", windowsText},
+        {"linux_connection_string", linuxText},
         {"connection_timeout", 120},
         {"dsn", "PLM"},
-        {"pwd", kelsecrets::EncryptPassword(root, password)},
+        {"pwd", password},
         {"query_timeout", 120},
         {"uid", user},
         {"charset", ""},
         {"character_code", ""},
         {"connection_string_for_dotnet", ""},
         {"driver", ""}};
+    return {{"connection_mode", "ODBC"}, {"connection_param", param}, {"database_type", "PostgreSQL"}};
+}
+
+std::string PgConnectionRecord(const std::string& root, const PgDatabase& db, const std::string& user,
+                               const std::string& password)
+{
     nlohmann::ordered_json record = {
-        {"content", {{"connection_mode", "ODBC"}, {"connection_param", param}, {"database_type", "PostgreSQL"}}},
+        {"content", PgConnectionConfig("", OdbcText(db, "${windows_driver}"), user,
+                                       kelsecrets::EncryptPassword(root, password))},
         {"description", nlohmann::json::object()},
         {"display_name", nlohmann::json::object()},
         {"extra", nlohmann::json::object()}};
@@ -103,20 +118,7 @@ void CreateFixturePackageTables(PgDatabase& db)
 
 static nlohmann::ordered_json LegacyDbConfigJson(const PgDatabase& db, const std::string& driverPlaceholder)
 {
-    nlohmann::ordered_json param = {
-        {"windows_connection_string", "Driver={" + driverPlaceholder + "};Server=" + db.Host() + ";Port=" +
-                                          std::to_string(db.Port()) + ";Database=" + db.Name() + ";"},
-        {"linux_connection_string", ""},
-        {"connection_timeout", 120},
-        {"dsn", "PLM"},
-        {"pwd", db.LegacyPassword()},
-        {"query_timeout", 120},
-        {"uid", db.LegacyUser()},
-        {"charset", ""},
-        {"character_code", ""},
-        {"connection_string_for_dotnet", ""},
-        {"driver", ""}};
-    return {{"connection_mode", "ODBC"}, {"connection_param", param}, {"database_type", "PostgreSQL"}};
+    return PgConnectionConfig(OdbcText(db, driverPlaceholder), "", db.LegacyUser(), db.LegacyPassword());
 }
 
 std::string LegacyDbConfig(const PgDatabase& db, const std::string& driverPlaceholder)
@@ -156,6 +158,12 @@ PlatformContext::PlatformContext(const std::string& root, const std::string& con
     token->SetStringValue("X-VORN-Lang", "zh-cn");
     token->SetStringValue("X-VORN-ServerAuth", "test-server-token");
     global.Initialize({"config"}, token, "business_db", "127.0.0.1", 9596);
+}
+
+PlatformContext::PlatformContext(const std::string& root, const PgDatabase& db)
+    : PlatformContext(root, PgConnectionRecord(root, db, db.TargetUser(), db.TargetPassword()),
+                      PgConnectionRecord(root, db, db.TargetUser(), db.TargetPassword()))
+{
 }
 
 PlatformContext::~PlatformContext()

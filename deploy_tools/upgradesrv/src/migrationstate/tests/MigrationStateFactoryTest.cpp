@@ -20,8 +20,7 @@ protected:
     {
         testsupport::WriteTestKeys(ws.Path());
         testsupport::CreatePersonClass(db.Target());
-        const std::string record = testsupport::PgConnectionRecord(ws.Str(), db, db.TargetUser(), db.TargetPassword());
-        platform = std::make_unique<testsupport::PlatformContext>(ws.Str(), record, record);
+        platform = std::make_unique<testsupport::PlatformContext>(ws.Str(), db);
     }
 
     testsupport::TempDir ws{"initctx"};

@@ -59,6 +59,8 @@ std::string UpgradeContext(const PgDatabase& db, const std::string& version = "9
 class PlatformContext {
 public:
     PlatformContext(const std::string& workspaceRoot, const std::string& configRecord, const std::string& businessRecord);
+    // Both datasources are the database as its target login (PgConnectionRecord).
+    PlatformContext(const std::string& workspaceRoot, const PgDatabase& db);
     ~PlatformContext();
     PlatformContext(const PlatformContext&) = delete;
     PlatformContext& operator=(const PlatformContext&) = delete;
