@@ -1,0 +1,50 @@
+-- The installed platform's own records in the new database (run as its login):
+-- the person table with the system user the upgrade acts as, and the released
+-- metadata elements that the platform loads from the configuration database.
+CREATE TABLE plm_person (
+  object_id bigint PRIMARY KEY,
+  internal_name varchar(64),
+  creation_date timestamp,
+  name varchar(128),
+  person_type varchar(32),
+  login_count integer,
+  disabled boolean
+);
+INSERT INTO plm_person VALUES (9007199254740991, 'person', now(), 'upgrade', 'system', 0, false);
+
+CREATE TABLE meta_element (
+  State varchar(16) NOT NULL,
+  owner_type integer NOT NULL,
+  creator varchar(128),
+  creation_datetime timestamp,
+  lastmodifier varchar(128),
+  lastmodify_datetime timestamp,
+  meta_type varchar(32) NOT NULL,
+  internal_name varchar(128) NOT NULL,
+  meta jsonb NOT NULL
+);
+INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'class', 'person', $meta$
+{"meta_type":"class","internal_name":"person","display_name":{"en-us":"Person","zh-cn":"人员"},"description":null,"visibility":"public",
+ "table_name":"plm_person","history_table_name":"plm_person_h","db_name":"",
+ "behaviors":[],"concepts":[],"property_sets":["object_base"],"history_property_sets":null,
+ "properties":[
+  {"meta_type":"property","internal_name":"name","display_name":{"en-us":"Name"},"description":null,"visibility":"public","field":"name","data_type":"string","length":128,"ref_lookup":"","default_val":"","enum_values":null,"min":"","max":"","precision":"","array_element_type":"","use_type":""},
+  {"meta_type":"property","internal_name":"person_type","display_name":{"en-us":"Type"},"description":null,"visibility":"public","field":"person_type","data_type":"lookup","length":32,"ref_lookup":"person_type","default_val":"user","enum_values":null,"min":"","max":"","precision":"","array_element_type":"","use_type":""},
+  {"meta_type":"property","internal_name":"login_count","display_name":null,"description":null,"visibility":"public","field":"login_count","data_type":"int32","length":0,"ref_lookup":"","default_val":"0","enum_values":null,"min":"","max":"","precision":"","array_element_type":"","use_type":""},
+  {"meta_type":"property","internal_name":"disabled","display_name":null,"description":null,"visibility":"public","field":"disabled","data_type":"boolean","length":0,"ref_lookup":"","default_val":"","enum_values":null,"min":"","max":"","precision":"","array_element_type":"","use_type":""}
+ ]}$meta$);
+INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'lookup', 'person_type', $meta$
+{"meta_type":"lookup","internal_name":"person_type","display_name":{"en-us":"Person type"},"description":null,"visibility":"public",
+ "items":[
+  {"meta_type":"","internal_name":"user","display_name":{"en-us":"User"},"description":null,"visibility":"public"},
+  {"meta_type":"","internal_name":"system","display_name":{"en-us":"System"},"description":null,"visibility":"public"}
+ ]}$meta$);
+INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'property_set', 'object_base', $meta$
+{"meta_type":"property_set","internal_name":"object_base","display_name":{"en-us":"Object"},"description":null,"visibility":"public",
+ "properties":["object_id","internal_name","creation_date"],"queryable_properties":["object_id"],
+ "property_details":[
+  {"meta_type":"property","internal_name":"object_id","display_name":null,"description":null,"visibility":"public","field":"object_id","data_type":"primary_key","length":0,"ref_lookup":"","default_val":"","enum_values":null,"min":"","max":"","precision":"","array_element_type":"","use_type":"","is_system":true},
+  {"meta_type":"property","internal_name":"internal_name","display_name":null,"description":null,"visibility":"public","field":"internal_name","data_type":"meta_internal_name","length":64,"ref_lookup":"","default_val":"","enum_values":null,"min":"","max":"","precision":"","array_element_type":"","use_type":"","is_system":true},
+  {"meta_type":"property","internal_name":"creation_date","display_name":null,"description":null,"visibility":"public","field":"creation_date","data_type":"datetime","length":0,"ref_lookup":"","default_val":"","enum_values":null,"min":"","max":"","precision":"","array_element_type":"","use_type":"","is_system":true}
+ ],
+ "property_lookups":[]}$meta$);
