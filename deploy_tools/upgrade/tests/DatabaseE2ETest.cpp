@@ -345,6 +345,18 @@ TEST(PanelUploads, UnpackDecodedNamesRefuseEscapesAndCheck)
     EXPECT_EQ(status, 200);
     EXPECT_EQ(ErrorOf(body), "The uploaded client config is incorrect.");
 
+    // A language that climbs out of the uploaded tree (here to the version folder,
+    // which exists) names no folder of it.
+    for (const char* lang : {"../../..", "zh-cn/../../../..", "a\\b"}) {
+        json langFile = {{"Lang", lang}};
+        up = upload("client_config", {{"config/lang.json", langFile.dump(), 0x800}, {"meta/zh-cn/", "", 0, 040755}},
+                    "client.zip");
+        EXPECT_EQ(up->status, 200);
+        auto [climbStatus, climbBody] = check("client_config");
+        EXPECT_EQ(climbStatus, 200) << lang;
+        EXPECT_EQ(ErrorOf(climbBody), "The uploaded client config is incorrect.") << lang;
+    }
+
     // Entries that would leave the target folder: refused, nothing written outside.
     std::vector<std::string> before = paneltest::ListTree(p.ws.Root());
     for (const char* evil : {"../x.txt", "/abs.txt", "ok/../../../y.txt"}) {

@@ -13,10 +13,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 
 namespace hostcore {
 namespace {
@@ -45,16 +47,26 @@ CallStatus Failure(const char* function, int32_t code, const std::string& text)
 
 std::string Text(const char* p, uint64_t n) { return (p == nullptr || n == 0) ? std::string() : std::string(p, n); }
 
-// Appends one record to the journal file, when one is asked for.
+// Appends one record to the journal file, when one is asked for. The records
+// hold the server token and the databases' connection records: a journal the
+// engine creates is readable by its owner only.
 void Journal(json entry, const CallStatus& status)
 {
     const char* path = std::getenv("HOSTCORE_JOURNAL");
     if (path == nullptr || *path == '\0') return;
     entry["code"] = status.code;
+    const std::string line = entry.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
     Engine& e = TheEngine();
     std::lock_guard<std::mutex> lock(e.journalMutex);
-    std::ofstream out(path, std::ios::app | std::ios::binary);
-    out << entry.dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    for (size_t done = 0; done < line.size();) {
+        ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
 }
 
 // A text member; absent counts as empty; any other type is refused.

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -179,6 +180,11 @@ TEST_F(HostcoreTest, JournalRecordsEveryCallInOrder)
     Init("broken");
     ServerEngineUninitialize();
     ::unsetenv("HOSTCORE_JOURNAL");
+
+    // It carries the server token and the connection records: owner only.
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     std::istringstream in(testsupport::ReadFile(path));
     std::vector<nlohmann::json> lines;

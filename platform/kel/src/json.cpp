@@ -40,6 +40,13 @@ constexpr size_t kIndexThreshold = 16;
 
 // ---------------------------------------------------------------- parsing
 
+// A parser message up to the text it quotes ("; last read: '...'").
+std::string WithoutQuotedText(const std::string& message)
+{
+    const size_t cut = message.find("; last read:");
+    return cut == std::string::npos ? message : message.substr(0, cut);
+}
+
 class TreeBuilder {
 public:
     using json = nlohmann::json;
@@ -96,7 +103,10 @@ public:
         m_stack.pop_back();
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) { return Fail(ex.what()); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex)
+    {
+        return Fail(WithoutQuotedText(ex.what()));
+    }
 
     JsonValuePtr root;
     std::string error;
@@ -137,6 +147,8 @@ private:
 };
 
 // Parses one JSON text; throws JsonFormatError with `what` naming the source.
+// The message says where and why the text does not parse, never what it holds
+// there: documents carry connection records and passwords.
 JsonValuePtr Parse(const std::string& text, const std::string& what)
 {
     TreeBuilder builder;
@@ -144,7 +156,7 @@ JsonValuePtr Parse(const std::string& text, const std::string& what)
     try {
         ok = nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, true, false);
     } catch (const nlohmann::json::exception& e) {
-        if (builder.error.empty()) builder.error = e.what();
+        if (builder.error.empty()) builder.error = WithoutQuotedText(e.what());
         ok = false;
     }
     if (!ok || !builder.root) {

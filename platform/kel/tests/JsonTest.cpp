@@ -445,6 +445,22 @@ TEST(JsonFiles, BadFilesAndTextsFailCleanly)
         EXPECT_EQ(o.ToJson(), R"({"kept":1})") << c.name;
     }
     EXPECT_THROW(o.CreateFrom("not json"), CKELException);
+
+    // A text that does not parse is not quoted back: a connection record or a
+    // context may hold a password just where the text breaks off.
+    const std::vector<std::string> broken = {R"({"pwd": "Pa55markerWord)", R"({"pwd": Pa55markerWord})",
+                                             "{\"pwd\": \"Pa55marker\xFF\"}", R"({"pwd": "Pa55markerWord\q"})"};
+    for (const std::string& text : broken) {
+        try {
+            o.CreateFrom(text);
+            ADD_FAILURE() << text;
+        } catch (const CKELException& e) {
+            EXPECT_EQ(e.GetCode(), KELCode::JsonFormatError) << text;
+            EXPECT_NE(e.GetDescription().find("is not valid JSON"), std::string::npos) << e.GetDescription();
+            EXPECT_NE(e.GetDescription().find("parse error at line 1"), std::string::npos) << e.GetDescription();
+            EXPECT_EQ(e.GetDescription().find("Pa55"), std::string::npos) << e.GetDescription();
+        }
+    }
     EXPECT_THROW(o.CreateArrayFrom(R"({"a":1})", "arr"), CKELException);
     EXPECT_FALSE(o.IsExist("arr"));
 

@@ -39,6 +39,12 @@ Result<std::string> Abs(const std::string& path)
 
 }  // namespace
 
+bool IsPlainName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
 void SetCurrentDirectoryOverride(const std::string& dir)
 {
     std::lock_guard<std::mutex> lock(g_overrideMutex);

@@ -30,6 +30,11 @@ Result<std::string> GetWorkSpacePath();
 Result<std::string> GetPath(const std::string& base, const std::string& sub, const RootPath& root,
                             const std::vector<std::string>& parts = {});
 
+// A name that stands for exactly one entry of a folder: not empty, not "." or
+// "..", without "/", "\" or a NUL byte. Names from requests, etcd and uploaded
+// files that build a path are held to it, so the path stays below its folder.
+bool IsPlainName(std::string_view name);
+
 // Embedding and tests: the folder taken as the program's folder (empty: the real one).
 void SetCurrentDirectoryOverride(const std::string& dir);
 

@@ -237,9 +237,21 @@ TEST_F(StrategyStepTest, NoRunnerCallWithoutAReadableContextOrAnInitialisedEngin
     EXPECT_NE(ws.Logs().find("newMigrationState failed."), std::string::npos);
     EXPECT_TRUE(Tags().empty());
 
-    // Before the server engine is initialised the runner refuses the step.
+    // A version in etcd that leads out of supported_version: 500 before the
+    // runner, although a strategy configuration waits where it leads.
     auto stored = setupkit::encrypt::Encrypt(db.LegacyPassword());
     PutDatabaseRecord(stored.value);
+    testsupport::CopyTree(paneltest::FixturePath("strategy_workspace/install/upgrade/supported_version/9.0.1"),
+                          ws / "elsewhere/9.0.1");
+    etcd.Put("/vorn/plm/upgrade/version", "../../../elsewhere/9.0.1");
+    r = Post("upgrade_data");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 500);
+    EXPECT_EQ(ErrorText(r), "the version must be the name of a folder in supported_version");
+    EXPECT_TRUE(Tags().empty());
+    etcd.Put("/vorn/plm/upgrade/version", "9.0.1");
+
+    // Before the server engine is initialised the runner refuses the step.
     platform.reset();
     r = Post("upgrade_data");
     ASSERT_TRUE(r);

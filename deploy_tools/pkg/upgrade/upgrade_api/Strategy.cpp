@@ -22,6 +22,11 @@ Result<upgradeinterop::MigrationState> newMigrationState()
         AdminLogger().ErrErr("readVersion", version.err);
         return version.err;
     }
+    // The strategies find their configuration in the folder the version names.
+    if (Error e = CheckVersionName(version.value)) {
+        AdminLogger().ErrErr("CheckVersionName", e);
+        return e;
+    }
     auto record = readDBParam();
     if (!record.Ok()) {
         AdminLogger().ErrErr("readDBParam", record.err);

@@ -62,7 +62,7 @@ void Upload(web::Context& c, const std::string& folder)
     // Only the last component of the name the client gives.
     std::string name = file.filename;
     if (size_t cut = name.find_last_of("/\\"); cut != std::string::npos) name = name.substr(cut + 1);
-    if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos) {
+    if (!setupkit::filesystem::IsPlainName(name)) {
         Error e = Error::New("the uploaded file has no usable name");
         log.ErrErr("c.FormFile", e);
         c.ErrorObject(400, e.Text());
@@ -255,6 +255,10 @@ void checkClientConfig(web::Context& c)
             log.ErrErrf("json.Unmarshal failed.path=%s", langErr, langFile);
             c.ErrorObject(500, incorrect);
             return;
+        }
+        // The language names a folder of the uploaded configuration.
+        if (!language.empty() && !setupkit::filesystem::IsPlainName(language)) {
+            return Finding(c, "client lang is not a folder name.path=%s", langFile, incorrect);
         }
     }
     std::string meta = metaPath;

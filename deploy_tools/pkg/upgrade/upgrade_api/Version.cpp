@@ -43,8 +43,8 @@ Error saveVersion(const std::string& version)
 
 Error CheckVersionName(const std::string& version)
 {
-    if (version == "." || version == ".." || version.find_first_of("/\\") != std::string::npos ||
-        version.find('\0') != std::string::npos) {
+    // Empty stands for no version recorded yet.
+    if (!version.empty() && !setupkit::filesystem::IsPlainName(version)) {
         return Error::New("the version must be the name of a folder in supported_version");
     }
     return {};

@@ -47,12 +47,11 @@ bool Exists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// A database type names a folder: one path component.
-Error CheckTypeFolder(const std::string& type)
+// A database type (or kind) names a folder: one path component.
+Error CheckTypeFolder(const std::string& type, const char* what = "database type")
 {
-    if (type.empty() || type == "." || type == ".." || type.find_first_of("/\\") != std::string::npos ||
-        type.find('\0') != std::string::npos) {
-        return Error::New("the database type [" + type + "] is not valid");
+    if (!setupkit::filesystem::IsPlainName(type)) {
+        return Error::New(std::string("the ") + what + " [" + type + "] is not valid");
     }
     return {};
 }
@@ -122,6 +121,17 @@ Error CheckPreparationValues(const std::string& dbType, const std::string& dbNam
     if (Error e = CheckTypeFolder(setupkit::utils::ToLower(dbType))) return e;
     if (!IsSafeIdentifier(dbName)) return Error::New("the database name [" + dbName + "] is not a valid identifier");
     if (!IsSafeIdentifier(user)) return Error::New("the user [" + user + "] is not a valid identifier");
+    return {};
+}
+
+Error CheckInstalledNames(const std::string& newDbName, const std::string& newUser)
+{
+    if (!IsSafeIdentifier(newDbName)) {
+        return Error::New("the business database's name [" + newDbName + "] is not a valid identifier");
+    }
+    if (!IsSafeIdentifier(newUser)) {
+        return Error::New("the business database's user [" + newUser + "] is not a valid identifier");
+    }
     return {};
 }
 
@@ -230,6 +240,12 @@ Result<std::string> InitializeUpgradeDb(const std::string& version, const std::s
     if (business.err) return Failed(business.err);
     auto link = GetDbLinkParam(business.value);
     if (link.err) return Failed(link.err);
+    // The new database's names come from the installation record in etcd and go
+    // into the same script: they are held to the same rule as the 2024 names.
+    if (Error e = CheckInstalledNames(business.value.new_dbname, link.value.user)) {
+        log.ErrErr("CheckInstalledNames", e);
+        return Failed(e);
+    }
 
     auto text = setupkit::filesystem::ReadFileByPath(templatePath);
     if (text.err) {
@@ -308,6 +324,9 @@ Result<std::string> GetDatabaseDriver()
 
 Result<std::vector<std::string>> GetSqlFileNames(const setupkit::db::DBParams& params)
 {
+    // Kind and type come from the installation records in etcd and each names one folder.
+    if (Error e = CheckTypeFolder(params.DBKind, "database kind")) return Result<std::vector<std::string>>(e);
+    if (Error e = CheckTypeFolder(params.DBType)) return Result<std::vector<std::string>>(e);
     auto root = setupkit::filesystem::GetWorkSpacePath();
     if (root.err) return Result<std::vector<std::string>>(root.err);
     std::string path = root.value + "/install/upgrade/supported_version/2024/sql/" + params.DBKind + "/" + params.DBType +

@@ -59,8 +59,12 @@ std::string ReplaceTemplatePlaceholders(const std::string& text, const std::map<
 bool IsSafeIdentifier(const std::string& name);
 // The checks of a 2024 database record before its preparation script is made.
 Error CheckPreparationValues(const std::string& dbType, const std::string& dbName, const std::string& user);
+// The business database's "new_dbname" and effective user, which fill %to_dbname%
+// and %to_dbuser% of that script, under the same rule.
+Error CheckInstalledNames(const std::string& newDbName, const std::string& newUser);
 
-// The script names of a kind's post-upgrade list.
+// The script names of a kind's post-upgrade list; the kind and the type must
+// each be one folder name.
 Result<std::vector<std::string>> GetSqlFileNames(const setupkit::db::DBParams& params);
 // POST /api/upgrade/func/upgrade_post_script.
 void runPostScript(web::Context& c);

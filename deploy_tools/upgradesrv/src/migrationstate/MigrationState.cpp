@@ -139,9 +139,18 @@ std::string CMigrationState::GetCurrentLang()
     CJsonObject global;
     global.CreateFromFile(versionPath + "/global.json");
     if (!global.GetBoolValue("support_multilang_config")) return {};
+    const std::string langPath = versionPath + "/client/client_config/" + global.GetStringValue("client_lang_path");
     CJsonObject langFile;
-    langFile.CreateFromFile(versionPath + "/client/client_config/" + global.GetStringValue("client_lang_path"));
-    return langFile.GetStringValue("Lang");
+    langFile.CreateFromFile(langPath);
+    std::string lang = langFile.GetStringValue("Lang");
+    // The language comes from the uploaded configuration and names a folder of it.
+    if (!lang.empty() && (lang == "." || lang == ".." || lang.find_first_of(std::string("/\\\0", 3)) != std::string::npos)) {
+        const std::string text = "client language [" + lang + "] is not a folder name. file:" + langPath;
+        CLog::Print(__FILE__, __LINE__, "CMigrationState::GetCurrentLang", "errormsg", KELLogLevel::Error,
+                    text + KELHrText(KELCode::GeneralFailure));
+        throw CKELException(KELCode::GeneralFailure, text + KELHrText(KELCode::GeneralFailure));
+    }
+    return lang;
 }
 
 std::string CMigrationState::GetClientMetaPath()

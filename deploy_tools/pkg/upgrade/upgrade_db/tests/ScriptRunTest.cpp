@@ -11,6 +11,7 @@
 #include "testsupport/PgDatabase.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
@@ -89,6 +90,78 @@ TEST(ScriptRuns, The2024NamesAreCheckedBeforeTheAdministratorsScriptIsMade)
     for (const char* ok : {"", "plm2024", "_x", "PLM$ONE", "a#b"}) EXPECT_TRUE(upgrade_db::IsSafeIdentifier(ok)) << ok;
     for (const char* no : {"a b", "a-b", "a.b", "\xE4\xB8\xAD", "a;", "$a"}) EXPECT_FALSE(upgrade_db::IsSafeIdentifier(no)) << no;
     EXPECT_FALSE(upgrade_db::IsSafeIdentifier(std::string(129, 'a')));
+}
+
+TEST(ScriptRuns, TheNewDatabasesNamesFromEtcdAreCheckedBeforeTheAdministratorsScriptIsMade)
+{
+    Installation in;
+    const std::string key = "/vorn/plm/installed/platform/business_db";
+    const std::string good = in.etcd.Get(key);
+    struct Case {
+        const char* member;
+        const char* value;
+    } bad[] = {
+        {"new_dbname", "plm; DROP DATABASE x"},
+        {"new_dbname", "plm\n\\! touch /tmp/x"},
+        {"new_user", "u' OR '1'='1"},
+        {"new_user", "u; ALTER USER u SUPERUSER"},
+    };
+    for (const auto& c : bad) {
+        nlohmann::json record = nlohmann::json::parse(good);
+        record[c.member] = c.value;
+        in.etcd.Put(key, record.dump());
+        auto out = upgrade_db::InitializeUpgradeDb("V3.0", "postgres", in.pg.Name(), in.pg.LegacyUser(), "en-us");
+        ASSERT_TRUE(out.err) << c.value;
+        EXPECT_NE(out.err.Text().find("is not a valid identifier"), std::string::npos) << out.err.Text();
+        EXPECT_EQ(out.value, out.err.Text());
+        EXPECT_FALSE(fs::exists(in.Sql() / "initializeupgraedb.sql")) << c.value;
+    }
+    EXPECT_FALSE(in.pg.Admin().Scalar("SELECT 1 FROM pg_tables WHERE tablename = 'u_upgrade_prepare'").has_value());
+
+    // The effective user is "user" when "new_user" is empty: the same rule.
+    nlohmann::json record = nlohmann::json::parse(good);
+    record["new_user"] = "";
+    record["user"] = "admin; DROP TABLE x";
+    in.etcd.Put(key, record.dump());
+    EXPECT_TRUE(upgrade_db::InitializeUpgradeDb("V3.0", "postgres", in.pg.Name(), in.pg.LegacyUser(), "en-us").err);
+    EXPECT_FALSE(fs::exists(in.Sql() / "initializeupgraedb.sql"));
+}
+
+TEST(ScriptRuns, PostUpgradeListsStayInsideTheVersionFolder)
+{
+    paneltest::Workspace ws;
+    fs::path lists = ws / "install/upgrade/supported_version/2024/sql";
+    WriteFile(lists / "business_db/postgres/upgradedb.json", R"({"sqlfiles": ["01_post.sql"]})");
+    // Lists that a kind or type from etcd could reach by climbing out.
+    WriteFile(ws / "install/upgrade/supported_version/elsewhere/postgres/upgradedb.json", R"({"sqlfiles": ["evil.sql"]})");
+    WriteFile(ws / "install/upgrade/elsewhere/upgradedb.json", R"({"sqlfiles": ["evil.sql"]})");
+
+    setupkit::db::DBParams p;
+    p.DBKind = "business_db";
+    p.DBType = "postgres";
+    auto names = upgrade_db::GetSqlFileNames(p);
+    ASSERT_FALSE(names.err) << names.err.Text();
+    EXPECT_EQ(names.value, std::vector<std::string>{"01_post.sql"});
+
+    struct Case {
+        const char* kind;
+        const char* type;
+        const char* text;
+    } bad[] = {
+        {"../../elsewhere", "postgres", "the database kind [../../elsewhere] is not valid"},
+        {"business_db", "../../../../elsewhere", "the database type [../../../../elsewhere] is not valid"},
+        {"..", "postgres", "the database kind [..] is not valid"},
+        {"business_db", "", "the database type [] is not valid"},
+        {"a\\b", "postgres", "the database kind [a\\b] is not valid"},
+    };
+    for (const auto& c : bad) {
+        p.DBKind = c.kind;
+        p.DBType = c.type;
+        auto r = upgrade_db::GetSqlFileNames(p);
+        ASSERT_TRUE(r.err) << c.kind << " " << c.type;
+        EXPECT_EQ(r.err.Text(), c.text);
+        EXPECT_TRUE(r.value.empty());
+    }
 }
 
 TEST(ScriptRuns, TemplatePlaceholders)

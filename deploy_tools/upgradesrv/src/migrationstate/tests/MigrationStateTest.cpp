@@ -5,6 +5,8 @@
 #include "kel/entity.h"
 #include "kel/os.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace fwtest;
 
 namespace {
@@ -131,6 +133,20 @@ TEST(MigrationState, FoldersFollowTheRootAsGivenAndTheVersionFiles)
     EXPECT_TRUE(state.SupportMuliLangConfig());
     EXPECT_EQ(state.GetCurrentLang(), "en-us");
     EXPECT_EQ(state.GetClientMetaPath(), version + "/client/client_config/meta/en-us");
+
+    // A language of the uploaded file that is not one folder name would lead the
+    // metadata path out of the uploaded tree: refused with a log record.
+    for (const char* lang : {"../../..", "en-us/../../../..", "..", "a\\b"}) {
+        LogCapture log;
+        testsupport::WriteFile(version + "/client/client_config/lang/client.json",
+                               nlohmann::json{{"Lang", lang}}.dump());
+        EXPECT_EQ(CodeOf([&] { state.GetClientMetaPath(); }), KELCode::GeneralFailure) << lang;
+        auto errors = log.WithKey("errormsg");
+        ASSERT_EQ(errors.size(), 1u) << lang;
+        EXPECT_EQ(errors[0].function, "CMigrationState::GetCurrentLang");
+        EXPECT_EQ(errors[0].text.rfind(std::string("client language [") + lang + "] is not a folder name", 0), 0u)
+            << errors[0].text;
+    }
 
     EXPECT_EQ(state.GetClientConfigIdent(), "");
     state.SetClientConfigIdent();
