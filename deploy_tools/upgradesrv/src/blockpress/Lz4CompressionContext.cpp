@@ -2,7 +2,7 @@
 
 #include "Lz4FileStreams.h"
 
-#include "kel/log.h"
+#include "Lz4Log.h"
 
 #include <lz4frame.h>
 
@@ -10,16 +10,6 @@
 #include <memory>
 
 namespace {
-
-void Error(int line, const char* function, const std::string& text)
-{
-    CLog::Print(__FILE__, line, function, "errormsg", KELLogLevel::Error, text);
-}
-
-std::string Code(size_t code)
-{
-    return std::to_string(static_cast<uint64_t>(code));
-}
 
 // The frame every compression writes: 256 KB linked blocks, no checksums, no
 // content size, no dictionary, the library's default fast level.
@@ -54,7 +44,7 @@ bool CLz4CompressionContext::InitContext(size_t chunkSize, size_t& outputCapacit
         LZ4F_cctx* context = nullptr;
         const size_t rc = LZ4F_createCompressionContext(&context, LZ4F_VERSION);
         if (LZ4F_isError(rc)) {
-            Error(__LINE__, fn, "LZ4F_createCompressionContext failed.errorcode=" + Code(rc));
+            LZ4_LOG_ERROR(fn, "LZ4F_createCompressionContext failed.errorcode=" + Lz4Code(rc));
             return false;
         }
         m_context = context;
@@ -64,7 +54,7 @@ bool CLz4CompressionContext::InitContext(size_t chunkSize, size_t& outputCapacit
         outputCapacity = m_capacity;
         return true;
     } catch (...) {
-        Error(__LINE__, fn, "Unknown exception.");
+        LZ4_LOG_ERROR(fn, "Unknown exception.");
         return false;
     }
 }
@@ -83,21 +73,21 @@ bool CLz4CompressionContext::Compress(const char* input, size_t count, char* out
         if (begin) {
             const size_t rc = LZ4F_compressBegin(m_context, output, m_capacity - m_bound, &prefs);
             if (LZ4F_isError(rc)) {
-                Error(__LINE__, fn, "LZ4F_compressBegin failed.errorcode:" + Code(rc));
+                LZ4_LOG_ERROR(fn, "LZ4F_compressBegin failed.errorcode:" + Lz4Code(rc));
                 return false;
             }
             pos = rc;
         }
         size_t rc = LZ4F_compressUpdate(m_context, output + pos, m_capacity - m_bound - pos, input, count, nullptr);
         if (LZ4F_isError(rc)) {
-            Error(__LINE__, fn, "LZ4F_compressUpdate failed.errorcode:" + Code(rc));
+            LZ4_LOG_ERROR(fn, "LZ4F_compressUpdate failed.errorcode:" + Lz4Code(rc));
             return false;
         }
         pos += rc;
         if (end) {
             rc = LZ4F_compressEnd(m_context, output + pos, m_capacity - pos, nullptr);
             if (LZ4F_isError(rc)) {
-                Error(__LINE__, fn, "LZ4F_compressEnd failed.errorcode:" + Code(rc));
+                LZ4_LOG_ERROR(fn, "LZ4F_compressEnd failed.errorcode:" + Lz4Code(rc));
                 return false;
             }
             pos += rc;
@@ -105,7 +95,7 @@ bool CLz4CompressionContext::Compress(const char* input, size_t count, char* out
         written = pos;
         return true;
     } catch (...) {
-        Error(__LINE__, fn, "Unknown exception.");
+        LZ4_LOG_ERROR(fn, "Unknown exception.");
         return false;
     }
 }
@@ -117,7 +107,7 @@ bool CLz4CompressionContext::CompressFile(const std::string& sourceFile, const s
         CLz4FileStreams files;
         std::string error;
         if (!files.Open(sourceFile, destFile, error)) {
-            Error(__LINE__, fn, error);
+            LZ4_LOG_ERROR(fn, error);
             return false;
         }
         const uint64_t size = files.SourceSize();
@@ -125,7 +115,7 @@ bool CLz4CompressionContext::CompressFile(const std::string& sourceFile, const s
         auto input = std::make_unique<char[]>(ChunkSize);
         size_t capacity = 0;
         if (!InitContext(ChunkSize, capacity)) {
-            Error(__LINE__, fn, "InitContext failed.");
+            LZ4_LOG_ERROR(fn, "InitContext failed.");
             return false;
         }
         auto output = std::make_unique<char[]>(capacity);
@@ -137,29 +127,29 @@ bool CLz4CompressionContext::CompressFile(const std::string& sourceFile, const s
             const size_t got = files.Read(input.get(), want);
             if (got == 0) {
                 // The source ended before the size measured at the start.
-                Error(__LINE__, fn, "read file failed.file=" + sourceFile);
+                LZ4_LOG_ERROR(fn, "read file failed.file=" + sourceFile);
                 return false;
             }
             read += got;
             const bool last = (read == size);
             size_t written = 0;
             if (!Compress(input.get(), got, output.get(), written, first, last)) {
-                Error(__LINE__, fn, "Compress failed.");
+                LZ4_LOG_ERROR(fn, "Compress failed.");
                 return false;
             }
             if (!files.Write(output.get(), written)) {
-                Error(__LINE__, fn, "write file failed.file=" + destFile);
+                LZ4_LOG_ERROR(fn, "write file failed.file=" + destFile);
                 return false;
             }
             first = false;
         }
         if (!files.Finish(error)) {
-            Error(__LINE__, fn, error);
+            LZ4_LOG_ERROR(fn, error);
             return false;
         }
         return true;
     } catch (...) {
-        Error(__LINE__, fn, "Unknown exception.");
+        LZ4_LOG_ERROR(fn, "Unknown exception.");
         return false;
     }
 }
@@ -172,12 +162,12 @@ bool CLz4CompressionContext::FreeContext()
         const size_t rc = LZ4F_freeCompressionContext(m_context);
         m_context = nullptr;
         if (LZ4F_isError(rc)) {
-            Error(__LINE__, fn, "LZ4F_freeCompressionContext failed.errorcode:" + Code(rc));
+            LZ4_LOG_ERROR(fn, "LZ4F_freeCompressionContext failed.errorcode:" + Lz4Code(rc));
             return false;
         }
         return true;
     } catch (...) {
-        Error(__LINE__, fn, "Unknown exception.");
+        LZ4_LOG_ERROR(fn, "Unknown exception.");
         return false;
     }
 }

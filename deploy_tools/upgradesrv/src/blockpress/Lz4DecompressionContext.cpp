@@ -2,7 +2,7 @@
 
 #include "Lz4FileStreams.h"
 
-#include "kel/log.h"
+#include "Lz4Log.h"
 
 #include <lz4frame.h>
 
@@ -10,16 +10,6 @@
 #include <new>
 
 namespace {
-
-void Error(int line, const char* function, const std::string& text)
-{
-    CLog::Print(__FILE__, line, function, "errormsg", KELLogLevel::Error, text);
-}
-
-std::string Code(size_t code)
-{
-    return std::to_string(static_cast<uint64_t>(code));
-}
 
 // Output buffer size by the block size id of the frame descriptor; 0 for an id
 // that no frame may carry.
@@ -50,14 +40,14 @@ bool CLz4DecompressionContext::InitContext()
         LZ4F_dctx* context = nullptr;
         const size_t rc = LZ4F_createDecompressionContext(&context, LZ4F_VERSION);
         if (LZ4F_isError(rc)) {
-            Error(__LINE__, fn, "LZ4F_createDecompressionContext failed.errorcode:" + Code(rc));
+            LZ4_LOG_ERROR(fn, "LZ4F_createDecompressionContext failed.errorcode:" + Lz4Code(rc));
             return false;
         }
         m_context = context;
         m_frameComplete = false;
         return true;
     } catch (...) {
-        Error(__LINE__, fn, "Unknown exception.");
+        LZ4_LOG_ERROR(fn, "Unknown exception.");
         return false;
     }
 }
@@ -78,20 +68,20 @@ bool CLz4DecompressionContext::Decompress(const char* input, size_t count, std::
             LZ4F_frameInfo_t info{};
             const size_t rc = LZ4F_getFrameInfo(m_context, &info, input, &header);
             if (LZ4F_isError(rc)) {
-                Error(__LINE__, fn, "LZ4F_getFrameInfo failed.errorcode:" + Code(rc));
+                LZ4_LOG_ERROR(fn, "LZ4F_getFrameInfo failed.errorcode:" + Lz4Code(rc));
                 return false;
             }
             const int blockSizeId = static_cast<int>(info.blockSizeID);
             const size_t size = BufferSizeOf(blockSizeId);
             if (size == 0) {
-                Error(__LINE__, fn, "Unknown blockSizeID. blockSizeID:" + std::to_string(blockSizeId));
+                LZ4_LOG_ERROR(fn, "Unknown blockSizeID. blockSizeID:" + std::to_string(blockSizeId));
                 return false;
             }
             m_bufferSize = size;
             if (!holder) {
                 holder.reset(new (std::nothrow) char[m_bufferSize]);
                 if (!holder) {
-                    Error(__LINE__, fn, "Memory allocation failed.buffersize:" + std::to_string(m_bufferSize));
+                    LZ4_LOG_ERROR(fn, "Memory allocation failed.buffersize:" + std::to_string(m_bufferSize));
                     return false;
                 }
             }
@@ -101,7 +91,7 @@ bool CLz4DecompressionContext::Decompress(const char* input, size_t count, std::
         consumed = count - header;
         const size_t rc = LZ4F_decompress(m_context, holder.get(), &produced, input + header, &consumed, nullptr);
         if (LZ4F_isError(rc)) {
-            Error(__LINE__, fn, "LZ4F_decompress failed.errorcode:" + Code(rc));
+            LZ4_LOG_ERROR(fn, "LZ4F_decompress failed.errorcode:" + Lz4Code(rc));
             return false;
         }
         // A hint of 0 means the end mark of the frame was decoded; any further
@@ -110,7 +100,7 @@ bool CLz4DecompressionContext::Decompress(const char* input, size_t count, std::
         consumed += header;
         return true;
     } catch (...) {
-        Error(__LINE__, fn, "Unknown exception.");
+        LZ4_LOG_ERROR(fn, "Unknown exception.");
         return false;
     }
 }
@@ -122,14 +112,14 @@ bool CLz4DecompressionContext::DecompressFile(const std::string& sourceFile, con
         CLz4FileStreams files;
         std::string error;
         if (!files.Open(sourceFile, destFile, error)) {
-            Error(__LINE__, fn, error);
+            LZ4_LOG_ERROR(fn, error);
             return false;
         }
         const uint64_t size = files.SourceSize();
 
         auto input = std::make_unique<char[]>(ChunkSize);
         if (!InitContext()) {
-            Error(__LINE__, fn, "InitContext failed.");
+            LZ4_LOG_ERROR(fn, "InitContext failed.");
             return false;
         }
         std::unique_ptr<char[]> holder;
@@ -139,7 +129,7 @@ bool CLz4DecompressionContext::DecompressFile(const std::string& sourceFile, con
             const size_t want = static_cast<size_t>(std::min<uint64_t>(size - read, ChunkSize));
             const size_t got = files.Read(input.get(), want);
             if (got == 0) {
-                Error(__LINE__, fn, "read file failed.file=" + sourceFile);
+                LZ4_LOG_ERROR(fn, "read file failed.file=" + sourceFile);
                 return false;
             }
             read += got;
@@ -150,12 +140,12 @@ bool CLz4DecompressionContext::DecompressFile(const std::string& sourceFile, con
                 if (!Decompress(input.get() + used, got - used, holder, produced, consumed, first)) return false;
                 first = false;
                 if (consumed == 0 && produced == 0) {
-                    Error(__LINE__, fn, "LZ4F_decompress made no progress.file=" + sourceFile);
+                    LZ4_LOG_ERROR(fn, "LZ4F_decompress made no progress.file=" + sourceFile);
                     return false;
                 }
                 used += consumed;
                 if (produced > 0 && !files.Write(holder.get(), produced)) {
-                    Error(__LINE__, fn, "write file failed.file=" + destFile);
+                    LZ4_LOG_ERROR(fn, "write file failed.file=" + destFile);
                     return false;
                 }
             }
@@ -167,28 +157,28 @@ bool CLz4DecompressionContext::DecompressFile(const std::string& sourceFile, con
                 size_t consumed = 0;
                 const size_t rc = LZ4F_decompress(m_context, holder.get(), &produced, input.get(), &consumed, nullptr);
                 if (LZ4F_isError(rc)) {
-                    Error(__LINE__, fn, "LZ4F_decompress failed.errorcode:" + Code(rc));
+                    LZ4_LOG_ERROR(fn, "LZ4F_decompress failed.errorcode:" + Lz4Code(rc));
                     return false;
                 }
                 m_frameComplete = (rc == 0);
                 if (produced == 0) break;
                 if (!files.Write(holder.get(), produced)) {
-                    Error(__LINE__, fn, "write file failed.file=" + destFile);
+                    LZ4_LOG_ERROR(fn, "write file failed.file=" + destFile);
                     return false;
                 }
             }
             if (!m_frameComplete) {
-                Error(__LINE__, fn, "the frame ends before its end mark.file=" + sourceFile);
+                LZ4_LOG_ERROR(fn, "the frame ends before its end mark.file=" + sourceFile);
                 return false;
             }
         }
         if (!files.Finish(error)) {
-            Error(__LINE__, fn, error);
+            LZ4_LOG_ERROR(fn, error);
             return false;
         }
         return true;
     } catch (...) {
-        Error(__LINE__, fn, "Unknown exception.");
+        LZ4_LOG_ERROR(fn, "Unknown exception.");
         return false;
     }
 }
@@ -201,12 +191,12 @@ bool CLz4DecompressionContext::FreeContext()
         const size_t rc = LZ4F_freeDecompressionContext(m_context);
         m_context = nullptr;
         if (LZ4F_isError(rc)) {
-            Error(__LINE__, fn, "LZ4F_freeDecompressionContext failed.errorcode:" + Code(rc));
+            LZ4_LOG_ERROR(fn, "LZ4F_freeDecompressionContext failed.errorcode:" + Lz4Code(rc));
             return false;
         }
         return true;
     } catch (...) {
-        Error(__LINE__, fn, "Unknown exception.");
+        LZ4_LOG_ERROR(fn, "Unknown exception.");
         return false;
     }
 }

@@ -3,26 +3,19 @@
 #include "Lz4CompressionContext.h"
 #include "Lz4DecompressionContext.h"
 
-#include "kel/log.h"
-
-namespace {
-void Error(int line, const char* function, const std::string& text)
-{
-    CLog::Print(__FILE__, line, function, "errormsg", KELLogLevel::Error, text);
-}
-}  // namespace
+#include "Lz4Log.h"
 
 bool CLz4Helper::CompressFile(const std::string& sourceFile, const std::string& destFile)
 {
     try {
         CLz4CompressionContext context;
         if (context.CompressFile(sourceFile, destFile)) return true;
-        Error(__LINE__, "CLz4Helper::CompressFile",
+        LZ4_LOG_ERROR("CLz4Helper::CompressFile",
               "compressContext.CompressFile failed. sourcefile=" + sourceFile + " destfile=" + destFile);
         return false;
     } catch (...) {
         try {
-            Error(__LINE__, "CLz4Helper::CompressFile",
+            LZ4_LOG_ERROR("CLz4Helper::CompressFile",
                   "CompressFile failed(catch error). sourcefile=" + sourceFile + " destfile=" + destFile);
         } catch (...) {
         }
@@ -35,12 +28,12 @@ bool CLz4Helper::UnCompressFile(const std::string& sourceFile, const std::string
     try {
         CLz4DecompressionContext context;
         if (context.DecompressFile(sourceFile, destFile)) return true;
-        Error(__LINE__, "CLz4Helper::UnCompressFile",
+        LZ4_LOG_ERROR("CLz4Helper::UnCompressFile",
               "decompressContext.DecompressFile failed. sourcefile=" + sourceFile + " destfile=" + destFile);
         return false;
     } catch (...) {
         try {
-            Error(__LINE__, "CLz4Helper::UnCompressFile",
+            LZ4_LOG_ERROR("CLz4Helper::UnCompressFile",
                   "UnCompressFile failed(catch error). sourcefile=" + sourceFile + " destfile=" + destFile);
         } catch (...) {
         }
