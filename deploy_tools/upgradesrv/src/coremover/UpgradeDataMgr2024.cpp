@@ -215,16 +215,8 @@ void CUpgradeDataMgr2024::LoadPropertiesByConfig(const std::string& configFile, 
     std::shared_ptr<CMetaClass2024> fromElement = meta->GetClass(fromClass);
     fromTable = fromElement->GetTableName();
 
-    const std::shared_ptr<CDBConnection> connection = GetHandlerContext().GetDatabaseConnection();
-    const auto layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(GetHandlerContext().GetDatabaseType());
-    dbName = GetMigrationState().GetDBName();
-    dbUser = GetMigrationState().GetDBUser();
-    const int64_t sourceCount =
-        layer->QueryCountByWhereSql(connection, layer->GetQualifiedTableName(dbName, dbUser, fromTable), whereSql);
-    if (sourceCount == 0) return;
-    middleTable = CUpgradeDatabase2024::GetMiddleTableName(fromClass);
-    if (IsMigrated(*layer, connection, middleTable, sourceCount, "fromClass:" + fromClass,
-                   "CUpgradeDataMgr2024::LoadPropertiesByConfig"))
+    if (!HasRowsToMigrate(fromClass, fromTable, whereSql, "fromClass:" + fromClass,
+                          "CUpgradeDataMgr2024::LoadPropertiesByConfig", middleTable, dbName, dbUser))
         return;
 
     needUpgrade = true;
@@ -236,10 +228,7 @@ void CUpgradeDataMgr2024::LoadPropertiesByConfig(const std::string& configFile, 
     ConvertProperties(meta, fromElement, FieldsOf(*newMeta, toClass), toClass, properties);
     toTable = newMeta->QueryClass(toClass)->GetTableName();
 
-    updateCreator = false;
-    personTable = newMeta->QueryClass("person")->GetTableName();
-    updateCreator = newMeta->QueryIsSupportBehaviorOfElement(toClass, "manageable_behavior") &&
-                    fromElement->SupportBehavior("BaseBehavior");
+    GetCreatorFill(*newMeta, toClass, *fromElement, personTable, updateCreator);
     keepId = ReadFlag(config, "keep_id", true);
     ignoreSameId = keepId && ReadFlag(config, "ignore_same_id", false);
 }
@@ -261,16 +250,8 @@ void CUpgradeDataMgr2024::LoadPropertiesByLinkConfig(const std::string& configFi
     std::shared_ptr<CMetaLink2024> link = meta->GetLink(fromLink);
     fromTable = link->GetTableName();
 
-    const std::shared_ptr<CDBConnection> connection = GetHandlerContext().GetDatabaseConnection();
-    const auto layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(GetHandlerContext().GetDatabaseType());
-    dbName = GetMigrationState().GetDBName();
-    dbUser = GetMigrationState().GetDBUser();
-    const int64_t sourceCount =
-        layer->QueryCountByWhereSql(connection, layer->GetQualifiedTableName(dbName, dbUser, fromTable), whereSql);
-    if (sourceCount == 0) return;
-    middleTable = CUpgradeDatabase2024::GetMiddleTableName(fromLink);
-    if (IsMigrated(*layer, connection, middleTable, sourceCount, "fromLink:" + fromLink,
-                   "CUpgradeDataMgr2024::LoadPropertiesByLinkConfig"))
+    if (!HasRowsToMigrate(fromLink, fromTable, whereSql, "fromLink:" + fromLink,
+                          "CUpgradeDataMgr2024::LoadPropertiesByLinkConfig", middleTable, dbName, dbUser))
         return;
 
     needUpgrade = true;
@@ -286,10 +267,7 @@ void CUpgradeDataMgr2024::LoadPropertiesByLinkConfig(const std::string& configFi
         for (const std::string& sub : meta->GetSubClasses(roleClass)) classes->push_back(sub);
     }
 
-    updateCreator = false;
-    personTable = newMeta->QueryClass("person")->GetTableName();
-    updateCreator = newMeta->QueryIsSupportBehaviorOfElement(toLink, "manageable_behavior") &&
-                    link->SupportBehavior("BaseBehavior");
+    GetCreatorFill(*newMeta, toLink, *link, personTable, updateCreator);
     roleReverse = ReadFlag(config, "role_reverse", false);
     keepId = ReadFlag(config, "keep_id", true);
 }
@@ -306,6 +284,31 @@ std::map<std::string, std::string> CUpgradeDataMgr2024::ReadZeroRoleAClassMappin
     for (const auto& entry : TryGetJsonObjectList(config, "zero_roleaid_class_mapping").second)
         mapping.emplace(Lower(entry->GetStringValue("from_class")), entry->GetStringValue("to_class"));
     return mapping;
+}
+
+bool CUpgradeDataMgr2024::HasRowsToMigrate(const std::string& fromName, const std::string& fromTable,
+                                           const std::string& whereSql, const std::string& label, const char* function,
+                                           std::string& middleTable, std::string& dbName, std::string& dbUser)
+{
+    const std::shared_ptr<CDBConnection> connection = GetHandlerContext().GetDatabaseConnection();
+    const auto layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(GetHandlerContext().GetDatabaseType());
+    dbName = GetMigrationState().GetDBName();
+    dbUser = GetMigrationState().GetDBUser();
+    const int64_t sourceCount =
+        layer->QueryCountByWhereSql(connection, layer->GetQualifiedTableName(dbName, dbUser, fromTable), whereSql);
+    if (sourceCount == 0) return false;
+    middleTable = CUpgradeDatabase2024::GetMiddleTableName(fromName);
+    return !IsMigrated(*layer, connection, middleTable, sourceCount, label, function);
+}
+
+void CUpgradeDataMgr2024::GetCreatorFill(CMetaDictionary& newMeta, const std::string& toName,
+                                         const CMetaClass2024& fromElement, std::string& personTable,
+                                         bool& updateCreator)
+{
+    updateCreator = false;
+    personTable = newMeta.QueryClass("person")->GetTableName();
+    updateCreator = newMeta.QueryIsSupportBehaviorOfElement(toName, "manageable_behavior") &&
+                    fromElement.SupportBehavior("BaseBehavior");
 }
 
 bool CUpgradeDataMgr2024::IsMigrated(CUpgradeDatabase2024& layer, const std::shared_ptr<CDBConnection>& connection,

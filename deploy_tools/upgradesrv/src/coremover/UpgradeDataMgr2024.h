@@ -34,6 +34,7 @@
 class CDBConnection;
 class CJsonObject;
 class CMetaClass2024;
+class CMetaDictionary;
 class CMetaDictionary2024;
 class CMetaProperty;
 class CUpgradeDatabase2024;
@@ -104,11 +105,22 @@ protected:
     static bool IsMigrated(CUpgradeDatabase2024& layer, const std::shared_ptr<CDBConnection>& connection,
                            const std::string& middleTable, int64_t sourceCount, const std::string& label,
                            const char* function);
+    // The table of the new class "person", and whether the creator and
+    // modifier ids of the new element's rows are filled after a copy: the new
+    // element has "manageable_behavior" and the 2024 element "BaseBehavior".
+    static void GetCreatorFill(CMetaDictionary& newMeta, const std::string& toName, const CMetaClass2024& fromElement,
+                               std::string& personTable, bool& updateCreator);
     // The mapping file of an element named in the 2024 model: the name in
     // lower case + ".json"; empty when the name cannot be a file name.
     static std::string MappingFileName(const std::string& name);
 
 private:
+    // Counts the 2024 rows that whereSql selects through the new connection;
+    // false when there are none or the middle table holds rows already. Sets
+    // the database name and user, and the middle table once rows are found.
+    bool HasRowsToMigrate(const std::string& fromName, const std::string& fromTable, const std::string& whereSql,
+                          const std::string& label, const char* function, std::string& middleTable,
+                          std::string& dbName, std::string& dbUser);
     // Appends the file's items whose lower-cased "to_property" is not in the list.
     static void MergeProperties(const std::string& file, PropertyList& properties);
 };
