@@ -80,35 +80,48 @@ struct FormSeen {
     int calls = 0;
 };
 
-web::Engine& BodyEngine(web::Engine& engine, FormSeen& seen, std::atomic<int>& echoed)
-{
-    web::SetMode(web::Mode::Release);
-    engine.SetBodyLimit(1024);
-    engine.Handle("PUT", "/echo", [&](web::Context& c) {
-        ++echoed;
-        c.Data(200, "text/plain", std::to_string(c.Body().size()) + ":" + c.Body().substr(0, 8));
-    });
-    // Takes the parts named "file" and no more than 200 000 bytes of them.
-    engine.Handle("POST", "/form", [&](web::Context& c) {
-        std::lock_guard<std::mutex> lock(seen.mutex);
-        ++seen.calls;
-        seen.body = c.Body();
-        Error e = c.ReadForm(
-            [&](const web::FormPart& p) {
-                seen.parts.push_back(p.name + "/" + p.filename);
-                return p.name == "file";
-            },
-            [&](std::string_view piece) {
-                seen.data.append(piece);
-                return seen.data.size() < 200000;
-            });
-        seen.error = e.Text();
-        Error again = c.ReadForm([](const web::FormPart&) { return true; }, [](std::string_view) { return true; });
-        c.Data(e ? 400 : 200, "text/plain", again.Text());
-    });
-    engine.Handle("POST", "/ignore", [](web::Context& c) { c.Data(200, "text/plain", "ignored"); });
-    return engine;
-}
+// An engine with a 1 KiB body limit and three routes, served, and one client
+// whose connection is kept for every request (a refused or unread body must
+// leave it usable).
+struct BodyRoutes {
+    web::Engine engine;
+    FormSeen seen;
+    std::atomic<int> echoed{0};
+    std::unique_ptr<Serving> serving;
+    std::unique_ptr<httplib::Client> cli;
+
+    BodyRoutes()
+    {
+        web::SetMode(web::Mode::Release);
+        engine.SetBodyLimit(1024);
+        engine.Handle("PUT", "/echo", [this](web::Context& c) {
+            ++echoed;
+            c.Data(200, "text/plain", std::to_string(c.Body().size()) + ":" + c.Body().substr(0, 8));
+        });
+        // Takes the parts named "file" and no more than 200 000 bytes of them.
+        engine.Handle("POST", "/form", [this](web::Context& c) {
+            std::lock_guard<std::mutex> lock(seen.mutex);
+            ++seen.calls;
+            seen.body = c.Body();
+            Error e = c.ReadForm(
+                [&](const web::FormPart& p) {
+                    seen.parts.push_back(p.name + "/" + p.filename);
+                    return p.name == "file";
+                },
+                [&](std::string_view piece) {
+                    seen.data.append(piece);
+                    return seen.data.size() < 200000;
+                });
+            seen.error = e.Text();
+            Error again = c.ReadForm([](const web::FormPart&) { return true; }, [](std::string_view) { return true; });
+            c.Data(e ? 400 : 200, "text/plain", again.Text());
+        });
+        engine.Handle("POST", "/ignore", [](web::Context& c) { c.Data(200, "text/plain", "ignored"); });
+        serving = std::make_unique<Serving>(engine);
+        cli = std::make_unique<httplib::Client>("127.0.0.1", serving->port);
+        cli->set_keep_alive(true);
+    }
+};
 
 std::string Letters(size_t n)
 {
@@ -121,15 +134,10 @@ std::string Letters(size_t n)
 
 TEST(WebEngine, BodiesAreReadWithinTheLimitAndLargerOnesAnswered413)
 {
-    web::Engine engine;
-    FormSeen seen;
-    std::atomic<int> echoed{0};
-    BodyEngine(engine, seen, echoed);
-    Serving s(engine);
-    ASSERT_TRUE(s.ready);
-    // One connection for every request: a refused body must leave it usable.
-    httplib::Client cli("127.0.0.1", s.port);
-    cli.set_keep_alive(true);
+    BodyRoutes s;
+    ASSERT_TRUE(s.serving->ready);
+    httplib::Client& cli = *s.cli;
+    std::atomic<int>& echoed = s.echoed;
 
     struct Case {
         const char* what;
@@ -172,14 +180,10 @@ TEST(WebEngine, BodiesAreReadWithinTheLimitAndLargerOnesAnswered413)
 
 TEST(WebEngine, FormsAreStreamedToTheHandlerWhateverTheirSize)
 {
-    web::Engine engine;
-    FormSeen seen;
-    std::atomic<int> echoed{0};
-    BodyEngine(engine, seen, echoed);
-    Serving s(engine);
-    ASSERT_TRUE(s.ready);
-    httplib::Client cli("127.0.0.1", s.port);
-    cli.set_keep_alive(true);
+    BodyRoutes s;
+    ASSERT_TRUE(s.serving->ready);
+    httplib::Client& cli = *s.cli;
+    FormSeen& seen = s.seen;
 
     // Far beyond the body limit; the handler takes the file part and no field.
     std::string content = Letters(150000);
@@ -231,7 +235,7 @@ TEST(WebEngine, FormsAreStreamedToTheHandlerWhateverTheirSize)
     }
     webtest::FileUpload cut = big;
     cut.cutAt = 1024 * 1024;
-    httplib::Client other("127.0.0.1", s.port);
+    httplib::Client other("127.0.0.1", s.serving->port);
     EXPECT_FALSE(webtest::PostFile(other, "/form", cut));
     for (int i = 0; i < 200; ++i) {
         std::lock_guard<std::mutex> lock(seen.mutex);
