@@ -19,9 +19,17 @@ const std::string& Context::Path() const { return m_request.path; }
 const std::string& Context::Body() const { return m_reader ? m_body : m_request.body; }
 bool Context::IsForm() const { return m_request.is_multipart_form_data(); }
 
+// A request with neither a length nor a transfer coding has no body; the HTTP
+// library would wait for one until the connection times out.
+bool Context::HasBody() const
+{
+    return m_request.has_header("Content-Length") || m_request.has_header("Transfer-Encoding");
+}
+
 Context::BodyRead Context::ReadBody(size_t limit)
 {
     m_bodyTaken = true;
+    if (!HasBody()) return BodyRead::Whole;
     bool tooLarge = false;
     if (m_request.has_header("Content-Length")) {
         try {
@@ -51,7 +59,7 @@ Error Context::ReadForm(const std::function<bool(const FormPart&)>& onPart,
     if (m_bodyTaken) return Error::New("http: the request body was read already");
     m_bodyTaken = true;
     bool wanted = false;
-    bool whole = (*m_reader)(
+    bool whole = HasBody() && (*m_reader)(
         [&](const httplib::MultipartFormData& part) {
             wanted = onPart(FormPart{part.name, part.filename, part.content_type});
             return true;
@@ -66,7 +74,7 @@ Error Context::ReadForm(const std::function<bool(const FormPart&)>& onPart,
 
 void Context::SkipForm()
 {
-    if (!m_reader || m_bodyTaken) return;
+    if (!m_reader || m_bodyTaken || !HasBody()) return;
     m_bodyTaken = true;
     (*m_reader)([](const httplib::MultipartFormData&) { return true; }, [](const char*, size_t) { return true; });
 }

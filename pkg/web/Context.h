@@ -72,6 +72,7 @@ public:
 private:
     friend class Engine;
     enum class BodyRead { Whole, TooLarge, Broken };
+    bool HasBody() const;
     // Reads a body that is no form whole while it stays within the limit; a larger
     // one is read to its end and dropped.
     BodyRead ReadBody(size_t limit);

@@ -9,6 +9,7 @@
 // without being kept and answered 413 with {"error": "http: request body too
 // large"}, and no handler runs. A multipart/form-data body is left to the handler
 // (Context::ReadForm); what the handler leaves unread is read and dropped after it.
+// A request with neither a Content-Length nor a Transfer-Encoding has no body.
 #include "pkg/errors/Error.h"
 #include "pkg/web/Context.h"
 

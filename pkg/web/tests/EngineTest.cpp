@@ -3,8 +3,12 @@
 #include "pkg/web/tests/FormPost.h"
 #include "pkg/web/tests/Serving.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <future>
@@ -123,6 +127,26 @@ struct BodyRoutes {
     }
 };
 
+// Sends a request as written and reads the reply until the server closes.
+std::string Exchange(int port, const std::string& request)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    timeval patience{30, 0};  // a hang fails the test instead of stalling it
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof(patience));
+    std::string reply;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
+        send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+        char buf[4096];
+        for (ssize_t n; (n = recv(fd, buf, sizeof(buf), 0)) > 0;) reply.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return reply;
+}
+
 std::string Letters(size_t n)
 {
     std::string s(n, 'a');
@@ -176,6 +200,12 @@ TEST(WebEngine, BodiesAreReadWithinTheLimitAndLargerOnesAnswered413)
             EXPECT_EQ(echoed, before) << "no handler runs for a refused body";
         }
     }
+
+    // Neither a length nor a transfer coding: no body, and none is waited for.
+    std::string reply = Exchange(s.serving->port, "PUT /echo HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+    ASSERT_GE(reply.size(), 6u);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
+    EXPECT_EQ(reply.substr(reply.size() - 6), "\r\n\r\n0:") << reply;
 }
 
 TEST(WebEngine, FormsAreStreamedToTheHandlerWhateverTheirSize)
