@@ -200,20 +200,36 @@ TEST(PanelDatabase, RecordConnectRuntimeCheckAndPostScripts)
     ASSERT_FALSE(signedText.err) << signedText.err.Text();
     EXPECT_EQ(signedText.value, "upgrade_9007199254740991");
 
-    // A failing script answers 500 with the output of the scripts before it.
+    // A refused statement does not stop the scripts; a script the client cannot
+    // read does, and answers 500 with the output of the scripts before it.
     WriteFile(p.Sql() / "00_marker.sql", "SELECT 'before the failing script' AS marker;\n");
-    WriteFile(p.Sql() / "initializedb.json", R"({"sqlfiles": ["00_marker.sql", "03_fails.sql", "04_after.sql"]})");
+    WriteFile(p.Sql() / "initializedb.json",
+              R"({"sqlfiles": ["00_marker.sql", "03_fails.sql", "no_such.sql", "04_after.sql"]})");
     auto failing = cli.Post("/api/upgrade/func/check_rt", "", "application/json");
     ASSERT_TRUE(failing);
     EXPECT_EQ(failing->status, 500);
     EXPECT_EQ(failing->get_header_value("Content-Type"), "plain/txt");
     size_t marker = failing->body.find(" before the failing script\n(1 row)\n");
-    size_t failure = failing->body.find("u_no_such_table");
+    size_t refusedLine = failing->body.find("u_no_such_table");
+    size_t failure = failing->body.find("no_such.sql: No such file or directory");
     EXPECT_NE(marker, std::string::npos) << failing->body;
-    EXPECT_NE(failure, std::string::npos) << failing->body;
-    EXPECT_LT(marker, failure);
-    EXPECT_EQ(failing->body.substr(failing->body.size() - 13), "exit status 3");
+    EXPECT_NE(refusedLine, std::string::npos) << failing->body;
+    EXPECT_LT(marker, refusedLine);
+    EXPECT_EQ(failure + std::string("no_such.sql: No such file or directory").size(), failing->body.size()) << failing->body;
+    EXPECT_EQ(pg.Target().Scalar("SELECT count(*) FROM u_upgrade_info WHERE name = 'after the failure'"), "1");
     EXPECT_FALSE(pg.Admin().Scalar("SELECT 1 FROM pg_tables WHERE tablename = 'u_never_created'").has_value());
+    bool warned = false;
+    std::istringstream records(p.panel->proc->Stdout());
+    for (std::string line; std::getline(records, line);) {
+        json r = json::parse(line, nullptr, false);
+        if (r.is_object() && r.value("msg", "") == "the SQL script printed error lines") {
+            EXPECT_EQ(r["level"], "warn");
+            EXPECT_EQ(r["script"], (p.Sql() / "03_fails.sql").string());
+            EXPECT_EQ(r["error_lines"], 1);
+            warned = true;
+        }
+    }
+    EXPECT_TRUE(warned) << p.panel->proc->Stdout();
 
     // The post-upgrade scripts per kind: the configuration database comes first
     // and has no upgradedb.json for its type, so it is skipped and the business

@@ -33,6 +33,18 @@ std::vector<std::string> LogCapture::Lines() const
     return m_lines;
 }
 
+std::vector<std::string> ScriptErrorWarnings(const Workspace& ws)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : ws.LogLines()) {
+        nlohmann::json r = nlohmann::json::parse(line, nullptr, false);
+        if (!r.is_object() || r.value("msg", "") != "the SQL script printed error lines") continue;
+        if (r.value("level", "") != "warn") throw std::runtime_error("script warning of another level: " + line);
+        out.push_back(r.value("script", "") + ": " + std::to_string(r.value("error_lines", -1)));
+    }
+    return out;
+}
+
 std::filesystem::path FixturePath(const std::string& rel) { return std::filesystem::path(UPGRADE_FIXTURES_DIR) / rel; }
 
 Workspace::Workspace() : m_dir("panelws"), m_logs(std::make_shared<LogCapture>())

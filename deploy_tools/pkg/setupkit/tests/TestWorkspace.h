@@ -42,11 +42,15 @@ public:
     void UseEtcd(const testsupport::EtcdServer& etcd);
     // What the setup kit and the program logger wrote.
     std::string Logs() const { return m_logs->All(); }
+    std::vector<std::string> LogLines() const { return m_logs->Lines(); }
 
 private:
     testsupport::TempDir m_dir;
     std::shared_ptr<LogCapture> m_logs;
 };
+
+// The warning records of SQL script runs so far, each as "<script>: <error lines>".
+std::vector<std::string> ScriptErrorWarnings(const Workspace& ws);
 
 // Fixture folders.
 std::filesystem::path FixturePath(const std::string& rel);
