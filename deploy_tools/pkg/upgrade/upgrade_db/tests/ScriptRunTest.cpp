@@ -16,6 +16,7 @@
 #include <functional>
 
 namespace fs = std::filesystem;
+using errorhandler::Error;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
@@ -52,8 +53,8 @@ TEST(ScriptRuns, PreparationScriptRunsAsTheAdministratorWithOnlyItsPlaceholdersR
               in.pg.AdminUser());
 
     std::string script = ReadFile(in.Sql() / "initializeupgraedb.sql");
-    EXPECT_NE(script.find("\\connect " + in.pg.Name() + "\n"), std::string::npos) << script;
-    EXPECT_NE(script.find("GRANT USAGE ON SCHEMA " + in.pg.LegacyUser() + " TO " + in.pg.TargetUser() + ";"),
+    EXPECT_NE(script.find("\\connect \"" + in.pg.Name() + "\"\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("GRANT USAGE ON SCHEMA \"" + in.pg.LegacyUser() + "\" TO \"" + in.pg.TargetUser() + "\";"),
               std::string::npos);
     EXPECT_NE(script.find("LIKE '%no_such_relation%'"), std::string::npos) << script;
     EXPECT_EQ(script.find("%to_dbname%"), std::string::npos);
@@ -69,7 +70,61 @@ TEST(ScriptRuns, PreparationScriptRunsAsTheAdministratorWithOnlyItsPlaceholdersR
     EXPECT_EQ(none.value, "");
 }
 
-TEST(ScriptRuns, The2024NamesAreCheckedBeforeTheAdministratorsScriptIsMade)
+TEST(ScriptRuns, NamesAreRefusedOnlyWhereTheyCouldChangeAStatement)
+{
+    struct Case {
+        std::string name;
+        bool safe;
+    } cases[] = {
+        // What databases take.
+        {"", true},
+        {"plm2024", true},
+        {"PLM-2024", true},
+        {"2024plm", true},
+        {"\xE5\x8D\x87\xE7\xBA\xA7\xE5\xBA\x93", true},  // non-ASCII letters
+        {"DOMAIN\\user", true},
+        {"PLM$ONE", true},
+        {"#tmp", true},
+        {"db.name", true},
+        {"plm 2024", true},
+        {"a-b/c*d", true},  // one "-", "/" and "*" alone open nothing
+        {"\xEF\xBC\xA1\xEF\xBC\xA2", true},  // fullwidth letters
+        // What could end a quoted name, a statement or a line.
+        {"u' OR '1'='1", false},
+        {"db\"x", false},
+        {"db`x", false},
+        {"db]x", false},
+        {"db; DROP DATABASE x", false},
+        {"u\n\\! touch /tmp/x", false},
+        {"u\tx", false},
+        {"u\r", false},
+        {"u\x7f", false},
+        {"u\xC2\x85", false},  // NEL, a control character of the second range
+        {"db--x", false},
+        {"db/*x", false},
+        {"db\xE2\x80\x99s", false},  // a typographic apostrophe
+        {"\xE2\x80\x9C" "db" "\xE2\x80\x9D", false},
+        {"\xC2\xAB" "db" "\xC2\xBB", false},
+        {"\xE3\x80\x8C" "db" "\xE3\x80\x8D", false},  // corner brackets, quotation marks of CJK text
+        {"db\xEF\xBC\x87", false},  // fullwidth apostrophe
+        {"db\xEF\xBC\xBD", false},  // fullwidth "]"
+        {"db\xEF\xBC\x9B", false},  // fullwidth ";"
+        {"db\xEF\xBC\x8D-", false},  // fullwidth "-" then "-"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(upgrade_db::IsSafeName(c.name), c.safe);
+        Error legacy = upgrade_db::CheckLegacyNames("db", c.name);
+        EXPECT_EQ(static_cast<bool>(legacy), !c.safe);
+        if (legacy) {
+            EXPECT_EQ(legacy.Text(), "the user [" + c.name +
+                                         "] may not hold quotes, \"]\", \";\", control characters, \"--\" or \"/*\"");
+        }
+        EXPECT_EQ(static_cast<bool>(upgrade_db::CheckInstalledNames(c.name, "u")), !c.safe);
+    }
+}
+
+TEST(ScriptRuns, RefusedNamesNeverReachTheAdministratorsScriptAndOthersWorkAsWritten)
 {
     Installation in;
     struct Case {
@@ -78,7 +133,7 @@ TEST(ScriptRuns, The2024NamesAreCheckedBeforeTheAdministratorsScriptIsMade)
         {"postgres", "db; DROP DATABASE x", "u"},
         {"postgres", "db", "u' OR '1'='1"},
         {"postgres", "db", "u\n\\! touch /tmp/x"},
-        {"postgres", "1db", "u"},
+        {"postgres", "db\" TO public; --", "u"},
         {"../../../../tmp", "db", "u"},
     };
     for (const auto& c : bad) {
@@ -89,9 +144,16 @@ TEST(ScriptRuns, The2024NamesAreCheckedBeforeTheAdministratorsScriptIsMade)
     }
     EXPECT_FALSE(in.pg.Admin().Scalar("SELECT 1 FROM pg_tables WHERE tablename = 'u_upgrade_prepare'").has_value());
 
-    for (const char* ok : {"", "plm2024", "_x", "PLM$ONE", "a#b"}) EXPECT_TRUE(upgrade_db::IsSafeIdentifier(ok)) << ok;
-    for (const char* no : {"a b", "a-b", "a.b", "\xE4\xB8\xAD", "a;", "$a"}) EXPECT_FALSE(upgrade_db::IsSafeIdentifier(no)) << no;
-    EXPECT_FALSE(upgrade_db::IsSafeIdentifier(std::string(129, 'a')));
+    // Names as an installation may hold them go into the script as written; the
+    // statements that cannot use them here (no such schema) are refused by the
+    // database and the script goes on.
+    const std::string name = "PLM-2024", user = "DOMAIN\\plm $#.\xE7\x94\xA8\xE6\x88\xB7";
+    auto out = upgrade_db::InitializeUpgradeDb("V3.0", "postgres", name, user, "en-us");
+    ASSERT_FALSE(out.err) << out.value;
+    EXPECT_NE(out.value.find("schema \"" + user + "\" does not exist"), std::string::npos) << out.value;
+    EXPECT_EQ(in.pg.Admin().Scalar("SELECT from_db || '|' || from_user FROM u_upgrade_prepare"), name + "|" + user);
+    EXPECT_EQ(paneltest::ScriptErrorWarnings(in.ws),
+              std::vector<std::string>{(in.Sql() / "initializeupgraedb.sql").string() + ": 1"});
 }
 
 TEST(ScriptRuns, TheNewDatabasesNamesFromEtcdAreCheckedBeforeTheAdministratorsScriptIsMade)
@@ -114,7 +176,7 @@ TEST(ScriptRuns, TheNewDatabasesNamesFromEtcdAreCheckedBeforeTheAdministratorsSc
         in.etcd.Put(key, record.dump());
         auto out = upgrade_db::InitializeUpgradeDb("V3.0", "postgres", in.pg.Name(), in.pg.LegacyUser(), "en-us");
         ASSERT_TRUE(out.err) << c.value;
-        EXPECT_NE(out.err.Text().find("is not a valid identifier"), std::string::npos) << out.err.Text();
+        EXPECT_NE(out.err.Text().find("may not hold quotes"), std::string::npos) << out.err.Text();
         EXPECT_EQ(out.value, out.err.Text());
         EXPECT_FALSE(fs::exists(in.Sql() / "initializeupgraedb.sql")) << c.value;
     }
