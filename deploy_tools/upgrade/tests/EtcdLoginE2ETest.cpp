@@ -86,3 +86,31 @@ TEST(PanelEtcdLogin, RoutesShareOneLoginAndLogInAgainOnlyWhenEtcdRefusesTheToken
         EXPECT_FALSE(std::regex_search(out, token));
     }
 }
+
+TEST(PanelEtcdLogin, AnHttpsEtcdThatAsksForAClientCertificate)
+{
+    testsupport::EtcdServer etcd(testsupport::EtcdTls::ServerAndClient);
+    paneltest::Workspace ws;
+    ws.UseEtcd(etcd);
+    etcd.Put("/vorn/plm/upgrade/version", "V2.0");
+    paneltest::RunningPanel panel(paneltest::InstallProgram(ws.Root()), {"-s"});
+    int port = panel.WaitServing();
+    ASSERT_GT(port, 0) << panel.proc->Stdout() << panel.proc->Stderr();
+    httplib::Client cli("127.0.0.1", port);
+
+    auto version = cli.Get("/api/upgrade/version");
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->status, 200) << version->body;
+    EXPECT_EQ(nlohmann::json::parse(version->body)["current_version"], "V2.0") << version->body;
+    auto put = cli.Put("/api/upgrade/version", R"({"version":"V3.0"})", "application/json");
+    ASSERT_TRUE(put);
+    EXPECT_EQ(put->status, 200) << put->body;
+    EXPECT_EQ(etcd.Get("/vorn/plm/upgrade/version"), "V3.0");
+
+    // Without the client certificate etcd refuses the connection.
+    ws.WriteEtcdJson({etcd.Endpoint()}, {}, etcd.User(), etcd.Password(), {etcd.CaFile(), "", ""});
+    auto refused = cli.Put("/api/upgrade/version", R"({"version":"V2.0"})", "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 500);
+    EXPECT_EQ(etcd.Get("/vorn/plm/upgrade/version"), "V3.0");
+}

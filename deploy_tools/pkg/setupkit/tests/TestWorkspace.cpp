@@ -73,7 +73,7 @@ Workspace::~Workspace()
 }
 
 void Workspace::WriteEtcdJson(const std::vector<std::string>& installedHosts, const std::vector<std::string>& defaultHosts,
-                              const std::string& user, const std::string& plainPassword)
+                              const std::string& user, const std::string& plainPassword, const EtcdTlsFiles& tls)
 {
     std::string stored;
     if (!plainPassword.empty()) {
@@ -87,12 +87,20 @@ void Workspace::WriteEtcdJson(const std::vector<std::string>& installedHosts, co
     j["installed_hosts"] = installedHosts;
     j["user"] = user;
     j["password"] = stored;
+    if (!tls.caFile.empty()) j["ca_file"] = tls.caFile;
+    if (!tls.certFile.empty()) j["cert_file"] = tls.certFile;
+    if (!tls.keyFile.empty()) j["key_file"] = tls.keyFile;
     testsupport::WriteFile(m_dir.Path() / "install/setup_info/etcd.json", j.dump(2));
 }
 
 void Workspace::UseEtcd(const testsupport::EtcdServer& etcd)
 {
-    WriteEtcdJson({etcd.HostPort()}, {}, etcd.User(), etcd.Password());
+    if (etcd.CaFile().empty()) {
+        WriteEtcdJson({etcd.HostPort()}, {}, etcd.User(), etcd.Password());
+    } else {
+        WriteEtcdJson({etcd.Endpoint()}, {}, etcd.User(), etcd.Password(),
+                      {etcd.CaFile(), etcd.ClientCertFile(), etcd.ClientKeyFile()});
+    }
 }
 
 }  // namespace paneltest
