@@ -115,24 +115,28 @@ Result<std::string> DecryptWith(const KeyPair& pair, const std::string& stored, 
     return plain;
 }
 
-Result<std::string> Encrypt(const std::string& plain, logging::Logger& log)
+namespace {
+
+// The password pair; a failure to read it is logged.
+Result<KeyPair> LoggedPasswordKey(logging::Logger& log)
 {
     auto pair = PasswordKey();
-    if (!pair.Ok()) {
-        log.ErrErr("encrypt.PasswordKey", pair.err);
-        return pair.err;
-    }
-    return EncryptWith(pair.value, plain, log);
+    if (!pair.Ok()) log.ErrErr("encrypt.PasswordKey", pair.err);
+    return pair;
+}
+
+}  // namespace
+
+Result<std::string> Encrypt(const std::string& plain, logging::Logger& log)
+{
+    auto pair = LoggedPasswordKey(log);
+    return pair.Ok() ? EncryptWith(pair.value, plain, log) : Result<std::string>(pair.err);
 }
 
 Result<std::string> Decrypt(const std::string& stored, logging::Logger& log)
 {
-    auto pair = PasswordKey();
-    if (!pair.Ok()) {
-        log.ErrErr("encrypt.PasswordKey", pair.err);
-        return pair.err;
-    }
-    return DecryptWith(pair.value, stored, log);
+    auto pair = LoggedPasswordKey(log);
+    return pair.Ok() ? DecryptWith(pair.value, stored, log) : Result<std::string>(pair.err);
 }
 
 }  // namespace secrets

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
 #include <regex>
 
 namespace {
@@ -21,18 +22,32 @@ std::string ErrorOf(const httplib::Result& r)
     return j.is_object() && j.contains("error") ? j["error"].get<std::string>() : "<no error member: " + r->body + ">";
 }
 
+// A running panel over a workspace whose etcd.json names the server, which
+// holds the version "V2.0".
+struct PanelOnEtcd {
+    testsupport::EtcdServer etcd;
+    paneltest::Workspace ws;
+    std::unique_ptr<paneltest::RunningPanel> panel;
+    int port = 0;
+    explicit PanelOnEtcd(testsupport::EtcdTls tls = testsupport::EtcdTls::None) : etcd(tls)
+    {
+        ws.UseEtcd(etcd);
+        etcd.Put("/vorn/plm/upgrade/version", "V2.0");
+        panel = std::make_unique<paneltest::RunningPanel>(paneltest::InstallProgram(ws.Root()), std::vector<std::string>{"-s"});
+        port = panel->WaitServing();
+    }
+};
+
 }  // namespace
 
 TEST(PanelEtcdLogin, RoutesShareOneLoginAndLogInAgainOnlyWhenEtcdRefusesTheToken)
 {
-    testsupport::EtcdServer etcd;
-    paneltest::Workspace ws;
-    ws.UseEtcd(etcd);
-    etcd.Put("/vorn/plm/upgrade/version", "V2.0");
-    paneltest::RunningPanel panel(paneltest::InstallProgram(ws.Root()), {"-s"});
-    int port = panel.WaitServing();
-    ASSERT_GT(port, 0) << panel.proc->Stdout() << panel.proc->Stderr();
-    httplib::Client cli("127.0.0.1", port);
+    PanelOnEtcd p;
+    testsupport::EtcdServer& etcd = p.etcd;
+    paneltest::Workspace& ws = p.ws;
+    paneltest::RunningPanel& panel = *p.panel;
+    ASSERT_GT(p.port, 0) << panel.proc->Stdout() << panel.proc->Stderr();
+    httplib::Client cli("127.0.0.1", p.port);
     auto routesAnswer = [&] {
         auto version = cli.Get("/api/upgrade/version");
         auto config = cli.Get("/api/upgrade/config");
@@ -89,14 +104,10 @@ TEST(PanelEtcdLogin, RoutesShareOneLoginAndLogInAgainOnlyWhenEtcdRefusesTheToken
 
 TEST(PanelEtcdLogin, AnHttpsEtcdThatAsksForAClientCertificate)
 {
-    testsupport::EtcdServer etcd(testsupport::EtcdTls::ServerAndClient);
-    paneltest::Workspace ws;
-    ws.UseEtcd(etcd);
-    etcd.Put("/vorn/plm/upgrade/version", "V2.0");
-    paneltest::RunningPanel panel(paneltest::InstallProgram(ws.Root()), {"-s"});
-    int port = panel.WaitServing();
-    ASSERT_GT(port, 0) << panel.proc->Stdout() << panel.proc->Stderr();
-    httplib::Client cli("127.0.0.1", port);
+    PanelOnEtcd p(testsupport::EtcdTls::ServerAndClient);
+    ASSERT_GT(p.port, 0) << p.panel->proc->Stdout() << p.panel->proc->Stderr();
+    testsupport::EtcdServer& etcd = p.etcd;
+    httplib::Client cli("127.0.0.1", p.port);
 
     auto version = cli.Get("/api/upgrade/version");
     ASSERT_TRUE(version);
@@ -108,7 +119,7 @@ TEST(PanelEtcdLogin, AnHttpsEtcdThatAsksForAClientCertificate)
     EXPECT_EQ(etcd.Get("/vorn/plm/upgrade/version"), "V3.0");
 
     // Without the client certificate etcd refuses the connection.
-    ws.WriteEtcdJson({etcd.Endpoint()}, {}, etcd.User(), etcd.Password(), {etcd.CaFile(), "", ""});
+    p.ws.WriteEtcdJson({etcd.Endpoint()}, {}, etcd.User(), etcd.Password(), {etcd.CaFile(), "", ""});
     auto refused = cli.Put("/api/upgrade/version", R"({"version":"V2.0"})", "application/json");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 500);

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 namespace testsupport {
 
@@ -77,32 +79,30 @@ void EtcdServer::MakeCertificates(bool client)
 {
     const std::string dir = (m_dir->Path() / "tls").string();
     std::filesystem::create_directories(dir);
-    const std::vector<std::string> key = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
-    auto req = [&](std::vector<std::string> args) {
-        args.insert(args.begin() + 1, key.begin(), key.end());
-        Openssl(args, dir);
+    const std::vector<std::string> newKey = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    std::vector<std::string> ca = {"req", "-x509", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj",
+                                   "/CN=upgrade test etcd CA"};
+    ca.insert(ca.begin() + 1, newKey.begin(), newKey.end());
+    Openssl(ca, dir);
+    m_caFile = dir + "/ca.pem";
+    // A key and a certificate of the CA with the subject and the extensions; the
+    // path of the certificate, then of the key.
+    auto issue = [&](const std::string& name, const std::string& subject, const std::string& extensions) {
+        WriteFile(std::filesystem::path(dir) / (name + ".ext"), extensions);
+        std::vector<std::string> req = {"req", "-keyout", name + ".key", "-out", name + ".csr", "-subj", subject};
+        req.insert(req.begin() + 1, newKey.begin(), newKey.end());
+        Openssl(req, dir);
+        Openssl({"x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-days",
+                 "2", "-extfile", name + ".ext", "-out", name + ".pem"},
+                dir);
+        return std::make_pair(dir + "/" + name + ".pem", dir + "/" + name + ".key");
     };
-    req({"req", "-x509", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=upgrade test etcd CA"});
     // etcd's gateway dials the server with the server's own certificate, so it
     // serves both ends.
-    WriteFile(std::filesystem::path(dir) / "server.ext",
-              "subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth,clientAuth\n");
-    req({"req", "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"});
-    Openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-days", "2",
-             "-extfile", "server.ext", "-out", "server.pem"},
-            dir);
-    m_caFile = dir + "/ca.pem";
-    m_serverCert = dir + "/server.pem";
-    m_serverKey = dir + "/server.key";
-    if (!client) return;
-    WriteFile(std::filesystem::path(dir) / "client.ext", "extendedKeyUsage=clientAuth\n");
+    std::tie(m_serverCert, m_serverKey) =
+        issue("server", "/CN=127.0.0.1", "subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth,clientAuth\n");
     // etcd's gateway refuses a client certificate that has a common name.
-    req({"req", "-keyout", "client.key", "-out", "client.csr", "-subj", "/O=upgrade test client"});
-    Openssl({"x509", "-req", "-in", "client.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-days", "2",
-             "-extfile", "client.ext", "-out", "client.pem"},
-            dir);
-    m_clientCert = dir + "/client.pem";
-    m_clientKey = dir + "/client.key";
+    if (client) std::tie(m_clientCert, m_clientKey) = issue("client", "/O=upgrade test client", "extendedKeyUsage=clientAuth\n");
 }
 
 std::vector<std::string> EtcdServer::CtlArgv(const std::vector<std::string>& args) const
