@@ -159,6 +159,7 @@ struct BoundParameters {
     std::vector<std::u16string> texts;
     std::vector<SQLINTEGER> int32s;
     std::vector<SQLBIGINT> int64s;
+    std::vector<SQLDOUBLE> doubles;
     std::vector<SQL_TIMESTAMP_STRUCT> stamps;
     std::vector<SQLLEN> indicators;
 };
@@ -283,6 +284,7 @@ private:
         b.texts.reserve(n);
         b.int32s.reserve(n);
         b.int64s.reserve(n);
+        b.doubles.reserve(n);
         b.stamps.reserve(n);
         b.indicators.resize(n);
         for (size_t i = 0; i < n; ++i) {
@@ -311,6 +313,18 @@ private:
                 b.int64s.push_back(static_cast<SQLBIGINT>(v.intVal));
                 ind = 0;
                 rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &b.int64s.back(), 0, &ind);
+                break;
+            case DBVT_R4:
+            case DBVT_R8:
+                b.doubles.push_back(v.dblVal);
+                ind = 0;
+                rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &b.doubles.back(), 0, &ind);
+                break;
+            case DBVT_NULL:
+            case DBVT_EMPTY:
+                // Untyped: the driver sends NULL, which every column type takes.
+                ind = SQL_NULL_DATA;
+                rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 1, 0, nullptr, 0, &ind);
                 break;
             case DBVT_DATE: {
                 KELDateParts p = PartsFromDateNumber(v.dblVal);

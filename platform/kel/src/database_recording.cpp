@@ -73,6 +73,12 @@ void CRecordingConnection::FailNextStatement(const std::string& message)
     m_failures.push_back(message);
 }
 
+void CRecordingConnection::FailNextCommit(const std::string& message)
+{
+    std::lock_guard<std::mutex> lock(m_recordMutex);
+    m_commitFailures.push_back(message);
+}
+
 std::shared_ptr<CDBRecordset> CRecordingConnection::DoExecute(const std::string& sql,
                                                               const std::vector<DBParameter>& parameters, bool wantResult)
 {
@@ -99,5 +105,11 @@ void CRecordingConnection::BeginWork()
 void CRecordingConnection::EndWork(bool commit)
 {
     std::lock_guard<std::mutex> lock(m_recordMutex);
+    if (commit && !m_commitFailures.empty()) {
+        std::string message = m_commitFailures.front();
+        m_commitFailures.pop_front();
+        m_events.push_back("commit refused");
+        throw CKELException(KELCode::DatabaseError, message);
+    }
     m_events.push_back(commit ? "commit" : "rollback");
 }

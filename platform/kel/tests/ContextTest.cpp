@@ -81,7 +81,7 @@ TEST_F(ContextTest, TheEngineFillsTheContextFromTheRuntimeParameters)
     EXPECT_FALSE(query.Restore(person));
     CEntity stranger;
     stranger.SetInternalName("starship");
-    EXPECT_EQ(CodeOf([&] { query.Restore(stranger); }), KELCode::MetaNotFound);
+    EXPECT_EQ(CodeOf([&] { query.Restore(stranger); }), KELCode::MetaClassNotExist);
 
     global.Uninitialize();
     EXPECT_FALSE(global.IsInitialized());

@@ -4,6 +4,7 @@
 #include "kel/log.h"
 
 #include "testsupport/Env.h"
+#include "testsupport/KelTest.h"
 #include "testsupport/PgDatabase.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ TEST_F(PgConnectionTest, OpensFromDbCfgWithTheInstallationDriverAndReportsItsKin
 
     // The same transaction object while it is held.
     std::shared_ptr<CDBTransaction> again;
-    conn->GetTransaction(again);
+    ASSERT_FALSE(conn->GetTransaction(again).Failed());
     EXPECT_EQ(again, tx);
 }
 
@@ -380,7 +381,7 @@ TEST_F(PgConnectionTest, NestedBeginCommitsOnceAtTheOutermostLevel)
     EXPECT_EQ(CountSeenByOthers("t_nest"), "2");  // the outer rollback took the inner work with it
 }
 
-TEST_F(PgConnectionTest, InnerRollbackMakesTheOuterCommitFailAndKeepNothing)
+TEST_F(PgConnectionTest, InnerRollbackMakesTheOuterCommitThrowAndKeepNothing)
 {
     Exec("create table t_doom (a int)");
     CTransaction outer(tx);
@@ -392,25 +393,26 @@ TEST_F(PgConnectionTest, InnerRollbackMakesTheOuterCommitFailAndKeepNothing)
         Exec("insert into t_doom values (2)");
     }  // destroyed uncommitted: an error path that somebody caught
     Exec("insert into t_doom values (3)");
-    CKELStatus status = outer.CommitTrans();
-    EXPECT_TRUE(status.Failed());
-    EXPECT_NE(status.GetErrorMessage().find("rolled back"), std::string::npos);
+    // Callers commit without testing a status: the poisoned commit must throw.
+    std::string text;
+    EXPECT_EQ(testsupport::CodeOf([&] { (void)outer.CommitTrans(); }, &text), KELCode::DatabaseError);
+    EXPECT_NE(text.find("rolled back"), std::string::npos);
     EXPECT_EQ(CountSeenByOthers("t_doom"), "0");
     EXPECT_EQ(tx->GetDepth(), 0);
     Exec("insert into t_doom values (4)");
     EXPECT_EQ(CountSeenByOthers("t_doom"), "1");
 }
 
-TEST_F(PgConnectionTest, CommitRefusedByTheDatabaseFailsAndKeepsNothing)
+TEST_F(PgConnectionTest, CommitRefusedByTheDatabaseThrowsAndKeepsNothing)
 {
     Exec("create table t_def (a int, constraint u_a unique (a) deferrable initially deferred)");
     CTransaction guard(tx);
     ASSERT_FALSE(guard.BeginTrans().Failed());
     Exec("insert into t_def values (1)");
     Exec("insert into t_def values (1)");  // checked only at commit
-    CKELStatus status = guard.CommitTrans();
-    EXPECT_TRUE(status.Failed());
-    EXPECT_NE(status.GetErrorMessage().find("[23505]"), std::string::npos) << status.GetErrorMessage();
+    std::string text;
+    EXPECT_EQ(testsupport::CodeOf([&] { (void)guard.CommitTrans(); }, &text), KELCode::DatabaseError);
+    EXPECT_NE(text.find("[23505]"), std::string::npos) << text;
     EXPECT_EQ(CountSeenByOthers("t_def"), "0");
     Exec("insert into t_def values (2)");  // usable, and back to autocommit
     EXPECT_EQ(CountSeenByOthers("t_def"), "1");

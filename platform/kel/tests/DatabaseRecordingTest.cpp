@@ -1,6 +1,8 @@
 // The recording connection that golden-text tests of the SQL Server and Oracle dialects use.
 #include "kel/database_recording.h"
 
+#include "testsupport/KelTest.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -110,6 +112,26 @@ TEST(RecordingConnection, ScriptedRefusalAndTransactionEvents)
     EXPECT_FALSE(guard.BeginTrans().Failed());
     EXPECT_TRUE(guard.BeginTrans().Failed());
     EXPECT_FALSE(guard.CommitTrans().Failed());
+    EXPECT_EQ(tx->GetDepth(), 0);
+}
+
+TEST(RecordingConnection, ARefusedOutermostCommitThrowsAfterUndoingTheUnit)
+{
+    auto conn = CRecordingConnection::Create(DBTYPE_SQLSERVER);
+    std::shared_ptr<CDBTransaction> tx;
+    ASSERT_FALSE(conn->GetTransaction(tx).Failed());
+    conn->FailNextCommit("[40001] deadlock victim");
+    std::string text;
+    {
+        CTransaction outer(tx);
+        outer.BeginTrans();
+        CTransaction inner(tx);
+        inner.BeginTrans();
+        EXPECT_FALSE(inner.CommitTrans().Failed());  // inner levels never reach the database
+        EXPECT_EQ(testsupport::CodeOf([&] { (void)outer.CommitTrans(); }, &text), KELCode::DatabaseError);
+    }
+    EXPECT_EQ(text, "[40001] deadlock victim");
+    EXPECT_EQ(conn->TransactionEvents(), (std::vector<std::string>{"begin", "commit refused", "rollback"}));
     EXPECT_EQ(tx->GetDepth(), 0);
 }
 

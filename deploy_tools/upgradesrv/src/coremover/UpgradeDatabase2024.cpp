@@ -1,6 +1,6 @@
 #include "UpgradeDatabase2024.h"
 
-#include "SqlIdentifier.h"
+#include "kel/sqlidentifier.h"
 
 #include "kel/database.h"
 #include "kel/exception.h"

@@ -1,6 +1,6 @@
 #include "UpgradeOracle2024.h"
 
-#include "SqlIdentifier.h"
+#include "kel/sqlidentifier.h"
 
 #include "kel/string.h"
 

@@ -1,6 +1,6 @@
 #include "UpgradePG2024.h"
 
-#include "SqlIdentifier.h"
+#include "kel/sqlidentifier.h"
 
 #include "kel/string.h"
 

@@ -1,6 +1,6 @@
 #include "UpgradeSQLServer2024.h"
 
-#include "SqlIdentifier.h"
+#include "kel/sqlidentifier.h"
 
 const CUpgradeDatabase2024::ColumnTypes& CUpgradeSQLServer2024::Types()
 {

@@ -41,6 +41,8 @@ public:
     void PushResult(std::shared_ptr<CDBRecordset> result);
     // The next statement (of either kind) is refused with this driver message.
     void FailNextStatement(const std::string& message);
+    // The next commit of the unit of work is refused with this driver message.
+    void FailNextCommit(const std::string& message);
 
 protected:
     explicit CRecordingConnection(const std::string& typeName);
@@ -55,4 +57,5 @@ private:
     std::vector<std::string> m_events;
     std::deque<std::shared_ptr<CDBRecordset>> m_results;
     std::deque<std::string> m_failures;
+    std::deque<std::string> m_commitFailures;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // Names that reach SQL text unquoted (tables, columns, sequences, indexes,
-// schemas, aliases) come from the 2024 metadata, mapping files and the
-// installation's records. Each is checked against the plain identifier form
+// schemas, aliases) come from the 2024 metadata, the new model's metadata,
+// mapping files and the installation's records. Each is checked against the plain identifier form
 // before it is pasted into a statement; values never are pasted but bound.
 #include <string>
 
