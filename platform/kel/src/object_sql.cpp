@@ -2,12 +2,14 @@
 
 #include "json_value.h"
 #include "kel/context.h"
+#include "kel/date.h"
 #include "kel/entity.h"
 #include "kel/log.h"
 #include "kel/sqlidentifier.h"
 #include "kel/string.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -38,6 +40,7 @@ bool BuiltInKind(const std::string& lowerType, ValueKind& kind)
         {"int64", ValueKind::Int64},      {"primary_key", ValueKind::Int64}, {"boolean", ValueKind::Bool},
         {"float32", ValueKind::Double},   {"float64", ValueKind::Double},  {"money", ValueKind::Double},
         {"date", ValueKind::Date},        {"datetime", ValueKind::DateTime}, {"json_object", ValueKind::Json},
+        {"json_array", ValueKind::Json},
         {"string", ValueKind::Text},      {"text", ValueKind::Text},       {"lookup", ValueKind::Text},
         {"meta_internal_name", ValueKind::Text}};
     auto it = kinds.find(lowerType);
@@ -110,10 +113,18 @@ ValueKind KindOfType(const std::string& dataType, const CPropertyTypeConfig* con
     return kind;
 }
 
+long TableMap::Index(const std::string& member) const
+{
+    // Members mostly carry the property's own spelling: no folding needed then.
+    if (auto exact = byName.find(member); exact != byName.end()) return static_cast<long>(exact->second);
+    auto it = byMember.find(Lower(member));
+    return it == byMember.end() ? -1 : static_cast<long>(it->second);
+}
+
 const Column* TableMap::Find(const std::string& member) const
 {
-    auto it = byMember.find(Lower(member));
-    return it == byMember.end() ? nullptr : &columns[it->second];
+    long index = Index(member);
+    return index < 0 ? nullptr : &columns[static_cast<size_t>(index)];
 }
 
 std::shared_ptr<CMetaDictionary> Dictionary(const char* function)
@@ -162,6 +173,7 @@ TableMap MapClass(const CHandlerContext& context, const std::string& className, 
         }
         if (Lower(c.field) == kRecycleColumn) map.recycleColumn = static_cast<int>(map.columns.size());
         map.byMember.emplace(Lower(c.member), map.columns.size());
+        map.byName.emplace(c.member, map.columns.size());
         map.columns.push_back(std::move(c));
     }
     if (!haveId) {
@@ -311,9 +323,33 @@ std::vector<int64_t> DrawIds(CDBConnection& connection, const std::string& class
     std::vector<DBParameter> parameters{{"@COUNT", DBVariantValue(count)}};
     switch (connection.GetDatabaseType()) {
         case DBTYPE_POSTGRESQL: {
-            auto rs = connection.Execute("SELECT nextval('" + Lower(sequence) + "') FROM generate_series(1, ?)", parameters, true);
-            for (int64_t r = 0; r < rs->GetRecordCount(); ++r)
-                ids.push_back(CDBVariantHelper::VariantToInt64(rs->GetValue(static_cast<size_t>(r), 0)));
+            // Drawn alone the ids form one range: then only its ends travel. When
+            // another session drew from the sequence meanwhile they do not, and
+            // the ids themselves are drawn and fetched (the first ones stay unused).
+            const std::string next = "nextval('" + Lower(sequence) + "')";
+            auto range = connection.Execute("SELECT min(v), max(v) FROM (SELECT " + next +
+                                                " AS v FROM generate_series(1, ?)) AS drawn",
+                                            parameters, true);
+            if (range->GetRecordCount() == 1) {
+                const int64_t first = CDBVariantHelper::VariantToInt64(range->GetValue(0, 0));
+                const int64_t last = CDBVariantHelper::VariantToInt64(range->GetValue(0, 1));
+                if (last - first + 1 == count) {
+                    for (int64_t id = first; id <= last; ++id) ids.push_back(id);
+                    break;
+                }
+            }
+            auto rs = connection.Execute("SELECT string_agg(" + next + "::text, ',') FROM generate_series(1, ?)", parameters, true);
+            if (rs->GetRecordCount() == 1) {
+                const std::string list = CDBVariantHelper::VariantToString(rs->GetValue(0, 0));
+                ids.reserve(static_cast<size_t>(count));
+                for (const char* p = list.data(); p < list.data() + list.size();) {
+                    int64_t id = 0;
+                    auto [end, error] = std::from_chars(p, list.data() + list.size(), id);
+                    if (error != std::errc()) break;
+                    ids.push_back(id);
+                    p = end + 1;  // past the comma
+                }
+            }
             break;
         }
         case DBTYPE_ORACLE: {
@@ -387,6 +423,91 @@ std::string InsertText(DBType type, const std::string& table, const std::vector<
     sql = "INSERT INTO " + into + " VALUES ";
     for (size_t r = 0; r < rows; ++r) sql += (r ? ", (" : "(") + marks + ")";
     return sql;
+}
+
+const char* ArrayType(ValueKind kind)
+{
+    switch (kind) {
+        case ValueKind::Int32:
+        case ValueKind::Bool: return "int4[]";
+        case ValueKind::Int64: return "int8[]";
+        case ValueKind::Double: return "float8[]";
+        case ValueKind::Date:
+        case ValueKind::DateTime: return "timestamp[]";
+        case ValueKind::Json:
+        case ValueKind::Text: break;
+    }
+    return "text[]";
+}
+
+std::string ArrayInsertText(const std::string& table, const std::vector<std::string>& columns,
+                            const std::vector<const char*>& arrayTypes)
+{
+    std::string list;
+    std::string arrays;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        list += (i ? ", " : "") + columns[i];
+        arrays += std::string(i ? ", " : "") + "?::" + arrayTypes[i];
+    }
+    return "INSERT INTO " + table + " (" + list + ") SELECT * FROM unnest(" + arrays + ")";
+}
+
+void AppendArrayText(std::string& out, const std::string& text)
+{
+    // Every value quoted, so that a text "NULL" or one with commas stays a value.
+    out += '"';
+    size_t from = 0;
+    for (size_t at = text.find_first_of("\"\\"); at != std::string::npos; at = text.find_first_of("\"\\", from)) {
+        out.append(text, from, at - from);
+        out += '\\';
+        out += text[at];
+        from = at + 1;
+    }
+    out.append(text, from, std::string::npos);
+    out += '"';
+}
+
+void AppendArrayValue(std::string& out, const DBVariantValue& v)
+{
+    char number[32];
+    switch (v.vt) {
+        case DBVT_NULL:
+        case DBVT_EMPTY: out += "NULL"; return;
+        case DBVT_I2:
+        case DBVT_I4:
+        case DBVT_I8:
+        case DBVT_UI4: {
+            auto end = std::to_chars(number, number + sizeof(number), v.intVal).ptr;
+            out.append(number, end);
+            return;
+        }
+        case DBVT_R4:
+        case DBVT_R8: {
+            auto end = std::to_chars(number, number + sizeof(number), v.dblVal).ptr;  // shortest exact form
+            out.append(number, end);
+            return;
+        }
+        case DBVT_DATE: {
+            KELDateParts p;
+            if (!KELDateToParts(v.dblVal, p)) Fail("CBatchPersistenceHelper::Execute", "a date out of range", KELCode::DatabaseError);
+            // "YYYY-MM-DD HH:MM:SS.mmm", without snprintf: one per value adds up.
+            char t[24] = "0000-00-00 00:00:00.000";
+            auto put = [&t](int at, int value, int digits) {
+                for (int i = digits - 1; i >= 0; --i, value /= 10) t[at + i] = static_cast<char>('0' + value % 10);
+            };
+            put(0, p.year, 4);
+            put(5, p.month, 2);
+            put(8, p.day, 2);
+            put(11, p.hour, 2);
+            put(14, p.minute, 2);
+            put(17, p.second, 2);
+            put(20, p.millisecond, 3);
+            out.append(t, 23);
+            return;
+        }
+        case DBVT_BOOL: out += v.boolVal ? "1" : "0"; return;
+        default: AppendArrayText(out, v.strVal); return;
+    }
 }
 
 std::string StatementBatch(DBType type, const std::vector<std::string>& statements)

@@ -46,6 +46,7 @@ struct TableMap {
     std::string table;
     std::vector<Column> columns;                      // every property of that table
     std::unordered_map<std::string, size_t> byMember;  // lower-case member -> column
+    std::unordered_map<std::string, size_t> byName;    // member as the property spells it -> column
     size_t idColumn = 0;                              // the object id's column
     bool snapshot = false;
     int64_t snapshotId = 0;
@@ -53,7 +54,10 @@ struct TableMap {
     bool snapshotColumnsAreProperties = false;  // the history table's properties name them
     int recycleColumn = -1;                     // the recycle-bin column, -1 when the table has none
 
+    // The column of a member (no case), or null.
     const Column* Find(const std::string& member) const;
+    // The same as an index, -1 when none.
+    long Index(const std::string& member) const;
     const Column& Id() const { return columns[idColumn]; }
 };
 
@@ -98,8 +102,19 @@ std::vector<int64_t> DrawIds(CDBConnection& connection, const std::string& class
 std::string PageClause(DBType type, int64_t offset, int64_t count, std::vector<DBParameter>& parameters);
 // The most rows one multi-row INSERT takes for this many columns.
 size_t RowsPerInsert(DBType type, size_t columns);
-// One INSERT of `rows` rows into the columns.
+// One INSERT of `rows` rows into the columns, a "?" per value.
 std::string InsertText(DBType type, const std::string& table, const std::vector<std::string>& columns, size_t rows);
+// PostgreSQL takes many rows in one INSERT as one array per column
+// ("INSERT ... SELECT * FROM unnest(?::int8[], ?::text[], ...)"): a few bound
+// values per statement instead of one per cell. The array type of a column of
+// the kind, the statement, and the array text of one column's values.
+constexpr size_t kRowsPerArrayInsert = 10000;
+const char* ArrayType(ValueKind kind);
+std::string ArrayInsertText(const std::string& table, const std::vector<std::string>& columns,
+                            const std::vector<const char*>& arrayTypes);
+// Appends one element of an array text ("{...}") for a value / a text.
+void AppendArrayValue(std::string& out, const DBVariantValue& value);
+void AppendArrayText(std::string& out, const std::string& text);
 // Several statements as one text.
 std::string StatementBatch(DBType type, const std::vector<std::string>& statements);
 // The most bound values one statement (or batch of statements) takes.

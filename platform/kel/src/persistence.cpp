@@ -27,11 +27,13 @@ std::string Lower(std::string s)
     return s;
 }
 
-// One record as the statements write it: (column, value) in column order.
-// Column numbers past the table's properties stand for the snapshot columns.
+// One record as the statements write it: its columns in column order and the
+// members that give their values. Column numbers past the table's properties
+// stand for the snapshot columns; a column without a member takes its value
+// from the snapshot.
 struct Row {
     std::vector<size_t> columns;
-    std::vector<DBVariantValue> values;
+    std::vector<const CJsonValue*> values;
 };
 
 enum : size_t { kSnapshotId = 1000000, kSnapshotName = 1000001 };
@@ -43,34 +45,46 @@ std::string FieldOf(const TableMap& map, size_t column)
     return map.columns[column].field;
 }
 
-Row RowOf(const TableMap& map, const CEntity& entity, DBType type, bool insert)
+// `seen` has one entry per column, all 0; it is left so.
+Row RowOf(const TableMap& map, const CEntity& entity, bool insert, std::vector<char>& seen)
 {
-    std::vector<std::pair<size_t, DBVariantValue>> cells;
-    std::vector<bool> seen(map.columns.size(), false);
-    for (const auto& [name, value] : entity.GetValue()->members) {
-        auto it = map.byMember.find(Lower(name));
-        if (it == map.byMember.end() || seen[it->second]) continue;  // not a property, or a second spelling
-        seen[it->second] = true;
-        cells.emplace_back(it->second, kelobj::ToParameter(*value, map.columns[it->second], type, map.cls->GetInternalName()));
+    const auto& members = entity.GetValue()->members;
+    std::vector<std::pair<size_t, const CJsonValue*>> cells;
+    cells.reserve(members.size() + 2);
+    for (const auto& [name, value] : members) {
+        const long index = map.Index(name);
+        if (index < 0 || seen[static_cast<size_t>(index)]) continue;  // not a property, or a second spelling
+        seen[static_cast<size_t>(index)] = 1;
+        cells.emplace_back(static_cast<size_t>(index), value.get());
     }
     if (insert && map.snapshot) {
         // The snapshot's rows carry the snapshot, unless the record names it itself.
-        const Column* id = map.snapshotColumnsAreProperties ? map.Find(kelobj::kSnapshotIdColumn) : nullptr;
-        const Column* name = map.snapshotColumnsAreProperties ? map.Find(kelobj::kSnapshotNameColumn) : nullptr;
-        size_t idIndex = id ? static_cast<size_t>(id - map.columns.data()) : kSnapshotId;
-        size_t nameIndex = name ? static_cast<size_t>(name - map.columns.data()) : kSnapshotName;
-        if (!id || !seen[idIndex]) cells.emplace_back(idIndex, DBVariantValue(map.snapshotId));
-        if (!name || !seen[nameIndex]) cells.emplace_back(nameIndex, DBVariantValue(map.snapshotName));
+        const long id = map.snapshotColumnsAreProperties ? map.Index(kelobj::kSnapshotIdColumn) : -1;
+        const long name = map.snapshotColumnsAreProperties ? map.Index(kelobj::kSnapshotNameColumn) : -1;
+        if (id < 0) cells.emplace_back(kSnapshotId, nullptr);
+        else if (!seen[static_cast<size_t>(id)]) cells.emplace_back(static_cast<size_t>(id), nullptr);
+        if (name < 0) cells.emplace_back(kSnapshotName, nullptr);
+        else if (!seen[static_cast<size_t>(name)]) cells.emplace_back(static_cast<size_t>(name), nullptr);
     }
-    std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& cell : cells)
+        if (cell.first < seen.size()) seen[cell.first] = 0;
+    std::sort(cells.begin(), cells.end());
     Row row;
     row.columns.reserve(cells.size());
     row.values.reserve(cells.size());
-    for (auto& [column, value] : cells) {
+    for (const auto& [column, value] : cells) {
         row.columns.push_back(column);
-        row.values.push_back(std::move(value));
+        row.values.push_back(value);
     }
     return row;
+}
+
+DBVariantValue CellValue(const TableMap& map, size_t column, const CJsonValue* value, DBType type)
+{
+    if (value != nullptr) return kelobj::ToParameter(*value, map.columns[column], type, map.cls->GetInternalName());
+    const bool id = column == kSnapshotId || (column < map.columns.size() &&
+                                              map.columns[column].member == kelobj::kSnapshotIdColumn);
+    return id ? DBVariantValue(map.snapshotId) : DBVariantValue(map.snapshotName);
 }
 
 struct Work {
@@ -83,8 +97,40 @@ struct Work {
 void WriteInserts(CDBConnection& connection, const TableMap& map, const std::vector<Row>& rows)
 {
     const DBType type = connection.GetDatabaseType();
+    const std::vector<size_t>& columns = rows.front().columns;
     std::vector<std::string> fields;
-    for (size_t c : rows.front().columns) fields.push_back(FieldOf(map, c));
+    for (size_t c : columns) fields.push_back(FieldOf(map, c));
+    if (type == DBTYPE_POSTGRESQL) {
+        std::vector<const char*> arrayTypes;
+        for (size_t c : columns)
+            arrayTypes.push_back(c == kSnapshotId     ? "int8[]"
+                                 : c == kSnapshotName ? "text[]"
+                                                      : kelobj::ArrayType(map.columns[c].kind));
+        const std::string sql = kelobj::ArrayInsertText(map.table, fields, arrayTypes);
+        for (size_t start = 0; start < rows.size(); start += kelobj::kRowsPerArrayInsert) {
+            const size_t n = std::min(kelobj::kRowsPerArrayInsert, rows.size() - start);
+            std::vector<DBParameter> parameters;
+            for (size_t c = 0; c < columns.size(); ++c) {
+                const bool text = columns[c] < map.columns.size() && (map.columns[columns[c]].kind == kelobj::ValueKind::Text ||
+                                                                    map.columns[columns[c]].kind == kelobj::ValueKind::Json);
+                std::string array = "{";
+                array.reserve(n * 16);
+                for (size_t r = start; r < start + n; ++r) {
+                    if (r > start) array += ',';
+                    const CJsonValue* value = rows[r].values[c];
+                    if (text && value != nullptr && value->kind == CJsonValue::Kind::String) {
+                        kelobj::AppendArrayText(array, value->text);  // the common case, without a copy
+                    } else {
+                        kelobj::AppendArrayValue(array, CellValue(map, columns[c], value, type));
+                    }
+                }
+                array += '}';
+                parameters.push_back({fields[c], DBVariantValue(std::move(array))});
+            }
+            connection.Execute(sql, parameters, false);
+        }
+        return;
+    }
     const size_t perStatement = kelobj::RowsPerInsert(type, fields.size());
     std::string fullText;
     for (size_t start = 0; start < rows.size(); start += perStatement) {
@@ -92,7 +138,8 @@ void WriteInserts(CDBConnection& connection, const TableMap& map, const std::vec
         std::vector<DBParameter> parameters;
         parameters.reserve(n * fields.size());
         for (size_t r = start; r < start + n; ++r)
-            for (size_t c = 0; c < fields.size(); ++c) parameters.push_back({fields[c], rows[r].values[c]});
+            for (size_t c = 0; c < fields.size(); ++c)
+                parameters.push_back({fields[c], CellValue(map, columns[c], rows[r].values[c], type)});
         if (n == perStatement && fullText.empty()) fullText = kelobj::InsertText(type, map.table, fields, n);
         connection.Execute(n == perStatement ? fullText : kelobj::InsertText(type, map.table, fields, n), parameters, false);
     }
@@ -181,14 +228,19 @@ void CBatchPersistenceHelper::Execute()
     // 3. The statements, as one unit of the context's transaction.
     CTransaction unit(m_context.GetTransaction());
     unit.BeginTrans();
+    std::vector<char> seen;
+    auto rowOf = [&seen](const TableMap& map, const CEntity& entity, bool insert) {
+        seen.assign(map.columns.size(), 0);
+        return RowOf(map, entity, insert, seen);
+    };
     size_t i = 0;
     while (i < work.size()) {
         const TableMap& map = *work[i].map;
         if (work[i].insert) {
-            std::vector<Row> rows{RowOf(map, *work[i].object, type, true)};
+            std::vector<Row> rows{rowOf(map, *work[i].object, true)};
             size_t j = i + 1;
             for (; j < work.size() && work[j].insert && work[j].map == &map; ++j) {
-                Row next = RowOf(map, *work[j].object, type, true);
+                Row next = rowOf(map, *work[j].object, true);
                 if (next.columns != rows.front().columns) break;
                 rows.push_back(std::move(next));
             }
@@ -201,13 +253,13 @@ void CBatchPersistenceHelper::Execute()
         std::vector<DBParameter> parameters;
         for (; i < work.size() && !work[i].insert; ++i) {
             const TableMap& m = *work[i].map;
-            Row row = RowOf(m, *work[i].object, type, false);
+            Row row = rowOf(m, *work[i].object, false);
             std::string set;
             std::vector<DBParameter> own;
             for (size_t c = 0; c < row.columns.size(); ++c) {
                 if (row.columns[c] == m.idColumn) continue;
                 set += (set.empty() ? "" : ", ") + FieldOf(m, row.columns[c]) + " = ?";
-                own.push_back({m.columns[row.columns[c]].field, row.values[c]});
+                own.push_back({m.columns[row.columns[c]].field, CellValue(m, row.columns[c], row.values[c], type)});
             }
             if (set.empty()) continue;  // nothing but its identity
             std::string sql = "UPDATE " + m.table + " SET " + set + " WHERE " + m.Id().field + " = ?";

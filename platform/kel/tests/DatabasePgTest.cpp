@@ -140,6 +140,27 @@ TEST_F(PgConnectionTest, RefusedLoginThrowsTheDriversMessageWithoutThePassword)
     }
 }
 
+TEST_F(PgConnectionTest, OneStatementTakesThousandsOfValuesOfEveryKind)
+{
+    // Multi-row statements: past about a thousand date markers the driver once
+    // garbled their type cast; NULL and floating values bind as well.
+    Exec("create table t_many (stamp timestamp, real8 double precision, note varchar(32), nothing bigint)");
+    std::string sql = "insert into t_many (stamp, real8, note, nothing) values ";
+    std::vector<DBParameter> parameters;
+    const double stamp = CDBVariantHelper::StringToDate("2024-03-05 14:07:09");
+    for (int row = 0; row < 1200; ++row) {
+        sql += row ? ", (?, ?, ?, ?)" : "(?, ?, ?, ?)";
+        parameters.push_back({"@STAMP", DBVariantValue::Date(stamp + row)});
+        parameters.push_back({"@REAL", DBVariantValue(row + 0.25)});
+        parameters.push_back({"@NOTE", DBVariantValue(row % 2 ? std::string("ä-") + std::to_string(row) : std::to_string(row))});
+        parameters.push_back({"@NOTHING", DBVariantValue()});
+    }
+    conn->Execute(sql, parameters, false);
+    EXPECT_EQ(db.Admin().Scalar("select count(*) || '|' || count(nothing) || '|' || max(stamp) || '|' || sum(real8) || '|' || "
+                                "max(note) from t_many"),
+              "1200|0|2027-06-17 14:07:09|719700|ä-999");
+}
+
 TEST_F(PgConnectionTest, ParametersBindByPositionAndRoundTripThroughATable)
 {
     Exec("create table t_bind (label varchar(200), body text, doc jsonb, n32 integer, n64 bigint, day date, stamp timestamp)");

@@ -439,6 +439,10 @@ TEST_F(ObjectLayerTest, IdsAreDrawnFromTheClassSequenceInOneStatement)
     EXPECT_EQ(context.CreateObjectId("part"), 4);
     EXPECT_EQ(context.CreateObjectId("cad_bom"), 1);
     EXPECT_EQ(CodeOf([&] { context.CreateObjectId("gizmo"); }), KELCode::MetaClassNotExist);
+    // Ids that do not form one range (another session drew meanwhile; here a
+    // sequence that steps by 2) are drawn again and fetched one by one.
+    db.Target().Exec("ALTER SEQUENCE seq_id_cad_bom INCREMENT BY 2");
+    EXPECT_EQ(context.BatchCreateObjectId("cad_bom", 3), (std::vector<int64_t>{9, 11, 13}));
 }
 
 TEST_F(ObjectLayerTest, RawCreateGivesTheClassAndItsDefaults)
