@@ -1,5 +1,6 @@
 #include "UpgradeOracle2024.h"
 
+#include "kel/database.h"
 #include "kel/sqlidentifier.h"
 
 #include "kel/string.h"
@@ -66,7 +67,7 @@ void CUpgradeOracle2024::ResetSequence(const ConnectionPtr& connection, const st
 
 std::string CUpgradeOracle2024::GetBoolLiteral(const std::string& text)
 {
-    return BoolLiteral(text, "-1");
+    return BoolLiteral(text, DBTYPE_ORACLE);
 }
 
 std::string CUpgradeOracle2024::GetQualifiedTableName(const std::string&, const std::string& dbUser,
