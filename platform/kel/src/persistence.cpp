@@ -10,6 +10,7 @@
 #include "object_sql.h"
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <set>
 
@@ -107,8 +108,8 @@ void WriteInserts(CDBConnection& connection, const TableMap& map, const std::vec
                                  : c == kSnapshotName ? "text[]"
                                                       : kelobj::ArrayType(map.columns[c].kind));
         const std::string sql = kelobj::ArrayInsertText(map.table, fields, arrayTypes);
-        for (size_t start = 0; start < rows.size(); start += kelobj::kRowsPerArrayInsert) {
-            const size_t n = std::min(kelobj::kRowsPerArrayInsert, rows.size() - start);
+        // The arrays of one statement, from rows [start, start + n).
+        auto arrays = [&](size_t start, size_t n) {
             std::vector<DBParameter> parameters;
             for (size_t c = 0; c < columns.size(); ++c) {
                 const bool text = columns[c] < map.columns.size() && (map.columns[columns[c]].kind == kelobj::ValueKind::Text ||
@@ -127,7 +128,23 @@ void WriteInserts(CDBConnection& connection, const TableMap& map, const std::vec
                 array += '}';
                 parameters.push_back({fields[c], DBVariantValue(std::move(array))});
             }
-            connection.Execute(sql, parameters, false);
+            return parameters;
+        };
+        // The next statement's arrays are made while the database works on the
+        // current one (the records are only read meanwhile).
+        const size_t per = kelobj::kRowsPerArrayInsert;
+        std::vector<DBParameter> current = arrays(0, std::min(per, rows.size()));
+        for (size_t start = 0; start < rows.size(); start += per) {
+            std::future<std::vector<DBParameter>> next;
+            if (start + per < rows.size())
+                next = std::async(std::launch::async, arrays, start + per, std::min(per, rows.size() - start - per));
+            try {
+                connection.Execute(sql, current, false);
+            } catch (...) {
+                if (next.valid()) next.wait();
+                throw;
+            }
+            if (next.valid()) current = next.get();
         }
         return;
     }
