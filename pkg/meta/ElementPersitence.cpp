@@ -36,47 +36,40 @@ Error ElementPersitence::Store(ElementRecorder& record)
 {
     PersistenceBase& p = record.PersistenceColumns();
     p.CreationDate = DateTime::Now();
-    Encoded json = record.MarshalMeta();
-    if (json.err) {
-        Error err = Error::New(json.err.Text());
-        m_logger->ErrErr("element marshal err %s", err);
-        return err;
-    }
-    auto sql = StatementFor(kInsertElement);
-    if (sql.err) {
-        m_logger->ErrErr("store element err %s", sql.err);
-        return sql.err;
-    }
     const Element& e = *record.MetaElement();
-    auto r = m_conner.ExecContext(sql.value, {p.State, p.OwnerType, p.Creator, p.CreationDate.Text(), "",
-                                              DateTime().Text(), e.Type, e.InternalName, json.data});
-    if (r.err) {
-        m_logger->ErrErr("store element err %s", r.err);
-        return r.err;
-    }
-    return {};
+    return write(record, "element marshal err %s", kInsertElement, "store element err %s", [&](std::string json) {
+        return rdb::Args{p.State, p.OwnerType, p.Creator, p.CreationDate.Text(), "", DateTime().Text(), e.Type,
+                         e.InternalName, std::move(json)};
+    });
 }
 
 Error ElementPersitence::Update(ElementRecorder& record, const std::string& newState)
 {
     PersistenceBase& p = record.PersistenceColumns();
     p.LastmodifyDate = DateTime::Now();
+    const Element& e = *record.MetaElement();
+    return write(record, "element marsharl err %s", kUpdateElement, "update property err %s", [&](std::string json) {
+        return rdb::Args{p.Lastmodifier, p.LastmodifyDate.Text(), newState, std::move(json), p.OwnerType, e.Type,
+                         e.InternalName, p.State};
+    });
+}
+
+Error ElementPersitence::write(const ElementRecorder& record, const char* encodeFailure, const StatementTable& statement,
+                               const char* writeFailure, const std::function<rdb::Args(std::string json)>& values)
+{
     Encoded json = record.MarshalMeta();
     if (json.err) {
         Error err = Error::New(json.err.Text());
-        m_logger->ErrErr("element marsharl err %s", err);
+        m_logger->ErrErr(encodeFailure, err);
         return err;
     }
-    auto sql = StatementFor(kUpdateElement);
+    auto sql = StatementFor(statement);
     if (sql.err) {
-        m_logger->ErrErr("update property err %s", sql.err);
+        m_logger->ErrErr(writeFailure, sql.err);
         return sql.err;
     }
-    const Element& e = *record.MetaElement();
-    auto r = m_conner.ExecContext(sql.value, {p.Lastmodifier, p.LastmodifyDate.Text(), newState, json.data,
-                                              p.OwnerType, e.Type, e.InternalName, p.State});
-    if (r.err) {
-        m_logger->ErrErr("update property err %s", r.err);
+    if (auto r = m_conner.ExecContext(sql.value, values(std::move(json.data))); r.err) {
+        m_logger->ErrErr(writeFailure, r.err);
         return r.err;
     }
     return {};

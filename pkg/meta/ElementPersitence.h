@@ -12,12 +12,16 @@
 // logged once (the fixed message and the error as its cause) and returned.
 #include "pkg/errors/Error.h"
 #include "pkg/log/Logger.h"
+#include "pkg/meta/Statements.h"
 #include "pkg/meta/model/Record.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace rdb {
 class Conner;
+class Value;
 }
 
 namespace meta {
@@ -36,6 +40,13 @@ public:
     errorhandler::Error Update(ElementRecorder& record, const std::string& newState);
 
 private:
+    // Encodes the record's element and runs the statement with the values made
+    // from the document; each failure is logged with its message.
+    errorhandler::Error write(const ElementRecorder& record, const char* encodeFailure,
+                              const StatementTable& statement,
+                              const char* writeFailure,
+                              const std::function<std::vector<rdb::Value>(std::string json)>& values);
+
     rdb::Conner& m_conner;
     logging::LoggerPtr m_logger;
 };

@@ -29,20 +29,6 @@ const StatementTable kRecordsOfAnyKind = {
      "select meta_type,State,owner_type,meta,creator,creation_datetime,lastmodifier,lastmodify_datetime from "
      "meta_element "},
 };
-const StatementTable kRecordsOfKindForNameList = {
-    {kPostgreSQL,
-     "select State,owner_type,meta::text,creator,creation_datetime,lastmodifier,lastmodify_datetime from meta_element "
-     "where meta_type =?"},
-    {kSQLServer,
-     "DECLARE @xmlDocument XML  \n\tSET @xmlDocument = ?\n\tselect State,owner_type,meta from meta_element where "
-     "meta_type=?"},
-    {kOracle,
-     "select State,owner_type,meta,creator,creation_datetime,lastmodifier,lastmodify_datetime from meta_element where "
-     "meta_type =?"},
-    {kDM,
-     "select State,owner_type,meta,creator,creation_datetime,lastmodifier,lastmodify_datetime from meta_element where "
-     "meta_type =?"},
-};
 const StatementTable kNameCondition = {{kPostgreSQL, " and internal_name=?"},
                                        {kSQLServer, " and internal_name=?"},
                                        {kOracle, " and internal_name=?"},
@@ -61,6 +47,17 @@ const StatementTable kClearListTable = {{kOracle, "delete from meta_element_quer
                                         {kDM, "delete from meta_element_query"}};
 const StatementTable kFillListTable = {{kOracle, "insert into meta_element_query  values(?)"},
                                        {kDM, "insert into meta_element_query  values(?)"}};
+
+// The name, state and owner conditions that the filter asks for, in this order.
+std::string KeyConditions(StatementTexts& t, const QueryElementFilter& filter, const ElementKey& key, rdb::Args& args)
+{
+    std::string sql;
+    if (filter.ByInternalName) {
+        sql += t.Get(kNameCondition);
+        args.emplace_back(key.InternalName);
+    }
+    return sql + StateAndOwnerConditions(t, filter.ByState, key.State, filter.ByOwnerType, key.OwnerType, args);
+}
 
 }  // namespace
 
@@ -86,18 +83,7 @@ Result<ElementList> OdbcQuery::QueryElement(const ElementKey& key, const QueryEl
     StatementTexts t;
     std::string sql = t.Get(kElementDocumentsOfKind);
     rdb::Args args{key.Type};
-    if (filter.ByInternalName) {
-        sql += t.Get(kNameCondition);
-        args.emplace_back(key.InternalName);
-    }
-    if (filter.ByState) {
-        sql += t.Get(kStateCondition);
-        args.emplace_back(key.State);
-    }
-    if (filter.ByOwnerType) {
-        sql += t.Get(kOwnerCondition);
-        args.emplace_back(key.OwnerType);
-    }
+    sql += KeyConditions(t, filter, key, args);
     if (t.err) return fail("odbc.conner.QueryContext error", t.err);
     auto rows = m_conner.QueryContext(sql, args);
     if (rows.err) return fail("odbc.conner.QueryContext error", rows.err);
@@ -120,19 +106,7 @@ Result<RecordList> OdbcQuery::QueryElementRecord(const ElementKey& key, const Qu
     std::string sql = t.Get(filter.IgnoreType ? kRecordsOfAnyKind : kRecordsOfKind);
     rdb::Args args;
     if (!filter.IgnoreType) args.emplace_back(key.Type);
-    std::string conditions;
-    if (filter.ByInternalName) {
-        conditions += t.Get(kNameCondition);
-        args.emplace_back(key.InternalName);
-    }
-    if (filter.ByState) {
-        conditions += t.Get(kStateCondition);
-        args.emplace_back(key.State);
-    }
-    if (filter.ByOwnerType) {
-        conditions += t.Get(kOwnerCondition);
-        args.emplace_back(key.OwnerType);
-    }
+    std::string conditions = KeyConditions(t, filter, key, args);
     // Without the kind the first condition opens the where clause.
     if (filter.IgnoreType && conditions.rfind(" and", 0) == 0) conditions.replace(0, 4, " where");
     sql += conditions;
@@ -149,19 +123,11 @@ Result<RecordList> OdbcQuery::QueryElementRecord(const ElementKey& key, const Qu
             if (type.err) return fail("Scan error", type.err);
             kind = type.value;
         }
-        auto state = TextCell(row.at(first), "State");
-        auto owner = IntCell(row.at(first + 1), "owner_type");
-        auto doc = TextCell(row.at(first + 2), "meta");
-        for (const Error* err : {&state.err, &owner.err, &doc.err})
-            if (*err) return fail("Scan error", *err);
-        auto rec = NewElementRecord(kind, 0);
-        if (!rec) return fail("ele.Unmarshal error", UnknownKind(kind));
-        if (JsonError err = rec->UnmarshalMeta(doc.value)) return fail("ele.Unmarshal error", FromJson(err));
-        PersistenceBase& p = rec->PersistenceColumns();
-        p.OwnerType = owner.value;
-        p.State = state.value;
-        if (Error err = ReadAuditColumns(row, first + 3, first + 4, first + 5, first + 6, p)) return fail("Scan error", err);
-        records.push_back(std::move(rec));
+        RowRecord r = RecordOfRow(kind, row, first, first + 1, first + 2);
+        if (r.err) return fail(r.message, r.err);
+        if (Error err = ReadAuditColumns(row, first + 3, first + 4, first + 5, first + 6, r.record->PersistenceColumns()))
+            return fail("Scan error", err);
+        records.push_back(std::move(r.record));
     }
     if (records.empty()) return ErrResEmpty();
     if (filter.ByInternalName && filter.ByState && !filter.ByOwnerType && records.size() > 1)
@@ -191,7 +157,7 @@ Result<RecordList> OdbcQuery::QueryElementRecords(const ElementKeys& keys, const
     RecordList records;
     for (const auto& document : documents) {
         StatementTexts t;
-        std::string sql = t.Get(listTable ? kRecordsOfKind : kRecordsOfKindForNameList);
+        std::string sql = t.Get(listTable ? kRecordsOfKind : RecordsOfKindForNameList());
         rdb::Args args;
         if (db == kSQLServer) args.emplace_back(document);
         args.emplace_back(keys.Type);
@@ -199,28 +165,14 @@ Result<RecordList> OdbcQuery::QueryElementRecords(const ElementKeys& keys, const
             sql += t.Get(kNameListCondition);
             if (db == kPostgreSQL) args.emplace_back(document);
         }
-        if (filter.ByState) {
-            sql += t.Get(kStateCondition);
-            args.emplace_back(keys.State);
-        }
-        if (filter.ByOwnerType) {
-            sql += t.Get(kOwnerCondition);
-            args.emplace_back(keys.OwnerType);
-        }
+        sql += StateAndOwnerConditions(t, filter.ByState, keys.State, filter.ByOwnerType, keys.OwnerType, args);
         if (t.err) return fail("odbc.conner.QueryContext error", t.err);
         auto rows = m_conner.QueryContext(sql, args);
         if (rows.err) return fail("odbc.conner.QueryContext error", rows.err);
         for (const auto& row : rows.value.MutableRows()) {
-            auto state = TextCell(row.at(0), "State");
-            auto owner = IntCell(row.at(1), "owner_type");
-            auto doc = TextCell(row.at(2), "meta");
-            for (const Error* err : {&state.err, &owner.err, &doc.err})
-                if (*err) return fail("Scan error", *err);
-            auto rec = NewElementRecord(keys.Type, 0);
-            if (JsonError err = rec->UnmarshalMeta(doc.value)) return fail("ele.Unmarshal error", FromJson(err));
-            rec->PersistenceColumns().OwnerType = owner.value;
-            rec->PersistenceColumns().State = state.value;
-            records.push_back(std::move(rec));
+            RowRecord r = RecordOfRow(keys.Type, row, 0, 1, 2);
+            if (r.err) return fail(r.message, r.err);
+            records.push_back(std::move(r.record));
         }
         // Every document is read: the names of a later one may be stored when
         // those of an earlier one are not.

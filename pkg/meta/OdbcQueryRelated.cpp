@@ -129,30 +129,16 @@ Result<RecordList> OdbcQuery::queryRelated(const RelateElementKey& key, const Qu
             args.emplace_back(key.SourceInternalName);
         }
     }
-    if (filter.ByState) {
-        sql += t.Get(kStateCondition);
-        args.emplace_back(key.State);
-    }
-    if (filter.ByOwnerType) {
-        sql += t.Get(kOwnerCondition);
-        args.emplace_back(key.OwnerType);
-    }
+    sql += StateAndOwnerConditions(t, filter.ByState, key.State, filter.ByOwnerType, key.OwnerType, args);
     if (t.err) return fail("odbc.conner.QueryContext error", t.err);
 
     auto rows = m_conner.QueryContext(sql, args);
     if (rows.err) return fail("odbc.conner.QueryContext error", rows.err);
     RecordList records;
     for (const auto& row : rows.value.MutableRows()) {
-        auto state = TextCell(row.at(0), "State");
-        auto owner = IntCell(row.at(1), "owner_type");
-        auto doc = TextCell(row.at(2), "meta");
-        for (const Error* e : {&state.err, &owner.err, &doc.err})
-            if (*e) return fail("Scan error", *e);
-        auto rec = NewElementRecord(key.TargetType, 0);
-        if (JsonError e = rec->UnmarshalMeta(doc.value)) return fail("ele.Unmarshal error", FromJson(e));
-        rec->PersistenceColumns().OwnerType = owner.value;
-        rec->PersistenceColumns().State = state.value;
-        records.push_back(std::move(rec));
+        RowRecord r = RecordOfRow(key.TargetType, row, 0, 1, 2);
+        if (r.err) return fail(r.message, r.err);
+        records.push_back(std::move(r.record));
     }
     if (records.empty()) return ErrResEmpty();
     return oncePerName ? KeepGreatestOwnerType(records) : records;
@@ -198,14 +184,7 @@ Result<std::vector<std::shared_ptr<Link>>> OdbcQuery::QueryAvailableLinkElementO
         args.emplace_back(roles[i]);
     }
     sql += t.Get(kLinksOfTheRoles);
-    if (filter.ByState) {
-        sql += t.Get(kStateCondition);
-        args.emplace_back(filter.State);
-    }
-    if (filter.ByOwnerType) {
-        sql += t.Get(kOwnerCondition);
-        args.emplace_back(filter.OwnerType);
-    }
+    sql += StateAndOwnerConditions(t, filter.ByState, filter.State, filter.ByOwnerType, filter.OwnerType, args);
     if (direction == "a") {
         sql += t.Get(kRoleSideA);
     } else if (direction == "b") {
@@ -219,17 +198,10 @@ Result<std::vector<std::shared_ptr<Link>>> OdbcQuery::QueryAvailableLinkElementO
     if (rows.err) return fail("odbc.conner.QueryContext error", rows.err);
     RecordList records;
     for (const auto& row : rows.value.MutableRows()) {
-        auto rowState = TextCell(row.at(0), "State");
-        auto rowOwner = IntCell(row.at(1), "owner_type");
-        auto doc = TextCell(row.at(6), "meta");
-        for (const Error* e : {&rowState.err, &rowOwner.err, &doc.err})
-            if (*e) return fail("Scan error", *e);
-        auto rec = NewLinkRecord(0);
-        if (JsonError e = rec->UnmarshalMeta(doc.value)) return fail("ele.Unmarshal error", FromJson(e));
-        rec->Persistence.OwnerType = rowOwner.value;
-        rec->Persistence.State = rowState.value;
-        if (Error e = ReadAuditColumns(row, 2, 3, 4, 5, rec->Persistence)) return fail("Scan error", e);
-        records.push_back(std::move(rec));
+        RowRecord r = RecordOfRow(kLink, row, 0, 1, 6);
+        if (r.err) return fail(r.message, r.err);
+        if (Error e = ReadAuditColumns(row, 2, 3, 4, 5, r.record->PersistenceColumns())) return fail("Scan error", e);
+        records.push_back(std::move(r.record));
     }
     if (records.empty()) return ErrResEmpty();
     std::vector<std::shared_ptr<Link>> out;

@@ -5,6 +5,15 @@
 
 namespace meta {
 
+namespace {
+
+const StatementTable kOwnerCondition = {{kPostgreSQL, " and owner_type=?"},
+                                        {kSQLServer, " and owner_type=?"},
+                                        {kOracle, " and owner_type=?"},
+                                        {kDM, " and owner_type=?"}};
+
+}  // namespace
+
 const StatementTable kRecordsOfKind = {
     {kPostgreSQL,
      "select State,owner_type,meta::text,creator,creation_datetime,lastmodifier,lastmodify_datetime from meta_element "
@@ -19,13 +28,20 @@ const StatementTable kRecordsOfKind = {
      "select State,owner_type,meta,creator,creation_datetime,lastmodifier,lastmodify_datetime from meta_element where "
      "meta_type =?"},
 };
+const StatementTable& RecordsOfKindForNameList()
+{
+    static const StatementTable table = [] {
+        StatementTable t = kRecordsOfKind;
+        t[kSQLServer] =
+            "DECLARE @xmlDocument XML  \n\tSET @xmlDocument = ?\n\tselect State,owner_type,meta from meta_element where "
+            "meta_type=?";
+        return t;
+    }();
+    return table;
+}
+
 const StatementTable kStateCondition = {
     {kPostgreSQL, " and State=?"}, {kSQLServer, " and State=?"}, {kOracle, " and State=?"}, {kDM, " and State=?"}};
-const StatementTable kOwnerCondition = {{kPostgreSQL, " and owner_type=?"},
-                                        {kSQLServer, " and owner_type=?"},
-                                        {kOracle, " and owner_type=?"},
-                                        {kDM, " and owner_type=?"}};
-
 const std::string kMembers =
     "select roleb_element_type, roleb_internal_name from meta_element_link where rolea_internal_name=? AND "
     "rolea_element_type=?";
@@ -61,6 +77,37 @@ Result<int64_t> IntCell(const rdb::Rows::Cell& cell, const char* column)
     if (ec != std::errc() || ptr != end)
         return Error::New(std::string("sql: column ") + column + " holds no integer: \"" + *cell + "\"");
     return v;
+}
+
+std::string StateAndOwnerConditions(StatementTexts& t, bool byState, const std::string& state, bool byOwnerType,
+                                    int64_t ownerType, rdb::Args& args)
+{
+    std::string sql;
+    if (byState) {
+        sql += t.Get(kStateCondition);
+        args.emplace_back(state);
+    }
+    if (byOwnerType) {
+        sql += t.Get(kOwnerCondition);
+        args.emplace_back(ownerType);
+    }
+    return sql;
+}
+
+RowRecord RecordOfRow(const std::string& kind, const std::vector<rdb::Rows::Cell>& row, size_t stateColumn,
+                      size_t ownerColumn, size_t metaColumn)
+{
+    auto state = TextCell(row.at(stateColumn), "State");
+    auto owner = IntCell(row.at(ownerColumn), "owner_type");
+    auto doc = TextCell(row.at(metaColumn), "meta");
+    for (const Error* err : {&state.err, &owner.err, &doc.err})
+        if (*err) return {nullptr, *err, "Scan error"};
+    auto rec = NewElementRecord(kind, 0);
+    if (!rec) return {nullptr, UnknownKind(kind), "ele.Unmarshal error"};
+    if (JsonError err = rec->UnmarshalMeta(doc.value)) return {nullptr, FromJson(err), "ele.Unmarshal error"};
+    rec->PersistenceColumns().OwnerType = owner.value;
+    rec->PersistenceColumns().State = state.value;
+    return {std::move(rec), Error(), nullptr};
 }
 
 Error ReadAuditColumns(const std::vector<rdb::Rows::Cell>& row, size_t creator, size_t created, size_t modifier,

@@ -63,9 +63,8 @@ void Visit(Lookup& l, F& f)
     f("items", l.Items);
 }
 
-// The lists that classes and links share.
-template <class C, class F>
-void VisitClassLists(C& c, F& f)
+template <class F>
+void VisitClassLists(ClassLists& c, F& f)
 {
     f("behaviors", c.Behaviors);
     f("concepts", c.Concepts);
@@ -163,11 +162,11 @@ void Visit(QueryMetaType& q, F& f)
 template <class T>
 struct IsList : std::false_type {};
 template <class T>
-struct IsList<List<T>> : std::true_type {};
+struct IsList<Nullable<std::vector<T>>> : std::true_type {};
 template <class T>
 struct IsMap : std::false_type {};
 template <class V>
-struct IsMap<Map<V>> : std::true_type {};
+struct IsMap<Nullable<std::map<std::string, V>>> : std::true_type {};
 
 // ---- Writing ----
 

@@ -122,10 +122,8 @@ struct Lookup final : ElementOf<Lookup> {
     List<Element> Items;
 };
 
-struct Class final : ElementOf<Class> {
-    std::string TableName;
-    std::string HistoryTableName;
-    std::string DbName;
+// The lists that classes and links share; written after their own members.
+struct ClassLists {
     TextList Behaviors;
     TextList Concepts;
     TextList PropertySets;
@@ -136,7 +134,13 @@ struct Class final : ElementOf<Class> {
     List<Lookup> Lookups;              // omitted when empty
 };
 
-struct Link final : ElementOf<Link> {
+struct Class final : ElementOf<Class>, ClassLists {
+    std::string TableName;
+    std::string HistoryTableName;
+    std::string DbName;
+};
+
+struct Link final : ElementOf<Link>, ClassLists {
     std::string TableName;
     std::string HistoryTableName;
     std::string DbName;
@@ -144,14 +148,6 @@ struct Link final : ElementOf<Link> {
     std::string RoleAName;
     std::string RoleB;
     std::string RoleBName;
-    TextList Behaviors;
-    TextList Concepts;
-    TextList PropertySets;
-    TextList HistoryPropertySets;
-    List<Property> Properties;         // omitted when empty
-    List<Property> HistoryProperties;  // omitted when empty
-    List<Index> Indexes;               // omitted when empty
-    List<Lookup> Lookups;              // omitted when empty
 };
 
 struct PropertySet final : ElementOf<PropertySet> {

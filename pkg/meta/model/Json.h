@@ -13,53 +13,38 @@
 
 namespace meta {
 
+// A container that also knows whether it was ever set.
+template <class C>
+class Nullable : public C {
+public:
+    using C::C;
+    Nullable() = default;
+    bool IsNull() const { return m_null && this->empty(); }
+    void SetNull()
+    {
+        this->clear();
+        m_null = true;
+    }
+    void SetEmpty()
+    {
+        this->clear();
+        m_null = false;
+    }
+    static Nullable Empty()
+    {
+        Nullable n;
+        n.m_null = false;
+        return n;
+    }
+
+private:
+    bool m_null = true;
+};
+
 template <class T>
-class List : public std::vector<T> {
-public:
-    using std::vector<T>::vector;
-    List() = default;
-    bool IsNull() const { return m_null && this->empty(); }
-    void SetNull()
-    {
-        this->clear();
-        m_null = true;
-    }
-    void SetEmpty()
-    {
-        this->clear();
-        m_null = false;
-    }
-    static List Empty()
-    {
-        List list;
-        list.m_null = false;
-        return list;
-    }
-
-private:
-    bool m_null = true;
-};
-
+using List = Nullable<std::vector<T>>;
 template <class V>
-class Map : public std::map<std::string, V> {
-public:
-    using std::map<std::string, V>::map;
-    Map() = default;
-    bool IsNull() const { return m_null && this->empty(); }
-    void SetNull()
-    {
-        this->clear();
-        m_null = true;
-    }
-    void SetEmpty()
-    {
-        this->clear();
-        m_null = false;
-    }
-
-private:
-    bool m_null = true;
-};
+using Map = Nullable<std::map<std::string, V>>;
 
 using TextList = List<std::string>;
 using TextMap = Map<std::string>;

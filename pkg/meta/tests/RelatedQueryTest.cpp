@@ -1,5 +1,6 @@
 #include "pkg/meta/OdbcQuery.h"
 
+#include "pkg/meta/ElementPersitence.h"
 #include "pkg/meta/Errors.h"
 
 #include "MetaStoreFixture.h"
@@ -103,11 +104,15 @@ TEST(RelatedQuery, TheMemberNameMustBeANameAndTheKindOneOfTheNine)
 TEST(RelatedQuery, LinksThatCanAttachToAClassComeOnceEach)
 {
     MetaDb db;
+    auto store = meta::NewElementPersitenceWithConner(db.Conner(), db.log.logger);
     auto link = [&](int64_t owner, const std::string& name, const std::string& a, const std::string& b,
                     const std::string& state = "release") {
-        db.Insert(state, owner, "link", name,
-                  R"({"meta_type":"link","internal_name":")" + name + R"(","rolea":")" + a + R"(","roleb":")" + b +
-                      R"("})");
+        auto rec = meta::NewLinkRecord(owner);
+        rec->Meta->InternalName = name;
+        rec->Meta->RoleA = a;
+        rec->Meta->RoleB = b;
+        rec->Persistence.State = state;
+        ASSERT_FALSE(store.Store(*rec));
     };
     link(1, "uses_c1", "x", "c1");
     link(2, "uses_c1", "x", "c1");  // the larger owner type wins
