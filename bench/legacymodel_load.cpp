@@ -173,6 +173,18 @@ double BestSeconds(const std::function<void()>& run)
     return best;
 }
 
+// Runs the benchmark's iterations; the fastest one, in seconds.
+double FastestIteration(benchmark::State& state, const std::function<void()>& run)
+{
+    double fastest = 1e30;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return fastest;
+}
+
 // Heap bytes that a loaded dictionary keeps, in MB.
 double HeapMegabytes(const std::string& folder)
 {
@@ -191,12 +203,7 @@ void BM_DictionaryLoad(benchmark::State& state)
     const int classes = static_cast<int>(state.range(0));
     const std::string& folder = Folder(classes, kTreeWidth);
     const std::vector<std::string> files = XmlFiles(folder);
-    double fastest = 1e30;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        LoadDictionary(folder);
-        fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    const double fastest = FastestIteration(state, [&] { LoadDictionary(folder); });
     const double pugixml = BestSeconds([&] { ParseWithPugixml(files); });
     state.counters["pugixml_ms"] = pugixml * 1000.0;
     state.counters["x_pugixml"] = fastest / pugixml;
@@ -211,12 +218,7 @@ void BM_ChainLoad(benchmark::State& state)
     const int classes = static_cast<int>(state.range(0));
     const std::string& chain = Folder(classes, 1);
     const std::string& tree = Folder(classes, kTreeWidth);
-    double fastest = 1e30;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        LoadDictionary(chain);
-        fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    const double fastest = FastestIteration(state, [&] { LoadDictionary(chain); });
     const double treeSeconds = BestSeconds([&] { LoadDictionary(tree); });
     state.counters["tree_ms"] = treeSeconds * 1000.0;
     state.counters["x_tree"] = fastest / treeSeconds;

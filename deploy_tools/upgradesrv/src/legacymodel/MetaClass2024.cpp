@@ -56,38 +56,51 @@ View ParentView(const Layer& layer)
             layer.parentLayers};
 }
 
-// Every property of the view in order, repeats of a name included: own ones
-// up to each layer, the layer, and the own ones after the last layer. Walked
+// The view's holdings in order: own ones up to each layer, the layer (a parent
+// view walked in turn, or a behaviour), and the own ones after the last layer.
+// `before` and `limit` pick the kind of holding (properties or names). Walked
 // without recursion, since a hierarchy may be one long chain.
-template <typename Visit>
-void WalkProperties(const View& top, Visit&& visit)
+template <typename OwnRange, typename BehaviorLayer>
+void Walk(const View& top, size_t Layer::*before, size_t View::*limit, OwnRange&& ownRange,
+          BehaviorLayer&& behaviorLayer)
 {
     struct Frame {
         View view;
         size_t layer;
         size_t nextOwn;
     };
-    const auto own = [&visit](const View& view, size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) visit(view.own->properties.KeyAt(i), view.own->properties.Items()[i]);
-    };
     std::vector<Frame> stack{{top, 0, 0}};
     while (!stack.empty()) {
         Frame& frame = stack.back();
         if (frame.layer == frame.view.layers) {
-            own(frame.view, frame.nextOwn, frame.view.properties);
+            ownRange(frame.view, frame.nextOwn, frame.view.*limit);
             stack.pop_back();
             continue;
         }
         const Layer& layer = (*frame.view.layerList)[frame.layer++];
-        own(frame.view, frame.nextOwn, layer.propertiesBefore);
-        frame.nextOwn = layer.propertiesBefore;
+        ownRange(frame.view, frame.nextOwn, layer.*before);
+        frame.nextOwn = layer.*before;
         if (layer.behaviorProperties) {
-            const PropertyIndex& properties = *layer.behaviorProperties;
-            for (size_t i = 0; i < properties.Size(); ++i) visit(properties.KeyAt(i), properties.Items()[i]);
+            behaviorLayer(layer);
         } else {
             stack.push_back({ParentView(layer), 0, 0});  // `frame` is not used after this
         }
     }
+}
+
+// Every property of the view in order, repeats of a name included.
+template <typename Visit>
+void WalkProperties(const View& top, Visit&& visit)
+{
+    Walk(
+        top, &Layer::propertiesBefore, &View::properties,
+        [&visit](const View& view, size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i) visit(view.own->properties.KeyAt(i), view.own->properties.Items()[i]);
+        },
+        [&visit](const Layer& layer) {
+            const PropertyIndex& properties = *layer.behaviorProperties;
+            for (size_t i = 0; i < properties.Size(); ++i) visit(properties.KeyAt(i), properties.Items()[i]);
+        });
 }
 
 // The first property of `key` in the walk's order. A view's own property comes
@@ -119,32 +132,16 @@ bool FindProperty(const View& top, const std::string& key, PropertyPtr& found)
     return false;
 }
 
-// The behaviour names of the view in order.
+// The behaviour names of the view in order (a behaviour brings properties only).
 void CollectNames(const View& top, std::vector<std::string>& names)
 {
-    struct Frame {
-        View view;
-        size_t layer;
-        size_t nextOwn;
-    };
-    const auto own = [&names](const View& view, size_t from, size_t to) {
-        names.insert(names.end(), view.own->behaviorNames.begin() + static_cast<std::ptrdiff_t>(from),
-                     view.own->behaviorNames.begin() + static_cast<std::ptrdiff_t>(to));
-    };
-    std::vector<Frame> stack{{top, 0, 0}};
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        if (frame.layer == frame.view.layers) {
-            own(frame.view, frame.nextOwn, frame.view.names);
-            stack.pop_back();
-            continue;
-        }
-        const Layer& layer = (*frame.view.layerList)[frame.layer++];
-        if (layer.behaviorProperties) continue;  // a behaviour brings properties only
-        own(frame.view, frame.nextOwn, layer.namesBefore);
-        frame.nextOwn = layer.namesBefore;
-        stack.push_back({ParentView(layer), 0, 0});
-    }
+    Walk(
+        top, &Layer::namesBefore, &View::names,
+        [&names](const View& view, size_t from, size_t to) {
+            names.insert(names.end(), view.own->behaviorNames.begin() + static_cast<std::ptrdiff_t>(from),
+                         view.own->behaviorNames.begin() + static_cast<std::ptrdiff_t>(to));
+        },
+        [](const Layer&) {});
 }
 
 }  // namespace

@@ -7,20 +7,30 @@
 #include "MetaProperty2024.h"
 #include "ResultObject.h"
 
+namespace {
+
+// "internal_name" and "display_name", the first two members of every form.
+template <typename Element>
+CJsonObject& WriteNames(const Element& element, std::shared_ptr<CJsonObject>& json)
+{
+    CJsonObject& target = ResultObject(json);
+    target.SetStringValue("internal_name", element.GetInternalName());
+    target.SetStringValue("display_name", element.GetDisplayName());
+    return target;
+}
+
+}  // namespace
+
 void CMeta2024ToJsonConverter::ConversionBehavior2024ToJson(const CMetaBehavior2024& behavior,
                                                             std::shared_ptr<CJsonObject>& json)
 {
-    CJsonObject& target = ResultObject(json);
-    target.SetStringValue("internal_name", behavior.GetInternalName());
-    target.SetStringValue("display_name", behavior.GetDisplayName());
+    WriteNames(behavior, json);
 }
 
 void CMeta2024ToJsonConverter::ConversionClass2024ToJson(const CMetaClass2024& metaClass,
                                                          std::shared_ptr<CJsonObject>& json)
 {
-    CJsonObject& target = ResultObject(json);
-    target.SetStringValue("internal_name", metaClass.GetInternalName());
-    target.SetStringValue("display_name", metaClass.GetDisplayName());
+    CJsonObject& target = WriteNames(metaClass, json);
     target.SetUInt32Value("class_id", metaClass.GetClassId());
     target.SetStringValue("table_name", metaClass.GetTableName());
 }
@@ -33,20 +43,16 @@ void CMeta2024ToJsonConverter::ConversionLink2024ToJson(const CMetaLink2024& lin
 void CMeta2024ToJsonConverter::ConversionMethod2024ToJson(const CMetaMethod2024& method,
                                                           std::shared_ptr<CJsonObject>& json)
 {
-    CJsonObject& target = ResultObject(json);
-    target.SetStringValue("internal_name", method.GetInternalName());
-    target.SetStringValue("display_name", method.GetDisplayName());
+    WriteNames(method, json);
 }
 
 void CMeta2024ToJsonConverter::ConversionProperty2024ToJson(const CMetaProperty2024& property,
                                                             std::shared_ptr<CJsonObject>& json)
 {
-    CJsonObject& target = ResultObject(json);
     std::string maxValue;
     std::string minValue;
     property.GetMaxMinValue(maxValue, minValue);
-    target.SetStringValue("internal_name", property.GetInternalName());
-    target.SetStringValue("display_name", property.GetDisplayName());
+    CJsonObject& target = WriteNames(property, json);
     target.SetStringValue("field", property.GetField());
     target.SetStringValue("type", property.GetType());
     target.SetUInt32Value("length", property.GetLength());

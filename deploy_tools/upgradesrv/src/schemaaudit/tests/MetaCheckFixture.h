@@ -7,6 +7,7 @@
 #include "testsupport/KelTest.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -18,26 +19,21 @@ inline std::string MetaCheckFolder(const std::string& side)
     return std::string(UPGRADE_FIXTURES_DIR) + "/metacheck/" + side;
 }
 
-// The shipped ("original") and uploaded ("client") dictionaries.
-inline const CMetaDictionary2024& Shipped()
+// The dictionary of one folder, loaded at the first call.
+inline const CMetaDictionary2024& Loaded(const std::string& side)
 {
-    static const auto dictionary = [] {
-        auto d = std::make_shared<CMetaDictionary2024>();
-        d->Load(MetaCheckFolder("shipped"));
-        return d;
-    }();
+    static std::map<std::string, std::shared_ptr<CMetaDictionary2024>> dictionaries;
+    auto& dictionary = dictionaries[side];
+    if (!dictionary) {
+        dictionary = std::make_shared<CMetaDictionary2024>();
+        dictionary->Load(MetaCheckFolder(side));
+    }
     return *dictionary;
 }
 
-inline const CMetaDictionary2024& Uploaded()
-{
-    static const auto dictionary = [] {
-        auto d = std::make_shared<CMetaDictionary2024>();
-        d->Load(MetaCheckFolder("uploaded"));
-        return d;
-    }();
-    return *dictionary;
-}
+// The shipped ("original") and uploaded ("client") dictionaries.
+inline const CMetaDictionary2024& Shipped() { return Loaded("shipped"); }
+inline const CMetaDictionary2024& Uploaded() { return Loaded("uploaded"); }
 
 inline std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
