@@ -54,6 +54,17 @@ protected:
         return settings;
     }
     std::string Base() const { return services.BaseAddress(); }
+    // The files of the store, each expected below its folder `sub`.
+    size_t StoredFilesAllBelow(const std::string& sub) const
+    {
+        size_t n = 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(store.Path()))
+            if (e.is_regular_file()) {
+                ++n;
+                EXPECT_EQ(e.path().string().rfind(store.Str() + "/" + sub + "/", 0), 0u) << e.path();
+            }
+        return n;
+    }
 
     TempDir store{"standin"};
     ServicesStandIn services;
@@ -95,13 +106,7 @@ TEST_F(StandInTest, ConfigurationItemsAreReadAsTheyWereWritten)
     EXPECT_EQ(text, R"(["vault01"])");
 
     // Everything stays inside the store folder.
-    size_t stored = 0;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(store.Path()))
-        if (e.is_regular_file()) {
-            ++stored;
-            EXPECT_EQ(e.path().string().rfind(store.Str() + "/config/", 0), 0u) << e.path();
-        }
-    EXPECT_EQ(stored, 2u);
+    EXPECT_EQ(StoredFilesAllBelow("config"), 2u);
 }
 
 TEST_F(StandInTest, VaultFilesComeBackAsTheyWereStoredAndStayInTheStore)
@@ -129,13 +134,7 @@ TEST_F(StandInTest, VaultFilesComeBackAsTheyWereStoredAndStayInTheStore)
         ASSERT_TRUE(CHttpRequest::GetFile(Base(), path, Token(), (local / "out.bin").string()).Succeeded());
         EXPECT_EQ(ReadFile(local / "out.bin"), bytes);
     }
-    size_t stored = 0;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(store.Path()))
-        if (e.is_regular_file()) {
-            ++stored;
-            EXPECT_EQ(e.path().string().rfind(store.Str() + "/vault/", 0), 0u) << e.path();
-        }
-    EXPECT_EQ(stored, 5u);
+    EXPECT_EQ(StoredFilesAllBelow("vault"), 5u);
     EXPECT_FALSE(std::filesystem::exists(store.Path().parent_path() / "escape"));
 
     // Only the instance's disks and their paths take files.
