@@ -1,7 +1,7 @@
 // The vault helpers against the platform services stand-in on loopback.
 #include "kel/context.h"
 #include "kel/entity.h"
-#include "kel/filemgr.h"
+#include "kel/vault.h"
 #include "kel/json.h"
 
 #include "testsupport/KelTest.h"
@@ -20,7 +20,7 @@ using testsupport::CodeOf;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
-class FileMgrTest : public ::testing::Test {
+class VaultTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -52,7 +52,7 @@ protected:
         return n;
     }
 
-    testsupport::TempDir ws{"filemgr"};
+    testsupport::TempDir ws{"vault"};
     testsupport::PgDatabase db;
     std::unique_ptr<testsupport::PlatformContext> platform;
     std::unique_ptr<testsupport::PlatformServices> services;
@@ -60,7 +60,7 @@ protected:
 
 }  // namespace
 
-TEST_F(FileMgrTest, UploadThenDownloadGivesTheSameBytes)
+TEST_F(VaultTest, UploadThenDownloadGivesTheSameBytes)
 {
     CHandlerContext context;
     CCslVaultHelper vault(context);
@@ -105,7 +105,7 @@ TEST_F(FileMgrTest, UploadThenDownloadGivesTheSameBytes)
     EXPECT_EQ(StoredFiles(), 2u);
 }
 
-TEST_F(FileMgrTest, DeleteRemovesStoredFilesAndReportsTheMissingOnes)
+TEST_F(VaultTest, DeleteRemovesStoredFilesAndReportsTheMissingOnes)
 {
     CHandlerContext context;
     CCslVaultHelper vault(context);
@@ -131,7 +131,7 @@ TEST_F(FileMgrTest, DeleteRemovesStoredFilesAndReportsTheMissingOnes)
     EXPECT_EQ(ReadFile(ws / "local.txt"), "kept");
 }
 
-TEST_F(FileMgrTest, RecordsThatCannotBeServedThrow)
+TEST_F(VaultTest, RecordsThatCannotBeServedThrow)
 {
     CHandlerContext context;
     CCslVaultHelper vault(context);
@@ -173,7 +173,7 @@ TEST_F(FileMgrTest, RecordsThatCannotBeServedThrow)
     EXPECT_FALSE(std::filesystem::exists(ws / "out"));
 }
 
-TEST_F(FileMgrTest, SetFileVaultTakesTheContextsVaultElseTheFirstInstance)
+TEST_F(VaultTest, SetFileVaultTakesTheContextsVaultElseTheFirstInstance)
 {
     CHandlerContext context;
     CCslVaultHelper vault(context);
@@ -194,7 +194,7 @@ TEST_F(FileMgrTest, SetFileVaultTakesTheContextsVaultElseTheFirstInstance)
     EXPECT_FALSE(other.IsExist("vault"));
 }
 
-TEST_F(FileMgrTest, TemplateFilesTakeTheIdentityOfTheOpenUploadTransaction)
+TEST_F(VaultTest, TemplateFilesTakeTheIdentityOfTheOpenUploadTransaction)
 {
     CHandlerContext context;
     CCslFileFactory factory(context);

@@ -1,4 +1,4 @@
-#include "kel/filemgr.h"
+#include "kel/vault.h"
 
 #include "kel/context.h"
 #include "kel/entity.h"
