@@ -6,10 +6,8 @@
 
 #include <lzma.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <vector>
 
 namespace {

@@ -5,8 +5,6 @@
 
 #include <httplib.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
