@@ -21,6 +21,19 @@ namespace {
     throw CKELException(KELCode::FileError, text + KELHrText(KELCode::FileError));
 }
 
+size_t ElementCount(const pugi::xml_node& parent)
+{
+    size_t n = 0;
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element) ++n;
+    return n;
+}
+
+std::string ParseFailure(const pugi::xml_parse_result& result)
+{
+    return std::string("not well-formed XML: ") + result.description() + " at offset " + std::to_string(result.offset);
+}
+
 std::vector<std::string> SplitPath(const std::string& path)
 {
     std::vector<std::string> parts = CStringHelper::SplitWithChar(path, '/');
@@ -86,11 +99,51 @@ void CXmlReader::LoadFile(const std::string& path)
 
     const pugi::xml_parse_result result = doc->doc.load_buffer_inplace(
         text.data(), text.size(), pugi::parse_default, passThrough ? pugi::encoding_auto : pugi::encoding_utf8);
-    if (!result) {
-        LoadFailed(path, std::string("not well-formed XML: ") + result.description() + " at offset " +
-                             std::to_string(result.offset));
+    if (!result) LoadFailed(path, ParseFailure(result));
+    m_doc = std::move(doc);
+}
+
+void CXmlReader::LoadFromString(const std::string& text)
+{
+    m_doc.reset();
+    auto doc = std::make_shared<CXmlDocument>();
+    const pugi::xml_parse_result result =
+        doc->doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+    std::string reason;
+    if (!result)
+        reason = ParseFailure(result);
+    else if (!doc->doc.document_element())
+        reason = "the text holds no element";
+    else if (ElementCount(doc->doc) > 1)
+        reason = "the text holds more than one root element";
+    if (!reason.empty()) {
+        // The text itself stays out of the record: it is stored data.
+        const std::string message = "xml text load failed. reason:" + reason;
+        KEL_LOG_ERROR("CXmlReader::LoadFromString", message, KELCode::XmlFormatError);
+        throw CKELException(KELCode::XmlFormatError, message + KELHrText(KELCode::XmlFormatError));
     }
     m_doc = std::move(doc);
+}
+
+bool CXmlReader::ReadNodeListByTagName(const std::string& tag, CXmlNodeList& list) const
+{
+    list.m_doc = m_doc;
+    list.m_nodes.clear();
+    if (!m_doc) return false;
+    struct Collector : pugi::xml_tree_walker {
+        const std::string* tag = nullptr;
+        std::vector<pugi::xml_node_struct*>* nodes = nullptr;
+        bool for_each(pugi::xml_node& node) override
+        {
+            if (node.type() == pugi::node_element && kelxml::EqualsNoCase(node.name(), tag->c_str()))
+                nodes->push_back(node.internal_object());
+            return true;
+        }
+    } collector;
+    collector.tag = &tag;
+    collector.nodes = &list.m_nodes;
+    m_doc->doc.traverse(collector);
+    return true;
 }
 
 bool CXmlReader::FindSingleNode(const std::string& path, CXmlNode& node) const
