@@ -5,12 +5,32 @@
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
 
 namespace etcd {
 
 namespace {
 
 using nlohmann::json;
+
+// etcd's answers to a token it no longer accepts: unknown (expired, invalidated
+// by a password change) or issued before the last change of users and roles.
+const char* const kInvalidToken = "etcdserver: invalid auth token";
+const char* const kOldAuthRevision = "etcdserver: revision of auth store is old";
+
+std::string Sha256(const std::string& text)
+{
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_Digest(text.data(), text.size(), md, &len, EVP_sha256(), nullptr) != 1) {
+        throw std::runtime_error("etcdclient: SHA-256 is not available");
+    }
+    return std::string(reinterpret_cast<const char*>(md), len);
+}
 
 int64_t ToInt64(const json& v)
 {
@@ -61,6 +81,28 @@ std::string PrefixRangeEnd(const std::string& prefix)
     return std::string(1, '\0');
 }
 
+// A login shared by every client of one endpoint set and user.
+struct Client::Session {
+    std::mutex login;  // one login at a time
+    std::mutex mutex;  // guards the two fields below
+    std::string token;
+    std::string passwordDigest;  // of the password the token was obtained with
+};
+
+std::shared_ptr<Client::Session> Client::SharedSession(const Config& config)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<Session>> sessions;
+    std::vector<std::string> endpoints = config.Endpoints;
+    std::sort(endpoints.begin(), endpoints.end());
+    std::string key = config.User;
+    for (const std::string& ep : endpoints) key += '\n' + ep;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::shared_ptr<Session>& s = sessions[key];
+    if (!s) s = std::make_shared<Session>();
+    return s;
+}
+
 Result<std::shared_ptr<Client>> Client::NewClient(const Config& config, std::shared_ptr<logging::Logger> logger)
 {
     auto fail = [&](Error e) -> Result<std::shared_ptr<Client>> {
@@ -70,7 +112,7 @@ Result<std::shared_ptr<Client>> Client::NewClient(const Config& config, std::sha
     if (config.Endpoints.empty()) return fail(Error::New("etcdclient: no available endpoints"));
     std::shared_ptr<Client> c(new Client());
     c->m_config = config;
-    c->m_logger = std::move(logger);
+    c->m_logger = logger;
     for (const std::string& ep : config.Endpoints) {
         std::string base = ep;
         if (base.rfind("http://", 0) != 0) {
@@ -83,7 +125,9 @@ Result<std::shared_ptr<Client>> Client::NewClient(const Config& config, std::sha
         c->m_endpoints.push_back({base, ep});
     }
     if (!config.User.empty()) {
-        if (Error e = c->Authenticate()) return fail(e);
+        c->m_session = SharedSession(config);
+        c->m_passwordDigest = Sha256(config.UserToken);
+        if (auto token = c->Token(""); !token.Ok()) return fail(token.err);
     }
     return c;
 }
@@ -92,28 +136,63 @@ Client::~Client() { Close(); }
 
 void Client::Close() { m_closed = true; }
 
-Error Client::Authenticate()
+Result<std::string> Client::Token(const std::string& refused)
 {
-    json body = {{"name", m_config.User}, {"password", m_config.UserToken}};
-    auto r = Call("/v3/auth/authenticate", body.dump(), false);
-    if (!r.Ok()) return r.err;
-    json reply = json::parse(r.value, nullptr, false);
-    if (!reply.is_object() || !reply.contains("token") || !reply["token"].is_string()) {
-        return Error::New("etcdclient: authentication gave no token");
-    }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_token = reply["token"].get<std::string>();
-    return {};
+    Session& s = *m_session;
+    auto held = [&]() -> std::string {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.token == refused) s.token.clear();
+        return s.passwordDigest == m_passwordDigest ? s.token : std::string();
+    };
+    if (std::string t = held(); !t.empty()) return t;
+    std::lock_guard<std::mutex> login(s.login);
+    // Another caller may have logged in while this one waited.
+    if (std::string t = held(); !t.empty()) return t;
+    auto token = Authenticate();
+    if (!token.Ok()) return token.err;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.token = token.value;
+    s.passwordDigest = m_passwordDigest;
+    return token.value;
 }
 
-Result<std::string> Client::Call(const std::string& path, const std::string& body, bool withToken)
+Result<std::string> Client::Authenticate()
+{
+    json body = {{"name", m_config.User}, {"password", m_config.UserToken}};
+    auto r = Post("/v3/auth/authenticate", body.dump(), "");
+    if (!r.Ok()) return r.err;
+    json reply = json::parse(r.value.body, nullptr, false);
+    if (!reply.is_object() || !reply.contains("token") || !reply["token"].is_string() ||
+        reply["token"].get<std::string>().empty()) {
+        return Error::New("etcdclient: authentication gave no token");
+    }
+    return reply["token"].get<std::string>();
+}
+
+Result<std::string> Client::Call(const std::string& path, const std::string& body)
 {
     if (m_closed) return Error::New("etcdclient: the client is closed");
     std::string token;
+    if (m_session) {
+        auto t = Token("");
+        if (!t.Ok()) return t.err;
+        token = t.value;
+    }
+    auto r = Post(path, body, token);
+    if (r.value.tokenRefused && m_session) {
+        auto fresh = Token(token);
+        if (!fresh.Ok()) return fresh.err;
+        r = Post(path, body, fresh.value);
+    }
+    if (!r.Ok()) return r.err;
+    return r.value.body;
+}
+
+Result<Client::Reply> Client::Post(const std::string& path, const std::string& body, const std::string& token)
+{
     size_t start = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        token = m_token;
         start = m_active;
     }
     Error last;
@@ -126,10 +205,27 @@ Result<std::string> Client::Call(const std::string& path, const std::string& bod
         cli.set_connection_timeout(dial.count() / 1000000, dial.count() % 1000000);
         cli.set_read_timeout(call.count() / 1000000, call.count() % 1000000);
         cli.set_write_timeout(call.count() / 1000000, call.count() % 1000000);
-        httplib::Headers headers;
-        if (withToken && !token.empty()) headers.emplace("Authorization", token);
-        auto res = cli.Post(path, headers, body, "application/json");
-        if (!res) {
+        // The gateway sends its error replies chunked with a trailer, which the
+        // HTTP client cannot take: the status and the body are kept as they
+        // arrive, so that etcd's answer is known even when the end is refused.
+        httplib::Request req;
+        req.method = "POST";
+        req.path = path;
+        req.body = body;
+        req.set_header("Content-Type", "application/json");
+        if (!token.empty()) req.set_header("Authorization", token);
+        int status = 0;
+        std::string replyBody;
+        req.response_handler = [&](const httplib::Response& r) {
+            status = r.status;
+            return true;
+        };
+        req.content_receiver = [&](const char* data, size_t n, uint64_t, uint64_t) {
+            replyBody.append(data, n);
+            return true;
+        };
+        auto res = cli.send(req);
+        if (status == 0) {
             last = Error::New("etcdclient: " + ep.text + ": " + httplib::to_string(res.error()));
             continue;  // try the next endpoint
         }
@@ -137,16 +233,18 @@ Result<std::string> Client::Call(const std::string& path, const std::string& bod
             std::lock_guard<std::mutex> lock(m_mutex);
             m_active = idx;
         }
-        json reply = json::parse(res->body, nullptr, false);
+        json reply = json::parse(replyBody, nullptr, false);
         if (reply.is_object() && (reply.contains("error") || reply.contains("message")) && !reply.contains("header")) {
             std::string msg = reply.value("message", std::string());
             if (msg.empty() && reply["error"].is_string()) msg = reply["error"].get<std::string>();
-            return Error::New(msg.empty() ? "etcdserver: request failed" : msg);
+            Reply answer;
+            answer.tokenRefused = !token.empty() && (msg == kInvalidToken || msg == kOldAuthRevision);
+            return {answer, Error::New(msg.empty() ? "etcdserver: request failed" : msg)};
         }
-        if (res->status != 200 || reply.is_discarded()) {
-            return Error::New("etcdclient: unexpected reply with HTTP status " + std::to_string(res->status));
+        if (!res || status != 200 || reply.is_discarded()) {
+            return Error::New("etcdclient: unexpected reply with HTTP status " + std::to_string(status));
         }
-        return res->body;
+        return Reply{std::move(replyBody)};
     }
     return last;
 }
@@ -154,7 +252,7 @@ Result<std::string> Client::Call(const std::string& path, const std::string& bod
 Result<std::string> Client::GetStringValue(const std::string& key)
 {
     json body = {{"key", crypto::EnCodeBase64(key)}};
-    auto r = Call("/v3/kv/range", body.dump(), true);
+    auto r = Call("/v3/kv/range", body.dump());
     Error err = r.err;
     std::string value;
     if (r.Ok()) {
@@ -181,7 +279,7 @@ Result<PrefixRead> Client::GetKVWithPrefix(const std::string& prefix)
                  {"range_end", crypto::EnCodeBase64(PrefixRangeEnd(prefix))},
                  {"sort_order", "ASCEND"},
                  {"sort_target", "KEY"}};
-    auto r = Call("/v3/kv/range", body.dump(), true);
+    auto r = Call("/v3/kv/range", body.dump());
     Error err = r.err;
     PrefixRead out;
     if (r.Ok()) {
@@ -209,7 +307,7 @@ Result<PrefixRead> Client::GetKVWithPrefix(const std::string& prefix)
 Error Client::Put(const std::string& key, const std::string& value)
 {
     json body = {{"key", crypto::EnCodeBase64(key)}, {"value", crypto::EnCodeBase64(value)}};
-    auto r = Call("/v3/kv/put", body.dump(), true);
+    auto r = Call("/v3/kv/put", body.dump());
     if (!r.Ok()) {
         if (m_logger) m_logger->ErrErrf("Put key=%s value=%s failed", r.err, key, value);
         return r.err;

@@ -1,7 +1,14 @@
 #pragma once
 // A thin etcd v3 client over etcd's JSON gateway (POST /v3/kv/range, /v3/kv/put,
-// /v3/auth/authenticate). Keys and values travel base64-encoded; with a user the
-// client logs in once when it is created and sends the token with every call.
+// /v3/auth/authenticate). Keys and values travel base64-encoded.
+//
+// With a user, the login is shared: every client of the process made for the same
+// endpoint set and user uses one token, obtained by the first of them. A client
+// logs in itself only when no token is held yet or the held one was obtained with
+// another password; a wrong password so fails in NewClient, with etcd's error.
+// When etcd refuses the token (invalid, expired, or from an older auth revision),
+// the call logs in once more and is repeated once. Clients may be used from any
+// thread; the token never appears in an error or a log record.
 #include "pkg/errors/Error.h"
 
 #include <atomic>
@@ -74,17 +81,29 @@ private:
         std::string base;  // scheme://host:port
         std::string text;  // as configured
     };
+    struct Reply {
+        std::string body;
+        bool tokenRefused = false;  // etcd refused the token sent
+    };
+    struct Session;
+    // The one session of the config's endpoint set and user.
+    static std::shared_ptr<Session> SharedSession(const Config& config);
     Client() = default;
-    Error Authenticate();
+    // The shared token for this client's password, logging in when there is none;
+    // refused: a token etcd refused, which is then not handed out again.
+    Result<std::string> Token(const std::string& refused);
+    Result<std::string> Authenticate();
     // POSTs a JSON body to a gateway path; the reply body on success.
-    Result<std::string> Call(const std::string& path, const std::string& body, bool withToken);
+    Result<std::string> Call(const std::string& path, const std::string& body);
+    Result<Reply> Post(const std::string& path, const std::string& body, const std::string& token);
 
     Config m_config;
     std::vector<Endpoint> m_endpoints;
     std::shared_ptr<logging::Logger> m_logger;
+    std::shared_ptr<Session> m_session;  // null without a user
+    std::string m_passwordDigest;       // SHA-256 of the password
     std::mutex m_mutex;
     size_t m_active = 0;
-    std::string m_token;
     std::atomic<bool> m_closed{false};
 };
 

@@ -121,11 +121,36 @@ Error Engine::Run(int port)
         Context c(req, res);
         Dispatch(c);
     };
+    // Every method that may carry a body is read here, not by the HTTP library,
+    // which would keep any body whole in memory.
+    auto dispatchWithBody = [this](const httplib::Request& req, httplib::Response& res,
+                                   const httplib::ContentReader& reader) {
+        Context c(req, res, reader);
+        if (!c.IsForm()) {
+            switch (c.ReadBody(m_bodyLimit)) {
+            case Context::BodyRead::Whole:
+                break;
+            case Context::BodyRead::TooLarge:
+                c.ErrorObject(413, "http: request body too large");
+                return;
+            case Context::BodyRead::Broken:
+                c.ErrorObject(400, "http: the request body was not received whole");
+                return;
+            }
+        }
+        try {
+            Dispatch(c);
+        } catch (...) {
+            c.SkipForm();
+            throw;
+        }
+        c.SkipForm();
+    };
     svr.Get(".*", dispatch);
-    svr.Post(".*", dispatch);
-    svr.Put(".*", dispatch);
-    svr.Patch(".*", dispatch);
-    svr.Delete(".*", dispatch);
+    svr.Post(".*", dispatchWithBody);
+    svr.Put(".*", dispatchWithBody);
+    svr.Patch(".*", dispatchWithBody);
+    svr.Delete(".*", dispatchWithBody);
     svr.Options(".*", dispatch);
     if (!svr.listen("0.0.0.0", port)) {
         return Error::New("listen tcp :" + std::to_string(port) + ": the server could not serve on the port");

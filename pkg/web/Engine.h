@@ -3,9 +3,17 @@
 // of middlewares for requests that no route matches, a handler for what remains
 // unmatched, a request log line per request on the console, and recovery that
 // answers 500 without a body when a handler fails unexpectedly.
+//
+// Request bodies: one that is no multipart/form-data is read whole before any
+// handler runs; when it is larger than the body limit it is read to its end
+// without being kept and answered 413 with {"error": "http: request body too
+// large"}, and no handler runs. A multipart/form-data body is left to the handler
+// (Context::ReadForm); what the handler leaves unread is read and dropped after it.
+// A request with neither a Content-Length nor a Transfer-Encoding has no body.
 #include "pkg/errors/Error.h"
 #include "pkg/web/Context.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +57,9 @@ private:
     std::string m_prefix;
 };
 
+// Ample for every record a route takes as JSON.
+constexpr size_t kDefaultBodyLimit = 16 * 1024 * 1024;
+
 class Engine {
 public:
     Engine();
@@ -62,6 +73,7 @@ public:
     void Use(Middleware m);
     // The handler of requests that neither a route nor a middleware answered.
     void NoRoute(Handler h);
+    void SetBodyLimit(size_t bytes) { m_bodyLimit = bytes; }
     const std::vector<Route>& Routes() const { return m_routes; }
 
     // Serves on every interface; returns when serving ends (the server failed or Stop).
@@ -73,6 +85,7 @@ private:
     std::vector<Route> m_routes;
     std::vector<Middleware> m_middlewares;
     Handler m_noRoute;
+    size_t m_bodyLimit = kDefaultBodyLimit;
     std::unique_ptr<httplib::Server> m_server;
 };
 

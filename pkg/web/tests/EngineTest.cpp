@@ -1,14 +1,22 @@
 #include "pkg/web/Context.h"
 #include "pkg/web/Engine.h"
+#include "pkg/web/tests/FormPost.h"
 #include "pkg/web/tests/Serving.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
+using errorhandler::Error;
 using webtest::Serving;
 
 TEST(WebEngine, RoutesGroupsMiddlewaresAndRecovery)
@@ -62,4 +70,209 @@ TEST(WebEngine, APortInUseMakesServingFail)
     t.join();
     EXPECT_TRUE(failed);
     EXPECT_TRUE(ended.get());
+}
+
+namespace {
+
+// What a form handler received.
+struct FormSeen {
+    std::mutex mutex;
+    std::vector<std::string> parts;  // name/filename of every part
+    std::string data;                // content of the wanted parts
+    std::string body;                // Body() as the handler saw it
+    std::string error;               // of ReadForm
+    int calls = 0;
+};
+
+// An engine with a 1 KiB body limit and three routes, served, and one client
+// whose connection is kept for every request (a refused or unread body must
+// leave it usable).
+struct BodyRoutes {
+    web::Engine engine;
+    FormSeen seen;
+    std::atomic<int> echoed{0};
+    std::unique_ptr<Serving> serving;
+    std::unique_ptr<httplib::Client> cli;
+
+    BodyRoutes()
+    {
+        web::SetMode(web::Mode::Release);
+        engine.SetBodyLimit(1024);
+        engine.Handle("PUT", "/echo", [this](web::Context& c) {
+            ++echoed;
+            c.Data(200, "text/plain", std::to_string(c.Body().size()) + ":" + c.Body().substr(0, 8));
+        });
+        // Takes the parts named "file" and no more than 200 000 bytes of them.
+        engine.Handle("POST", "/form", [this](web::Context& c) {
+            std::lock_guard<std::mutex> lock(seen.mutex);
+            ++seen.calls;
+            seen.body = c.Body();
+            Error e = c.ReadForm(
+                [&](const web::FormPart& p) {
+                    seen.parts.push_back(p.name + "/" + p.filename);
+                    return p.name == "file";
+                },
+                [&](std::string_view piece) {
+                    seen.data.append(piece);
+                    return seen.data.size() < 200000;
+                });
+            seen.error = e.Text();
+            Error again = c.ReadForm([](const web::FormPart&) { return true; }, [](std::string_view) { return true; });
+            c.Data(e ? 400 : 200, "text/plain", again.Text());
+        });
+        engine.Handle("POST", "/ignore", [](web::Context& c) { c.Data(200, "text/plain", "ignored"); });
+        serving = std::make_unique<Serving>(engine);
+        cli = std::make_unique<httplib::Client>("127.0.0.1", serving->port);
+        cli->set_keep_alive(true);
+    }
+};
+
+// Sends a request as written and reads the reply until the server closes.
+std::string Exchange(int port, const std::string& request)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    timeval patience{30, 0};  // a hang fails the test instead of stalling it
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof(patience));
+    std::string reply;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
+        send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+        char buf[4096];
+        for (ssize_t n; (n = recv(fd, buf, sizeof(buf), 0)) > 0;) reply.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return reply;
+}
+
+std::string Letters(size_t n)
+{
+    std::string s(n, 'a');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
+    return s;
+}
+
+}  // namespace
+
+TEST(WebEngine, BodiesAreReadWithinTheLimitAndLargerOnesAnswered413)
+{
+    BodyRoutes s;
+    ASSERT_TRUE(s.serving->ready);
+    httplib::Client& cli = *s.cli;
+    std::atomic<int>& echoed = s.echoed;
+
+    struct Case {
+        const char* what;
+        size_t size;
+        bool chunked;  // sent without a length
+        int status;
+    };
+    const Case cases[] = {
+        {"at the limit", 1024, false, 200},
+        {"one byte more", 1025, false, 413},
+        {"much more", 5 * 1024 * 1024, false, 413},
+        {"chunked, at the limit", 1024, true, 200},
+        {"chunked, more", 300 * 1024, true, 413},
+        {"empty", 0, false, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string body = Letters(c.size);
+        int before = echoed;
+        auto chunks = [&](size_t offset, httplib::DataSink& sink) {
+            if (offset >= body.size()) {
+                sink.done();
+                return true;
+            }
+            return sink.write(body.data() + offset, std::min<size_t>(1000, body.size() - offset));
+        };
+        httplib::Result r = c.chunked ? cli.Put("/echo", chunks, "application/json") : cli.Put("/echo", body, "application/json");
+        ASSERT_TRUE(r) << httplib::to_string(r.error());
+        EXPECT_EQ(r->status, c.status);
+        if (c.status == 200) {
+            EXPECT_EQ(r->body, std::to_string(c.size) + ":" + body.substr(0, 8));
+            EXPECT_EQ(echoed, before + 1);
+        } else {
+            EXPECT_EQ(r->body, "{\"error\":\"http: request body too large\"}");
+            EXPECT_EQ(r->get_header_value("Content-Type"), "application/json; charset=utf-8");
+            EXPECT_EQ(echoed, before) << "no handler runs for a refused body";
+        }
+    }
+
+    // Neither a length nor a transfer coding: no body, and none is waited for.
+    std::string reply = Exchange(s.serving->port, "PUT /echo HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+    ASSERT_GE(reply.size(), 6u);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
+    EXPECT_EQ(reply.substr(reply.size() - 6), "\r\n\r\n0:") << reply;
+}
+
+TEST(WebEngine, FormsAreStreamedToTheHandlerWhateverTheirSize)
+{
+    BodyRoutes s;
+    ASSERT_TRUE(s.serving->ready);
+    httplib::Client& cli = *s.cli;
+    FormSeen& seen = s.seen;
+
+    // Far beyond the body limit; the handler takes the file part and no field.
+    std::string content = Letters(150000);
+    httplib::MultipartFormDataItems items = {{"field", "value", "", ""}, {"file", content, "a.zip", "application/zip"}};
+    auto r = cli.Post("/form", items);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body, "http: the request body was read already");
+    {
+        std::lock_guard<std::mutex> lock(seen.mutex);
+        EXPECT_EQ(seen.parts, (std::vector<std::string>{"field/", "file/a.zip"}));
+        EXPECT_EQ(seen.data, content);
+        EXPECT_EQ(seen.body, "");
+        EXPECT_EQ(seen.error, "");
+        seen.parts.clear();
+        seen.data.clear();
+    }
+
+    // A handler that takes no more than it wants: the rest is dropped, the reply stands.
+    webtest::FileUpload big{"file", "big.zip", 3 * 1024 * 1024, [](uint64_t off, char* out, size_t n) {
+                                for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>('a' + (off + i) % 26);
+                            }};
+    r = webtest::PostFile(cli, "/form", big);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    {
+        std::lock_guard<std::mutex> lock(seen.mutex);
+        EXPECT_GE(seen.data.size(), 200000u);
+        EXPECT_LT(seen.data.size(), 1024u * 1024u);
+        EXPECT_EQ(seen.data.substr(0, 26), Letters(26));
+        seen.data.clear();
+    }
+
+    // A form no handler reads, and a form to a route that reads a body: both
+    // are read to their end and dropped, and the connection goes on.
+    EXPECT_EQ(webtest::PostFile(cli, "/ignore", big)->body, "ignored");
+    auto echo = cli.Put("/echo", items);
+    ASSERT_TRUE(echo);
+    EXPECT_EQ(echo->body, "0:");
+    EXPECT_EQ(cli.Put("/echo", "{}", "application/json")->body, "2:{}");
+
+    // A body that is no form, and a form cut off midway.
+    auto plain = cli.Post("/form", "{}", "application/json");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->status, 400);
+    {
+        std::lock_guard<std::mutex> lock(seen.mutex);
+        EXPECT_EQ(seen.error, "http: request Content-Type isn't multipart/form-data");
+    }
+    webtest::FileUpload cut = big;
+    cut.cutAt = 1024 * 1024;
+    httplib::Client other("127.0.0.1", s.serving->port);
+    EXPECT_FALSE(webtest::PostFile(other, "/form", cut));
+    for (int i = 0; i < 200; ++i) {
+        std::lock_guard<std::mutex> lock(seen.mutex);
+        if (seen.calls == 4) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::lock_guard<std::mutex> lock(seen.mutex);
+    EXPECT_EQ(seen.calls, 4);
+    EXPECT_EQ(seen.error, "http: the multipart form was not received whole");
 }

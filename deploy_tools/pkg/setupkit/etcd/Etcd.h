@@ -1,7 +1,9 @@
 #pragma once
 // The panel's etcd access: the settings file install/setup_info/etcd.json and the
 // per-call operations (each reads the settings afresh, makes a client, performs
-// one read or write and closes the client).
+// one read or write and closes the client). The clients share one etcd login per
+// endpoint set and user (see pkg/etcd/Client.h), so a call logs in only when no
+// token is held for the settings' password or etcd refused the one held.
 #include "pkg/errors/Error.h"
 #include "pkg/etcd/Client.h"
 
@@ -53,7 +55,8 @@ Result<std::vector<::etcd::KeyValue>> GetKVWithPrefixFromEtcd(const std::string&
 Error PutToEtcd(const std::string& key, const std::string& value);
 Result<std::string> GetStringFromEtcdInstallPlatform(const std::string& name);
 Result<std::string> GetStringFromEtcdRuntimeGlobal(const std::string& name);
-// Reads the settings and makes (then closes) a client; errors are logged through the logger.
+// Reads the settings and makes (then closes) a client; errors are logged through the
+// logger. While a token is held for the settings' password, nothing is sent to etcd.
 Error CheckEtcdExist(logging::Logger& logger);
 
 }  // namespace setupkit::etcd

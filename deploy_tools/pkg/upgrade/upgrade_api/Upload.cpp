@@ -7,11 +7,10 @@
 #include "pkg/web/Bind.h"
 #include "pkg/web/Context.h"
 
-#include <httplib.h>
-
 #include <cerrno>
-#include <fcntl.h>
+#include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,39 +47,138 @@ Result<std::string> getUnZipPath(const std::string& folder)
     return dir.value + "/client/" + folder;
 }
 
+// The uploaded file on its way in: written to a temporary file beside its
+// destination and moved there only when the whole body has arrived, so that a
+// cut or refused upload leaves the previous one as it was.
+class IncomingFile {
+public:
+    IncomingFile() = default;
+    IncomingFile(const IncomingFile&) = delete;
+    IncomingFile& operator=(const IncomingFile&) = delete;
+    ~IncomingFile()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+        if (!m_temp.empty()) ::unlink(m_temp.c_str());
+    }
+
+    Error Open(const std::string& destination)
+    {
+        m_destination = destination;
+        std::string temp = fs::path(destination).parent_path().string() + "/.upload-XXXXXX";
+        m_fd = ::mkstemp(temp.data());
+        if (m_fd < 0) {
+            Error e = errorhandler::SysError("open", temp, errno);
+            AdminLogger().ErrErrf("create file \"%s\" failed", e, destination);
+            return e;
+        }
+        m_temp = temp;
+        m_buffer.reserve(kBufferSize);
+        return {};
+    }
+
+    // False once a write failed (the error is kept).
+    bool Write(std::string_view piece)
+    {
+        m_buffer.append(piece);
+        if (m_buffer.size() >= kBufferSize) Flush();
+        return !m_err;
+    }
+
+    Error Commit()
+    {
+        Flush();
+        if (!m_err) {
+            int rc = ::close(m_fd);
+            m_fd = -1;
+            if (rc != 0) Fail(errorhandler::SysError("close", m_temp, errno));
+        }
+        if (!m_err && ::rename(m_temp.c_str(), m_destination.c_str()) != 0) {
+            Fail(errorhandler::SysError("rename", m_destination, errno));
+        }
+        if (m_err) return m_err;
+        m_temp.clear();
+        return {};
+    }
+
+    Error Err() const { return m_err; }
+
+private:
+    static constexpr size_t kBufferSize = 256 * 1024;
+    void Fail(Error e)
+    {
+        AdminLogger().ErrErr("copy failed", e);
+        m_err = std::move(e);
+    }
+    void Flush()
+    {
+        if (!m_err && !m_buffer.empty()) {
+            if (Error e = setupkit::filesystem::WriteAll(m_fd, m_buffer, m_temp)) Fail(e);
+        }
+        m_buffer.clear();
+    }
+
+    int m_fd = -1;
+    std::string m_temp, m_destination, m_buffer;
+    Error m_err;
+};
+
+// A reply that ends the upload.
+struct Refusal {
+    int status = 0;
+    Error err;
+};
+
 void Upload(web::Context& c, const std::string& folder)
 {
     auto& log = AdminLogger();
-    const httplib::Request& req = c.Request();
-    if (!req.is_multipart_form_data() || !req.has_file("file_data")) {
-        Error e = Error::New("http: no such file");
-        log.ErrErr("c.FormFile", e);
-        c.ErrorObject(400, e.Text());
+    IncomingFile file;
+    std::string saved;
+    bool found = false;
+    Refusal refusal;
+    auto refuse = [&](int status, Error e) {
+        refusal = {status, std::move(e)};
+        return false;
+    };
+    auto onPart = [&](const web::FormPart& part) {
+        if (part.name != "file_data" || found || refusal.err) return false;
+        found = true;
+        // Only the last component of the name the client gives.
+        std::string name = part.filename;
+        if (size_t cut = name.find_last_of("/\\"); cut != std::string::npos) name = name.substr(cut + 1);
+        if (!setupkit::filesystem::IsPlainName(name)) {
+            Error e = Error::New("the uploaded file has no usable name");
+            log.ErrErr("c.FormFile", e);
+            return refuse(400, e);
+        }
+        auto root = setupkit::filesystem::GetWorkSpacePath();
+        if (root.err) {
+            log.ErrErr("filesystem.GetWorkSpacePath", root.err);
+            return refuse(500, root.err);
+        }
+        saved = root.value + "/install/upgrade/upload_file/" + name;
+        if (Error e = file.Open(saved)) {
+            log.ErrErr("saveFile", e);
+            return refuse(500, e);
+        }
+        return true;
+    };
+    auto onData = [&](std::string_view piece) {
+        if (file.Write(piece)) return true;
+        log.ErrErr("saveFile", file.Err());
+        return refuse(500, file.Err());
+    };
+    Error formErr = c.ReadForm(onPart, onData);
+    if (!formErr && !refusal.err && !found) formErr = Error::New("http: no such file");
+    if (formErr) {
+        log.ErrErr("c.FormFile", formErr);
+        c.ErrorObject(400, formErr.Text());
         return;
     }
-    httplib::MultipartFormData file = req.get_file_value("file_data");
-    // Only the last component of the name the client gives.
-    std::string name = file.filename;
-    if (size_t cut = name.find_last_of("/\\"); cut != std::string::npos) name = name.substr(cut + 1);
-    if (!setupkit::filesystem::IsPlainName(name)) {
-        Error e = Error::New("the uploaded file has no usable name");
-        log.ErrErr("c.FormFile", e);
-        c.ErrorObject(400, e.Text());
+    if (refusal.err) {
+        c.ErrorObject(refusal.status, refusal.err.Text());
         return;
     }
-    auto root = setupkit::filesystem::GetWorkSpacePath();
-    if (root.err) {
-        log.ErrErr("filesystem.GetWorkSpacePath", root.err);
-        c.ErrorObject(500, root.err.Text());
-        return;
-    }
-    std::string saved = root.value + "/install/upgrade/upload_file/" + name;
-    if (Error e = deleteFile(saved)) {
-        log.ErrErr("deleteFile path:" + saved, e);
-        c.ErrorObject(500, e.Text());
-        return;
-    }
-    if (Error e = saveFile(file.content, saved)) {
+    if (Error e = file.Commit()) {
         log.ErrErr("saveFile", e);
         c.ErrorObject(500, e.Text());
         return;
@@ -163,37 +261,6 @@ Error clearDir(const std::string& folder)
         }
     }
     return {};
-}
-
-Error deleteFile(const std::string& path)
-{
-    struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT) return {};
-        Error e = errorhandler::SysError("stat", path, errno);
-        AdminLogger().ErrErr("os.Stat path:" + path, e);
-        return e;
-    }
-    if (::unlink(path.c_str()) != 0) {
-        Error e = errorhandler::SysError("remove", path, errno);
-        AdminLogger().ErrErr("os.Remove path:" + path, e);
-        return e;
-    }
-    return {};
-}
-
-Error saveFile(const std::string& bytes, const std::string& path)
-{
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-        Error e = errorhandler::SysError("open", path, errno);
-        AdminLogger().ErrErrf("create file \"%s\" failed", e, path);
-        return e;
-    }
-    Error err = setupkit::filesystem::WriteAll(fd, bytes, path);
-    if (::close(fd) != 0 && !err) err = errorhandler::SysError("close", path, errno);
-    if (err) AdminLogger().ErrErr("copy failed", err);
-    return err;
 }
 
 void uploadClientConfig(web::Context& c) { Upload(c, "client_config"); }

@@ -3,6 +3,10 @@
 // templates) and their checks. An upload keeps the archive in
 // install/upgrade/upload_file and unpacks it into its kind's folder below
 // install/upgrade/supported_version/<version>/client, which it empties first.
+// The archive is streamed from the request to a temporary file beside its place
+// there and moved into place only when the request arrived whole, so memory stays
+// flat whatever its size, and a cut or refused upload leaves the previous
+// archive and its unpacked folder as they were.
 #include "pkg/errors/Error.h"
 
 #include <string>
@@ -17,10 +21,6 @@ using errorhandler::Error;
 
 // Removes everything inside the folder and keeps the folder; a missing folder is no error.
 Error clearDir(const std::string& folder);
-// Removes the file when it exists.
-Error deleteFile(const std::string& path);
-// Writes the bytes to a new or truncated file.
-Error saveFile(const std::string& bytes, const std::string& path);
 
 void uploadClientConfig(web::Context& c);
 void uploadServerConfig(web::Context& c);

@@ -4,6 +4,7 @@
 
 #include "kel/database.h"
 #include "kel/exception.h"
+#include "kel/json.h"
 #include "kel/log.h"
 #include "kel/string.h"
 
@@ -40,6 +41,61 @@ int64_t QueryFirstInt64(const CUpgradeDatabase2024::ConnectionPtr& connection, c
     db.InitializeSQL(sql);
     CRecordsetWrapper rs(db.ExecuteSQLResult());
     return rs.GetInt64FieldByIndex(0);
+}
+
+constexpr int32_t kUnsupportedConversionMethod = static_cast<int32_t>(0xA4C00002);
+// Stored lookup values and lookup class ids are padded to this width in the key.
+constexpr size_t kLookupKeyWidth = 12;
+
+[[noreturn]] void FailProperty(const char* function, const std::string& text, int32_t code)
+{
+    KEL_LOG_ERROR(function, text, code);
+    throw CKELException(code, text + KELHrText(code));
+}
+
+// A decimal number as SQL reads it: an optional sign, digits with at most one
+// point, an optional exponent.
+bool IsSqlNumber(const std::string& v)
+{
+    size_t i = 0;
+    if (i < v.size() && (v[i] == '-' || v[i] == '+')) ++i;
+    size_t digits = 0;
+    bool point = false;
+    for (; i < v.size(); ++i) {
+        if (v[i] >= '0' && v[i] <= '9') {
+            ++digits;
+        } else if (v[i] == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return false;
+    if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
+        ++i;
+        if (i < v.size() && (v[i] == '-' || v[i] == '+')) ++i;
+        const size_t start = i;
+        while (i < v.size() && v[i] >= '0' && v[i] <= '9') ++i;
+        if (i == start) return false;
+    }
+    return i == v.size();
+}
+
+// A mapping-file value that goes into the statement as it stands.
+const std::string& UnquotedValue(const char* function, const std::string& value)
+{
+    if (!IsSqlNumber(value) && CStringHelper::StringCompare(value, "NULL", false) != 0)
+        FailProperty(function, "invalid SQL number: [" + value + "]", KELCode::GeneralFailure);
+    return value;
+}
+
+// "0" characters that bring a text to the key width.
+std::string KeyPadding(const char* function, const std::string& text)
+{
+    if (text.size() > kLookupKeyWidth)
+        FailProperty(function, "lookup value longer than " + std::to_string(kLookupKeyWidth) + " characters:[" + text + "]",
+                     KELCode::GeneralFailure);
+    return std::string(kLookupKeyWidth - text.size(), '0');
 }
 
 }  // namespace
@@ -245,6 +301,106 @@ void CUpgradeDatabase2024::RebaseSequence(const ConnectionPtr& connection, const
         db.InitializeSQL(sql);
         db.ExecuteSQL();
     }
+}
+
+std::string CUpgradeDatabase2024::BuildPropertySQL(const ConnectionPtr& connection, const std::string& alias,
+                                                   const std::shared_ptr<CJsonObject>& property,
+                                                   const PropertySqlForm& form)
+{
+    if (!property) FailProperty(form.function, "no property item", KELCode::GeneralFailure);
+    const CJsonObject& item = *property;
+    const std::string method = item.GetStringValue("conversion_method");
+    const std::string toType = item.GetStringValue("to_property_type");
+
+    auto quote = [&](const std::string& v) {
+        std::string text = form.textPrefix;
+        for (char c : v) {
+            text += c;
+            if (c == '\'') text += '\'';
+        }
+        return text + "'";
+    };
+    auto column = [&]() { return CSqlIdentifier::Check(alias) + "." + CSqlIdentifier::Check(item.GetStringValue("from_field")); };
+    auto is = [&](const char* keyword) { return CStringHelper::StringCompare(keyword, method, false) == 0; };
+
+    if (is("none")) {
+        const std::string c = column();
+        if (!form.castNone) return c;
+        const std::string fromType = item.GetStringValue("from_property_type");
+        if (fromType == toType) return c;
+        if (IsStringProperty(connection, fromType) && IsNumericProperty(connection, toType))
+            return "CAST(" + c + " AS numeric)";
+        if (IsNumericProperty(connection, fromType) && IsStringProperty(connection, toType))
+            return "CAST(" + c + " AS VARCHAR)";
+        return c;
+    }
+    if (is("lookup")) {
+        const std::string c = column();
+        const auto entries = GetJsonObjectList(item, "lookup_map");
+        const auto [hasClassId, classId] = item.GetPropertyInt32Value("lookup_class_id");
+        std::string sql = "CASE ";
+        if (hasClassId) {
+            const std::string k = std::to_string(classId);
+            for (const auto& entry : entries) {
+                const std::string v = entry->GetStringValue("from_value");
+                const std::string key = KeyPadding(form.function, v) + v + KeyPadding(form.function, k) + k;
+                sql += " WHEN " + c + "=" + quote(key) + " THEN " + quote(entry->GetStringValue("to_value"));
+            }
+        } else {
+            const bool textual = IsStringProperty(connection, item.GetStringValue("from_property_type"));
+            for (const auto& entry : entries) {
+                const std::string v = entry->GetStringValue("from_value");
+                sql += " WHEN " + c + "=" + (textual ? quote(v) : UnquotedValue(form.function, v)) + " THEN " +
+                       quote(entry->GetStringValue("to_value"));
+            }
+        }
+        const auto [hasDefault, defaultValue] = item.GetPropertyStringValue("default_value");
+        if (hasDefault)
+            sql += " ELSE " + quote(defaultValue);
+        else
+            sql += " WHEN " + c + " is NULL THEN NULL ELSE " + quote("");
+        return sql + " END";
+    }
+    if (is("map")) {
+        const std::string c = column();
+        const bool fromText = IsStringProperty(connection, item.GetStringValue("from_property_type"));
+        const bool toText = IsStringProperty(connection, toType);
+        std::string sql = "CASE ";
+        for (const auto& entry : GetJsonObjectList(item, "value_map")) {
+            std::string oldValue = GetBoolLiteral(entry->GetStringValue("from_value"));
+            oldValue = fromText ? quote(oldValue) : UnquotedValue(form.function, oldValue);
+            const std::string w = entry->GetStringValue("to_value");
+            std::string newValue = GetBoolLiteral(toText ? quote(w) : w);
+            if (!toText) UnquotedValue(form.function, newValue);
+            sql += " WHEN " + c + "=" + oldValue + " THEN " + newValue;
+        }
+        const auto [hasDefault, defaultValue] = item.GetPropertyStringValue("default_value");
+        if (hasDefault && !defaultValue.empty()) {
+            if (toText) {
+                sql += " ELSE " + quote(defaultValue);
+            } else if (IsBoolProperty(connection, toType)) {
+                DBVariantValue value;
+                CDBVariantHelper::StringToVariant(defaultValue, DBVT_BOOL, value);
+                sql += " ELSE " + GetBoolLiteral(CDBVariantHelper::VariantToBool(value) ? "$true" : "$false");
+            } else {
+                sql += " ELSE " + UnquotedValue(form.function, defaultValue);
+            }
+        } else {
+            sql += " WHEN " + c + " is NULL THEN NULL ELSE NULL";
+        }
+        return sql + " END";
+    }
+    if (is("fixed_value")) {
+        const std::string v = item.GetStringValue("fixed_value");
+        if (IsStringProperty(connection, toType)) return GetBoolLiteral(quote(v));
+        return UnquotedValue(form.function, GetBoolLiteral(v));
+    }
+    if (is("class_mapping"))
+        return "(SELECT internal_name FROM U_CLASS_MAPPING ucm WHERE ucm.source_class_id=" + column() + ")";
+    if (is("middletable")) return "m." + CSqlIdentifier::Check(item.GetStringValue("from_property"));
+
+    FailProperty(form.function, "Can not supoort  conversion method.conversion_method:" + method,
+                 kUnsupportedConversionMethod);
 }
 
 void CUpgradeDatabase2024::NotAvailableYet(const char* operation)

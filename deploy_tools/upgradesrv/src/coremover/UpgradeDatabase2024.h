@@ -7,7 +7,8 @@
 //
 // Names of tables, columns, sequences and indexes are pasted into statements
 // unquoted and in the letter case given, after a check of their plain form
-// (CSqlIdentifier); values are bound or quoted.
+// (CSqlIdentifier); the 2024 database's name and user are quoted when they are
+// not plain. Values are bound, quoted, or checked as numbers.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -216,6 +217,20 @@ protected:
     // re-base statements after it, on the same statement object.
     static void RebaseSequence(const ConnectionPtr& connection, const std::string& nextValueQuery, int64_t value,
                                const std::vector<std::string>& rebase);
+
+    // What GeneratePropertySQL writes differently per database.
+    struct PropertySqlForm {
+        const char* textPrefix;  // opens a text literal: "N'" or "'"
+        bool castNone;           // "none" casts between text-like and numeric types
+        const char* function;    // the operation named in the error record
+    };
+    // The expression of one completed property item of a mapping file, read
+    // through `alias` (the 2024 table) and "m" (the middle table). Mapping-file
+    // values that stand unquoted must be numbers (or NULL) and names plain
+    // identifiers; anything else ends with an error record and 0xA4C00001.
+    // An unknown "conversion_method" ends with 0xA4C00002.
+    std::string BuildPropertySQL(const ConnectionPtr& connection, const std::string& alias,
+                                 const std::shared_ptr<CJsonObject>& property, const PropertySqlForm& form);
 
     // The operations whose statements come with the copy and history parts of
     // the layer end here until those parts are built.

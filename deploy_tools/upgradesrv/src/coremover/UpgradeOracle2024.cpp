@@ -31,10 +31,11 @@ void CUpgradeOracle2024::CreateFileClassMiddleTable(const ConnectionPtr& connect
     CreateMiddleTable(connection, tableName, MiddleTableKind::FileClass, Types());
 }
 
-std::string CUpgradeOracle2024::GeneratePropertySQL(const ConnectionPtr&, const std::string&,
-                                                    const std::shared_ptr<CJsonObject>&)
+std::string CUpgradeOracle2024::GeneratePropertySQL(const ConnectionPtr& connection, const std::string& alias,
+                                                    const std::shared_ptr<CJsonObject>& property)
 {
-    NotAvailableYet("GeneratePropertySQL");
+    static const PropertySqlForm form{"N'", false, "CUpgradeOracle2024::GeneratePropertySQL"};
+    return BuildPropertySQL(connection, alias, property, form);
 }
 
 void CUpgradeOracle2024::CreateLinkMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
@@ -73,7 +74,13 @@ std::string CUpgradeOracle2024::GetBoolLiteral(const std::string& text)
 std::string CUpgradeOracle2024::GetQualifiedTableName(const std::string&, const std::string& dbUser,
                                                       const std::string& table)
 {
-    return CSqlIdentifier::Check(dbUser) + "." + CSqlIdentifier::Check(table);
+    CSqlIdentifier::Check(table);
+    if (CSqlIdentifier::IsPlain(dbUser)) return dbUser + "." + table;
+    // Oracle keeps an unquoted user name in upper case; the quoted form must be
+    // written as it is stored.
+    std::string user = dbUser;
+    CStringHelper::ToUpper(user);
+    return CSqlIdentifier::Quote(user, CSqlIdentifier::QuoteStyle::DoubleQuotes) + "." + table;
 }
 
 std::string CUpgradeOracle2024::GetSequenceNextValueSql(const std::string& sequence)

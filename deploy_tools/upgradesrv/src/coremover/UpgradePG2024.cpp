@@ -42,10 +42,11 @@ void CUpgradePG2024::CreateFileClassMiddleTable(const ConnectionPtr& connection,
     CreateMiddleTable(connection, tableName, MiddleTableKind::FileClass, Types());
 }
 
-std::string CUpgradePG2024::GeneratePropertySQL(const ConnectionPtr&, const std::string&,
-                                                const std::shared_ptr<CJsonObject>&)
+std::string CUpgradePG2024::GeneratePropertySQL(const ConnectionPtr& connection, const std::string& alias,
+                                                const std::shared_ptr<CJsonObject>& property)
 {
-    NotAvailableYet("GeneratePropertySQL");
+    static const PropertySqlForm form{"'", true, "CUpgradePG2024::GeneratePropertySQL"};
+    return BuildPropertySQL(connection, alias, property, form);
 }
 
 void CUpgradePG2024::CreateLinkMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
@@ -83,10 +84,12 @@ std::string CUpgradePG2024::GetBoolLiteral(const std::string& text)
 std::string CUpgradePG2024::GetQualifiedTableName(const std::string&, const std::string& dbUser,
                                                   const std::string& table)
 {
-    const std::string user = Lower(CSqlIdentifier::Check(dbUser));
+    // PostgreSQL keeps an unquoted name in lower case; a quoted one must be
+    // written as it is stored.
+    const std::string user = Lower(dbUser);
     CSqlIdentifier::Check(table);
     if (user == "postgres") return "public." + table;
-    return user + "." + table;
+    return CSqlIdentifier::Quote(user, CSqlIdentifier::QuoteStyle::DoubleQuotes) + "." + table;
 }
 
 std::string CUpgradePG2024::GetSequenceNextValueSql(const std::string& sequence)

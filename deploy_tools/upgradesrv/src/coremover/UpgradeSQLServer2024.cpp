@@ -26,10 +26,11 @@ void CUpgradeSQLServer2024::CreateFileClassMiddleTable(const ConnectionPtr& conn
     CreateMiddleTable(connection, tableName, MiddleTableKind::FileClass, Types());
 }
 
-std::string CUpgradeSQLServer2024::GeneratePropertySQL(const ConnectionPtr&, const std::string&,
-                                                       const std::shared_ptr<CJsonObject>&)
+std::string CUpgradeSQLServer2024::GeneratePropertySQL(const ConnectionPtr& connection, const std::string& alias,
+                                                       const std::shared_ptr<CJsonObject>& property)
 {
-    NotAvailableYet("GeneratePropertySQL");
+    static const PropertySqlForm form{"N'", false, "CUpgradeSQLServer2024::GeneratePropertySQL"};
+    return BuildPropertySQL(connection, alias, property, form);
 }
 
 void CUpgradeSQLServer2024::CreateLinkMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
@@ -74,7 +75,8 @@ std::string CUpgradeSQLServer2024::GetBoolLiteral(const std::string& text)
 std::string CUpgradeSQLServer2024::GetQualifiedTableName(const std::string& dbName, const std::string&,
                                                          const std::string& table)
 {
-    return CSqlIdentifier::Check(dbName) + ".dbo." + CSqlIdentifier::Check(table);
+    CSqlIdentifier::Check(table);
+    return CSqlIdentifier::Quote(dbName, CSqlIdentifier::QuoteStyle::Brackets) + ".dbo." + table;
 }
 
 std::string CUpgradeSQLServer2024::GetSequenceNextValueSql(const std::string& sequence)

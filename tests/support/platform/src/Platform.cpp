@@ -63,6 +63,11 @@ std::filesystem::path MetaElementFixtures()
     return std::filesystem::path(UPGRADE_SOURCE_DIR) / "tests/fixtures/meta_elements";
 }
 
+std::filesystem::path PlatformModelFixtures()
+{
+    return std::filesystem::path(UPGRADE_SOURCE_DIR) / "tests/fixtures/platform_model";
+}
+
 // The ODBC connection text of a PostgreSQL database with the driver as the placeholder.
 static std::string OdbcText(const PgDatabase& db, const std::string& driverPlaceholder)
 {

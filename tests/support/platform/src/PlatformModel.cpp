@@ -49,12 +49,14 @@ std::string TableDdl(const std::string& table, const CMetaPropertyList& properti
 
 void CreatePlatformModel(OdbcSession& target)
 {
-    InstallMetaElements(target, MetaElementFixtures());
     std::vector<CMetaDictionary::Row> rows;
     std::vector<std::string> tableElements;
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(MetaElementFixtures()))
-        if (entry.path().extension() == ".json") files.push_back(entry.path());
+    for (const auto& folder : {MetaElementFixtures(), PlatformModelFixtures()}) {
+        InstallMetaElements(target, folder);
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().extension() == ".json") files.push_back(entry.path());
+    }
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {
         nlohmann::json doc = nlohmann::json::parse(ReadFile(file));

@@ -126,7 +126,6 @@ TEST(UpgradeDatabase2024, NamesThatAreNotPlainIdentifiersNeverReachAStatement)
         {"four-part name", [](Db& db, const Conn& c) { db.QueryCount(c, "a.b.c.d"); }},
         {"maximum column", [](Db& db, const Conn& c) { db.QueryFieldMaxValue(c, "t_part", "obj_id) from t_x --"); }},
         {"first-name table", [](Db& db, const Conn& c) { db.QueryFirstInternalName(c, "t_part;"); }},
-        {"qualified user", [](Db& db, const Conn&) { db.GetQualifiedTableName("D;", "old24;", "t_part"); }},
         {"qualified table", [](Db& db, const Conn&) { db.GetQualifiedTableName("D", "old24", "t_part x"); }},
         {"next value", [](Db& db, const Conn&) { db.GetSequenceNextValueSql("seq')"); }},
         {"file type alias", [](Db& db, const Conn&) { db.GetFileTypeSql("f.x"); }},
@@ -150,10 +149,63 @@ TEST(UpgradeDatabase2024, NamesThatAreNotPlainIdentifiersNeverReachAStatement)
             EXPECT_EQ(log.Records()[0].key, "errormsg");
         }
     }
-    // The SQL Server database name is part of its qualified names.
-    auto sqlServer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(DBTYPE_SQLSERVER);
-    EXPECT_THROW(sqlServer->GetQualifiedTableName("D]; --", "u", "T"), CKELException);
-    EXPECT_EQ(sqlServer->GetQualifiedTableName("PLM_2024", "u;", "T"), "PLM_2024.dbo.T");  // the user is not used
+}
+
+// The 2024 database's name (SQL Server) and user (Oracle, PostgreSQL) are the
+// installation's: a plain one is written as it is, any other quoted in the
+// dialect's form, as the database stores it. Only names no database can hold
+// are refused.
+TEST(UpgradeDatabase2024, QualifiedNamesQuoteThe2024DatabaseNameAndUserWhenNotPlain)
+{
+    struct Case {
+        DBType type;
+        std::string dbName;
+        std::string dbUser;
+        std::string expected;  // empty: refused
+    };
+    const std::vector<Case> cases = {
+        {DBTYPE_SQLSERVER, "PLM_2024", "u;", "PLM_2024.dbo.T"},  // the user is not used
+        {DBTYPE_SQLSERVER, "PLM-2024", "u", "[PLM-2024].dbo.T"},
+        {DBTYPE_SQLSERVER, "2024plm", "u", "[2024plm].dbo.T"},
+        {DBTYPE_SQLSERVER, "D]; DROP TABLE t; --", "u", "[D]]; DROP TABLE t; --].dbo.T"},
+        {DBTYPE_SQLSERVER, "", "u", ""},
+        {DBTYPE_SQLSERVER, "PLM\n2024", "u", ""},
+        {DBTYPE_ORACLE, "D", "Old24", "Old24.T"},
+        {DBTYPE_ORACLE, "D", "plm$24", "\"PLM$24\".T"},
+        {DBTYPE_ORACLE, "D", "PLM#24", "\"PLM#24\".T"},
+        {DBTYPE_ORACLE, "D", "a\"b", "\"A\"\"B\".T"},
+        {DBTYPE_ORACLE, "D", "", ""},
+        {DBTYPE_POSTGRESQL, "D", "OLD24", "old24.T"},
+        {DBTYPE_POSTGRESQL, "D", "PLM-2024", "\"plm-2024\".T"},
+        {DBTYPE_POSTGRESQL, "D", "1plm", "\"1plm\".T"},
+        {DBTYPE_POSTGRESQL, "D", "x\"; DROP TABLE t; --", "\"x\"\"; drop table t; --\".T"},
+        {DBTYPE_POSTGRESQL, "D", "a\tb", ""},
+        {DBTYPE_POSTGRESQL, "D", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " [" + c.dbName + "] [" + c.dbUser + "]");
+        auto db = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(c.type);
+        if (c.expected.empty()) {
+            EXPECT_EQ(testsupport::CodeOf([&] { db->GetQualifiedTableName(c.dbName, c.dbUser, "T"); }),
+                      KELCode::GeneralFailure);
+            continue;
+        }
+        const std::string name = db->GetQualifiedTableName(c.dbName, c.dbUser, "T");
+        EXPECT_EQ(name, c.expected);
+        // The counts take such a name as it is given back.
+        auto conn = CRecordingConnection::Create(c.type);
+        conn->PushResult({"count"}, {{int64_t(4)}});
+        EXPECT_EQ(db->QueryCount(conn, name), 4);
+        EXPECT_EQ(conn->Texts(), (std::vector<std::string>{"SELECT count(*) from " + c.expected}));
+    }
+    // A quoted part must be whole: what follows its closing mark is a dot.
+    auto pg = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(DBTYPE_POSTGRESQL);
+    for (const char* bad : {"\"a\"x.T", "\"a.T", "\"\".T", "[a]].T", "\"a\nb\".T"}) {
+        SCOPED_TRACE(bad);
+        auto conn = CRecordingConnection::Create(DBTYPE_POSTGRESQL);
+        EXPECT_EQ(testsupport::CodeOf([&] { pg->QueryCount(conn, bad); }), KELCode::GeneralFailure);
+        EXPECT_TRUE(conn->Statements().empty());
+    }
 }
 
 // Copies, history and property conversions come with other parts of the layer;
@@ -167,7 +219,6 @@ TEST(UpgradeDatabase2024, OperationsOfLaterPartsReportThatTheyAreNotAvailable)
         {"InsertFileClassMiddleTable", [](Db& d, const Conn& c) { d.InsertFileClassMiddleTable(c, true, "D", "u", "T", "p", "U_p"); }},
         {"InsertClassMiddleTableWithWhereSql", [](Db& d, const Conn& c) { d.InsertClassMiddleTableWithWhereSql(c, true, "D", "u", "T", "p", "U_p", "WHERE 1=1"); }},
         {"UpgradeClass", [&](Db& d, const Conn& c) { d.UpgradeClass(c, "D", "u", "T", "N", "U_p", false, none); }},
-        {"GeneratePropertySQL", [](Db& d, const Conn& c) { d.GeneratePropertySQL(c, "f", nullptr); }},
         {"InsertLinkMiddleTable", [](Db& d, const Conn& c) { d.InsertLinkMiddleTable(c, true, false, "D", "u", "T", "l", "U_a", "U_b", "U_l"); }},
         {"InsertLinkMiddleTableWithWhereSql", [](Db& d, const Conn& c) { d.InsertLinkMiddleTableWithWhereSql(c, true, false, "D", "u", "T", "l", "U_a", "U_b", "U_l", ""); }},
         {"InsertLinkMiddleTableForZeroRoleA", [](Db& d, const Conn& c) { d.InsertLinkMiddleTableForZeroRoleA(c, true, false, "D", "u", "T", "l", "a", 3, "U_b", "U_l"); }},

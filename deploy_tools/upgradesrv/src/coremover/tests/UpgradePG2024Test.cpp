@@ -214,6 +214,22 @@ TEST_F(UpgradePG2024Test, CountsAndMaximumOfA2024TableThroughItsQualifiedName)
     EXPECT_EQ(layer->QueryFieldMaxValue(conn, q, "obj_id"), 500);
 }
 
+// A 2024 user the plain form refuses still names its schema: the quoted name
+// reaches the same table.
+TEST_F(UpgradePG2024Test, A2024SchemaWithAnUnusualNameIsReachedQuoted)
+{
+    pg.Admin().Exec("CREATE SCHEMA \"plm-2024$\"");
+    pg.Admin().Exec("CREATE TABLE \"plm-2024$\".t_part (obj_id int)");
+    pg.Admin().Exec("INSERT INTO \"plm-2024$\".t_part VALUES (1), (9)");
+    pg.Admin().Exec("GRANT USAGE ON SCHEMA \"plm-2024$\" TO " + pg.TargetUser());
+    pg.Admin().Exec("GRANT SELECT ON \"plm-2024$\".t_part TO " + pg.TargetUser());
+
+    const std::string q = layer->GetQualifiedTableName(pg.Name(), "PLM-2024$", "t_part");
+    EXPECT_EQ(q, "\"plm-2024$\".t_part");
+    EXPECT_EQ(layer->QueryCount(conn, q), 2);
+    EXPECT_EQ(layer->QueryFieldMaxValue(conn, q, "obj_id"), 9);
+}
+
 TEST_F(UpgradePG2024Test, QueryFirstInternalNameGivesEmptyTextForAnEmptyTable)
 {
     Exec("CREATE TABLE t_newpart (object_id bigint, internal_name varchar(56))");

@@ -1,0 +1,11 @@
+#pragma once
+// Codes of the metadata check. They stand in the texts of its log records; a
+// difference found by a check is never thrown.
+#include <cstdint>
+
+namespace SchemaAuditCode {
+constexpr int32_t PropertyCheckError = static_cast<int32_t>(0xA4520003);
+constexpr int32_t BehaviorCheckError = static_cast<int32_t>(0xA4520004);
+constexpr int32_t ClassCheckError = static_cast<int32_t>(0xA4520005);
+constexpr int32_t LinkCheckError = static_cast<int32_t>(0xA4520006);
+}  // namespace SchemaAuditCode
