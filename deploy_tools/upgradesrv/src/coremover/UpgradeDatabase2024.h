@@ -10,7 +10,9 @@
 // (CSqlIdentifier); the 2024 database's name and user are quoted when they are
 // not plain. Values are bound, quoted, or checked as numbers.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -230,7 +232,33 @@ protected:
     std::string BuildPropertySQL(const ConnectionPtr& connection, const std::string& alias,
                                  const std::shared_ptr<CJsonObject>& property, const PropertySqlForm& form);
 
-    // The operations whose statements come with the copy and history parts of
-    // the layer end here until those parts are built.
+    // A text literal: prefix ("N'" or "'") + the text with every quote doubled + "'".
+    static std::string TextLiteral(const char* prefix, const std::string& text);
+    // Under kept ids, moves the sequence above the largest obj_id of the whole
+    // 2024 table, so that it never hands out a kept id.
+    void RebaseKeptIds(const ConnectionPtr& connection, bool keepId, const std::string& source,
+                       const std::string& sequence);
+
+    // The operations whose statements come with the history part of the layer
+    // end here until that part is built.
     [[noreturn]] static void NotAvailableYet(const char* operation);
+
+private:
+    // The class middle-table fill; whereSql, when given, follows the 2024 table.
+    void FillClassMiddleTable(const ConnectionPtr& connection, bool keepId, const std::string& dbName,
+                              const std::string& dbUser, const std::string& fromTable, const std::string& toClass,
+                              const std::string& middleTable, const std::string* whereSql);
+    // INSERT INTO toTable(identity..., to_field...) SELECT m.identity..., the
+    // property expressions FROM the 2024 table f joined to the middle table m.
+    void CopyThroughMiddleTable(const ConnectionPtr& connection, const std::string& dbName, const std::string& dbUser,
+                                const std::string& fromTable, const std::string& toTable,
+                                const std::string& middleTable, std::initializer_list<const char*> identity,
+                                bool ignoreSameId, const PropertyList& properties);
+    // One link middle-table fill: the 2024 link rows of fromAndJoins (alias l,
+    // role-B middle table b) not recorded yet, with the new object id and the
+    // role-A identity expressions given; a role-A class id restricts it to the
+    // links of that class without a role-A object.
+    void FillLinkMiddleTable(const ConnectionPtr& connection, bool roleReverse, const std::string& linkMiddleTable,
+                             const std::string& linkName, const std::string& objectId, const std::string& roleA,
+                             const std::string& fromAndJoins, std::optional<int32_t> roleAClassId);
 };
