@@ -472,6 +472,10 @@ std::string CUpgradeDatabase2024::TextLiteral(const char* prefix, const std::str
     return literal + "'";
 }
 
+void CUpgradeDatabase2024::RefreshMiddleTableStatistics(const ConnectionPtr&, const std::string&)
+{
+}
+
 void CUpgradeDatabase2024::RebaseKeptIds(const ConnectionPtr& connection, bool keepId, const std::string& source,
                                          const std::string& sequence)
 {
@@ -492,6 +496,7 @@ void CUpgradeDatabase2024::FillClassMiddleTable(const ConnectionPtr& connection,
                       TextLiteral("N'", toClass) + ", " + objectId + " FROM " + source;
     if (whereSql) sql += " " + *whereSql;
     ExecuteInTurn(connection, {sql});
+    RefreshMiddleTableStatistics(connection, middleTable);
     RebaseKeptIds(connection, keepId, source, sequence);
 }
 
@@ -541,6 +546,7 @@ void CUpgradeDatabase2024::InsertFileClassMiddleTable(const ConnectionPtr& conne
                    " vf ON f.obj_id=vf.roleB_id and f.class_id=vf.roleB_class_id LEFT JOIN U_VAULT_PATH vpm ON "
                    "vf.roleA_id=vpm.source_object_id and vf.roleA_class_id=vpm.source_class_id and "
                    "f.path=vpm.source_path) x WHERE x.location_rank=1"});
+    RefreshMiddleTableStatistics(connection, middleTable);
     RebaseKeptIds(connection, keepId, source, sequence);
 }
 
@@ -604,6 +610,7 @@ void CUpgradeDatabase2024::FillLinkMiddleTable(const ConnectionPtr& connection, 
                      (roleAClassId ? "l.rolea_id = 0 and l.rolea_class_id=? and " : "") + NotRecordedYet(middle));
     if (roleAClassId) db.AddParameter("rolea_class_id", *roleAClassId);
     db.ExecuteSQL();
+    RefreshMiddleTableStatistics(connection, middle);
 }
 
 void CUpgradeDatabase2024::InsertLinkMiddleTable(const ConnectionPtr& connection, bool keepId, bool roleReverse,

@@ -232,6 +232,11 @@ protected:
     std::string BuildPropertySQL(const ConnectionPtr& connection, const std::string& alias,
                                  const std::shared_ptr<CJsonObject>& property, const PropertySqlForm& form);
 
+    // Runs after every middle-table fill, before the copy that joins the
+    // table: what the dialect needs for the join to be planned for the rows
+    // just written. Nothing by default.
+    virtual void RefreshMiddleTableStatistics(const ConnectionPtr& connection, const std::string& middleTable);
+
     // A text literal: prefix ("N'" or "'") + the text with every quote doubled + "'".
     static std::string TextLiteral(const char* prefix, const std::string& text);
     // Under kept ids, moves the sequence above the largest obj_id of the whole

@@ -326,7 +326,8 @@ const std::vector<GoldenCase>& CopyCases()
 {
     static const std::vector<GoldenCase> cases = {
     // Class middle tables: kept ids re-base the sequence above the largest
-    // 2024 id; drawn ids come from the sequence inside the statement.
+    // 2024 id; drawn ids come from the sequence inside the statement. On
+    // PostgreSQL every fill is followed by the middle table's statistics.
     {"SQLServer InsertClassMiddleTable kept ids", SQLServer,
      [](Db& db, const Conn& c) { db.InsertClassMiddleTable(c, true, "D", "u", "T_PART", "part", "U_Part"); return None(); },
      {Max500, Next12}, "",
@@ -341,7 +342,7 @@ const std::vector<GoldenCase>& CopyCases()
     {"PG InsertClassMiddleTable kept ids", PG,
      [](Db& db, const Conn& c) { db.InsertClassMiddleTable(c, true, "D", "u", "T_PART", "part", "U_Part"); return None(); },
      {Max500, Next12}, "",
-     {"INSERT INTO U_Part (source_object_id, source_class_id, internal_name, object_id) SELECT obj_id, class_id,N'part', obj_id FROM u.T_PART",
+     {"INSERT INTO U_Part (source_object_id, source_class_id, internal_name, object_id) SELECT obj_id, class_id,N'part', obj_id FROM u.T_PART", "ANALYZE U_Part",
       "SELECT max(obj_id) from u.T_PART", "SELECT nextval('seq_id_part')", "DROP SEQUENCE seq_id_part",
       "CREATE SEQUENCE seq_id_part START WITH 501 CACHE 3"}},
     {"SQLServer InsertClassMiddleTable drawn ids", SQLServer,
@@ -355,7 +356,7 @@ const std::vector<GoldenCase>& CopyCases()
     {"PG InsertClassMiddleTable drawn ids", PG,
      [](Db& db, const Conn& c) { db.InsertClassMiddleTable(c, false, "D", "u", "T_PART", "Part", "U_Part"); return None(); },
      {}, "",
-     {"INSERT INTO U_Part (source_object_id, source_class_id, internal_name, object_id) SELECT obj_id, class_id,N'Part', nextval('seq_id_part') FROM u.T_PART"}},
+     {"INSERT INTO U_Part (source_object_id, source_class_id, internal_name, object_id) SELECT obj_id, class_id,N'Part', nextval('seq_id_part') FROM u.T_PART", "ANALYZE U_Part"}},
     // The condition follows the 2024 table; the re-base still reads the whole table.
     {"SQLServer InsertClassMiddleTableWithWhereSql", SQLServer,
      [](Db& db, const Conn& c) { db.InsertClassMiddleTableWithWhereSql(c, true, "D", "u", "T_PART", "part", "U_Part", "WHERE class_id=1002"); return None(); },
@@ -369,7 +370,7 @@ const std::vector<GoldenCase>& CopyCases()
     {"PG InsertClassMiddleTableWithWhereSql", PG,
      [](Db& db, const Conn& c) { db.InsertClassMiddleTableWithWhereSql(c, false, "D", "u", "T_PART", "part", "U_Part", ""); return None(); },
      {}, "",
-     {"INSERT INTO U_Part (source_object_id, source_class_id, internal_name, object_id) SELECT obj_id, class_id,N'part', nextval('seq_id_part') FROM u.T_PART "}},
+     {"INSERT INTO U_Part (source_object_id, source_class_id, internal_name, object_id) SELECT obj_id, class_id,N'part', nextval('seq_id_part') FROM u.T_PART ", "ANALYZE U_Part"}},
 
     // File-class middle tables: one row per file, its vault location from
     // U_VAULT_PATH, the file type from the name.
@@ -406,7 +407,7 @@ const std::vector<GoldenCase>& CopyCases()
       ",vpm.vault,vpm.virtual_disk,vpm.path,f.file_name,ROW_NUMBER() OVER (PARTITION BY f.obj_id ORDER BY CASE WHEN vpm.vault IS NULL THEN 1 ELSE 0 END,vf.roleA_id,vf.roleA_class_id,vpm.virtual_disk) AS location_rank "
       "FROM u.T_FILE f INNER JOIN u.T_VAULTFILE vf ON f.obj_id=vf.roleB_id and f.class_id=vf.roleB_class_id "
       "LEFT JOIN U_VAULT_PATH vpm ON vf.roleA_id=vpm.source_object_id and vf.roleA_class_id=vpm.source_class_id and f.path=vpm.source_path) x "
-      "WHERE x.location_rank=1"}},
+      "WHERE x.location_rank=1", "ANALYZE U_File"}},
 
     // Copies: the middle table's identity, then each property expression.
     {"SQLServer UpgradeClass", SQLServer,
@@ -454,7 +455,7 @@ const std::vector<GoldenCase>& CopyCases()
     {"PG InsertLinkMiddleTable drawn ids", PG,
      [](Db& db, const Conn& c) { db.InsertLinkMiddleTable(c, false, false, "D", "u", "T_BOM", "bom", "U_Part", "U_product", "U_BOM"); return None(); },
      {}, "",
-     {"INSERT INTO U_BOM" + kLinkColumns + kRoles + kLinkSource + "'bom',nextval('seq_id_bom'),a.object_id,a.internal_name,b.object_id,b.internal_name FROM u.T_BOM l" + kJoins + " WHERE " + kNotRecorded}},
+     {"INSERT INTO U_BOM" + kLinkColumns + kRoles + kLinkSource + "'bom',nextval('seq_id_bom'),a.object_id,a.internal_name,b.object_id,b.internal_name FROM u.T_BOM l" + kJoins + " WHERE " + kNotRecorded, "ANALYZE U_BOM"}},
     {"SQLServer InsertLinkMiddleTableWithWhereSql", SQLServer,
      [](Db& db, const Conn& c) { db.InsertLinkMiddleTableWithWhereSql(c, false, true, "D", "u", "T_BOM", "bom", "U_Part", "U_product", "U_BOM", "WHERE class_id=2001"); return None(); },
      {}, "",
@@ -468,7 +469,7 @@ const std::vector<GoldenCase>& CopyCases()
     {"PG InsertLinkMiddleTableWithWhereSql", PG,
      [](Db& db, const Conn& c) { db.InsertLinkMiddleTableWithWhereSql(c, false, false, "D", "u", "T_BOM", "bom", "U_Part", "U_product", "U_BOM", "WHERE class_id=2001"); return None(); },
      {}, "",
-     {"INSERT INTO U_BOM" + kLinkColumns + kRoles + kLinkSource + "'bom',nextval('seq_id_bom'),a.object_id,a.internal_name,b.object_id,b.internal_name FROM  (SELECT * FROM u.T_BOM WHERE class_id=2001)  l" + kJoins + " WHERE " + kNotRecorded}},
+     {"INSERT INTO U_BOM" + kLinkColumns + kRoles + kLinkSource + "'bom',nextval('seq_id_bom'),a.object_id,a.internal_name,b.object_id,b.internal_name FROM  (SELECT * FROM u.T_BOM WHERE class_id=2001)  l" + kJoins + " WHERE " + kNotRecorded, "ANALYZE U_BOM"}},
     // Zero role A: the 2024 role-A class id is bound, never pasted.
     {"SQLServer InsertLinkMiddleTableForZeroRoleA drawn ids", SQLServer,
      [](Db& db, const Conn& c) { db.InsertLinkMiddleTableForZeroRoleA(c, false, false, "D", "u", "T_BOM", "bom", "part", 1001, "U_product", "U_BOM"); return None(); },
@@ -483,7 +484,7 @@ const std::vector<GoldenCase>& CopyCases()
     {"PG InsertLinkMiddleTableForZeroRoleA kept ids", PG,
      [](Db& db, const Conn& c) { db.InsertLinkMiddleTableForZeroRoleA(c, true, false, "D", "u", "T_BOM", "bom", "part", 1001, "U_product", "U_BOM"); return None(); },
      {Max500, Next12}, "",
-     {"INSERT INTO U_BOM" + kLinkColumns + kRoles + kLinkSource + "'bom',l.obj_id,0,'part',b.object_id,b.internal_name FROM u.T_BOM l" + kJoinB + " WHERE l.rolea_id = 0 and l.rolea_class_id=? and " + kNotRecorded,
+     {"INSERT INTO U_BOM" + kLinkColumns + kRoles + kLinkSource + "'bom',l.obj_id,0,'part',b.object_id,b.internal_name FROM u.T_BOM l" + kJoinB + " WHERE l.rolea_id = 0 and l.rolea_class_id=? and " + kNotRecorded, "ANALYZE U_BOM",
       "SELECT max(obj_id) from u.T_BOM", "SELECT nextval('seq_id_bom')", "DROP SEQUENCE seq_id_bom", "CREATE SEQUENCE seq_id_bom START WITH 501 CACHE 3"},
      {"1001"}},
     // Without a destination link: kept 2024 ids, internal name "none", no sequence.
@@ -498,7 +499,7 @@ const std::vector<GoldenCase>& CopyCases()
     {"PG InsertLinkMiddleTableWithoutDestLink", PG,
      [](Db& db, const Conn& c) { db.InsertLinkMiddleTableWithoutDestLink(c, false, "D", "u", "T_BOM", "U_Part", "U_product", "U_BOM"); return None(); },
      {}, "",
-     {"INSERT INTO U_BOM" + kLinkColumns + kRoles + kLinkSource + "'none',l.obj_id,a.object_id,a.internal_name,b.object_id,b.internal_name FROM u.T_BOM l" + kJoins + " WHERE " + kNotRecorded}},
+     {"INSERT INTO U_BOM" + kLinkColumns + kRoles + kLinkSource + "'none',l.obj_id,a.object_id,a.internal_name,b.object_id,b.internal_name FROM u.T_BOM l" + kJoins + " WHERE " + kNotRecorded, "ANALYZE U_BOM"}},
     // The link copy: the six identity columns in the order the middle table holds them.
     {"SQLServer UpgradeLink", SQLServer,
      [](Db& db, const Conn& c) { db.UpgradeLink(c, "D", "u", "T_BOM", "T_NEWBOM", "U_BOM", Properties()); return None(); },
