@@ -22,6 +22,7 @@
 #include "kel/os.h"
 #include "kel/string.h"
 
+#include <functional>
 #include <unordered_set>
 
 namespace {
@@ -321,34 +322,17 @@ bool CUpgradeDataMgr2024::NeedsMigration(CUpgradeDatabase2024& layer, ElementPla
 
 void CUpgradeDataMgr2024::UpgradeClass(const std::string& configFile)
 {
-    static const char* const kFunction = "CUpgradeDataMgr2024::UpgradeClass";
-    CJsonObject config;
-    config.CreateFromFile(configFile);
-    const Meta2024Ptr meta = CMetaMgr2024::Instance().LoadClientMeta(GetMigrationState());
-    ClassPlan plan;
-    plan.fromName = config.GetStringValue("from_class");
-    const std::shared_ptr<CMetaClass2024> fromClass = meta->GetClass(plan.fromName);
-    plan.fromTable = fromClass->GetTableName();
-    const auto layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(GetHandlerContext().GetDatabaseType());
-    bool middleTableExists = false;
-    if (!NeedsMigration(*layer, plan, "fromClass:", kFunction, middleTableExists)) return;
-    PlanClass(config, meta, fromClass, plan);
-
-    const std::shared_ptr<CDBConnection> connection = GetHandlerContext().GetDatabaseConnection();
-    CTransaction transaction(GetHandlerContext().GetTransaction());
-    CPlatformCall::Check(transaction.BeginTrans(), "CTransaction::BeginTrans", kFunction);
-    if (!middleTableExists) layer->CreateClassMiddleTable(connection, plan.middleTable);
-    layer->InsertClassMiddleTable(connection, plan.keepId, plan.dbName, plan.dbUser, plan.fromTable, plan.toName,
-                                  plan.middleTable);
-    layer->UpgradeClass(connection, plan.dbName, plan.dbUser, plan.fromTable, plan.toTable, plan.middleTable,
-                        plan.ignoreSameId, plan.properties);
-    if (plan.updateCreator) layer->UpdateCreatorAndModifier(connection, plan.toTable, plan.personTable);
-    CPlatformCall::Check(transaction.CommitTrans(), "CTransaction::CommitTrans", kFunction);
+    MigrateClass(configFile, false);
 }
 
 void CUpgradeDataMgr2024::UpgradeFile(const std::string& configFile)
 {
-    static const char* const kFunction = "CUpgradeDataMgr2024::UpgradeFile";
+    MigrateClass(configFile, true);
+}
+
+void CUpgradeDataMgr2024::MigrateClass(const std::string& configFile, bool fileClass)
+{
+    const char* const function = fileClass ? "CUpgradeDataMgr2024::UpgradeFile" : "CUpgradeDataMgr2024::UpgradeClass";
     CJsonObject config;
     config.CreateFromFile(configFile);
     const Meta2024Ptr meta = CMetaMgr2024::Instance().LoadClientMeta(GetMigrationState());
@@ -358,19 +342,28 @@ void CUpgradeDataMgr2024::UpgradeFile(const std::string& configFile)
     plan.fromTable = fromClass->GetTableName();
     const auto layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(GetHandlerContext().GetDatabaseType());
     bool middleTableExists = false;
-    if (!NeedsMigration(*layer, plan, "fromClass:", kFunction, middleTableExists)) return;
+    if (!NeedsMigration(*layer, plan, "fromClass:", function, middleTableExists)) return;
     PlanClass(config, meta, fromClass, plan);
 
     const std::shared_ptr<CDBConnection> connection = GetHandlerContext().GetDatabaseConnection();
-    if (!middleTableExists) layer->CreateFileClassMiddleTable(connection, plan.middleTable);
-    CTransaction transaction(GetHandlerContext().GetTransaction());
-    CPlatformCall::Check(transaction.BeginTrans(), "CTransaction::BeginTrans", kFunction);
-    layer->InsertFileClassMiddleTable(connection, plan.keepId, plan.dbName, plan.dbUser, plan.fromTable, plan.toName,
-                                      plan.middleTable);
-    layer->UpgradeFile(connection, plan.dbName, plan.dbUser, plan.fromTable, plan.toTable, plan.middleTable,
-                       plan.properties);
-    if (plan.updateCreator) layer->UpdateCreatorAndModifier(connection, plan.toTable, plan.personTable);
-    CPlatformCall::Check(transaction.CommitTrans(), "CTransaction::CommitTrans", kFunction);
+    // A file class's middle table is created before the transaction: it
+    // stays when the copy fails, and the next run fills it.
+    if (fileClass && !middleTableExists) layer->CreateFileClassMiddleTable(connection, plan.middleTable);
+    InTransaction(function, [&] {
+        if (fileClass) {
+            layer->InsertFileClassMiddleTable(connection, plan.keepId, plan.dbName, plan.dbUser, plan.fromTable,
+                                              plan.toName, plan.middleTable);
+            layer->UpgradeFile(connection, plan.dbName, plan.dbUser, plan.fromTable, plan.toTable, plan.middleTable,
+                               plan.properties);
+        } else {
+            if (!middleTableExists) layer->CreateClassMiddleTable(connection, plan.middleTable);
+            layer->InsertClassMiddleTable(connection, plan.keepId, plan.dbName, plan.dbUser, plan.fromTable,
+                                          plan.toName, plan.middleTable);
+            layer->UpgradeClass(connection, plan.dbName, plan.dbUser, plan.fromTable, plan.toTable, plan.middleTable,
+                                plan.ignoreSameId, plan.properties);
+        }
+        if (plan.updateCreator) layer->UpdateCreatorAndModifier(connection, plan.toTable, plan.personTable);
+    });
 }
 
 void CUpgradeDataMgr2024::UpgradeLink(const std::string& configFile)
@@ -393,32 +386,39 @@ void CUpgradeDataMgr2024::UpgradeLink(const std::string& configFile)
         zeroRoleA.emplace_back(static_cast<int32_t>(meta->GetClass(fromClass)->GetClassId()), toClass);
 
     const std::shared_ptr<CDBConnection> connection = GetHandlerContext().GetDatabaseConnection();
+    InTransaction(kFunction, [&] {
+        if (!middleTableExists) layer->CreateLinkMiddleTable(connection, plan.middleTable);
+        // A role class without a middle table (no rows, or its step has not
+        // run) is passed over.
+        auto recorded = [&](const std::vector<std::string>& classes) {
+            std::vector<std::string> tables;
+            for (const std::string& cls : classes)
+                if (layer->ExistMiddleTableByName(connection, cls))
+                    tables.push_back(CUpgradeDatabase2024::GetMiddleTableName(cls));
+            return tables;
+        };
+        const std::vector<std::string> roleBTables = recorded(plan.roleBClasses);
+        for (const auto& [classId, toClass] : zeroRoleA)
+            for (const std::string& roleB : roleBTables)
+                layer->InsertLinkMiddleTableForZeroRoleA(connection, plan.keepId, plan.roleReverse, plan.dbName,
+                                                         plan.dbUser, plan.fromTable, plan.toName, toClass, classId,
+                                                         roleB, plan.middleTable);
+        for (const std::string& roleA : recorded(plan.roleAClasses))
+            for (const std::string& roleB : roleBTables)
+                layer->InsertLinkMiddleTable(connection, plan.keepId, plan.roleReverse, plan.dbName, plan.dbUser,
+                                             plan.fromTable, plan.toName, roleA, roleB, plan.middleTable);
+        layer->UpgradeLink(connection, plan.dbName, plan.dbUser, plan.fromTable, plan.toTable, plan.middleTable,
+                           plan.properties);
+        if (plan.updateCreator) layer->UpdateCreatorAndModifier(connection, plan.toTable, plan.personTable);
+    });
+}
+
+void CUpgradeDataMgr2024::InTransaction(const char* function, const std::function<void()>& write)
+{
     CTransaction transaction(GetHandlerContext().GetTransaction());
-    CPlatformCall::Check(transaction.BeginTrans(), "CTransaction::BeginTrans", kFunction);
-    if (!middleTableExists) layer->CreateLinkMiddleTable(connection, plan.middleTable);
-    // A role class without a middle table (no rows, or its step has not run)
-    // is passed over.
-    auto mapped = [&](const std::vector<std::string>& classes) {
-        std::vector<std::string> tables;
-        for (const std::string& cls : classes)
-            if (layer->ExistMiddleTableByName(connection, cls))
-                tables.push_back(CUpgradeDatabase2024::GetMiddleTableName(cls));
-        return tables;
-    };
-    const std::vector<std::string> roleBTables = mapped(plan.roleBClasses);
-    for (const auto& [classId, toClass] : zeroRoleA)
-        for (const std::string& roleB : roleBTables)
-            layer->InsertLinkMiddleTableForZeroRoleA(connection, plan.keepId, plan.roleReverse, plan.dbName,
-                                                     plan.dbUser, plan.fromTable, plan.toName, toClass, classId, roleB,
-                                                     plan.middleTable);
-    for (const std::string& roleA : mapped(plan.roleAClasses))
-        for (const std::string& roleB : roleBTables)
-            layer->InsertLinkMiddleTable(connection, plan.keepId, plan.roleReverse, plan.dbName, plan.dbUser,
-                                         plan.fromTable, plan.toName, roleA, roleB, plan.middleTable);
-    layer->UpgradeLink(connection, plan.dbName, plan.dbUser, plan.fromTable, plan.toTable, plan.middleTable,
-                       plan.properties);
-    if (plan.updateCreator) layer->UpdateCreatorAndModifier(connection, plan.toTable, plan.personTable);
-    CPlatformCall::Check(transaction.CommitTrans(), "CTransaction::CommitTrans", kFunction);
+    CPlatformCall::Check(transaction.BeginTrans(), "CTransaction::BeginTrans", function);
+    write();
+    CPlatformCall::Check(transaction.CommitTrans(), "CTransaction::CommitTrans", function);
 }
 
 bool CUpgradeDataMgr2024::ReadFlag(const CJsonObject& config, const std::string& key, bool absent)

@@ -31,6 +31,7 @@
 // refused statements as the database reports them. Nothing of an element that
 // fails is kept; preparation writes nothing to any database.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -149,6 +150,12 @@ protected:
     bool NeedsMigration(CUpgradeDatabase2024& layer, ElementPlan& plan, const std::string& label, const char* function,
                         bool& middleTableExists);
 
+    // Runs `write` in one transaction of the handler context, begun and then
+    // committed; an exception leaves it uncommitted, and the guard's end
+    // undoes it. A refused begin or commit is logged under `function` and
+    // thrown.
+    void InTransaction(const char* function, const std::function<void()>& write);
+
     // A boolean member of a mapping file; `absent` when it is missing or null.
     static bool ReadFlag(const CJsonObject& config, const std::string& key, bool absent);
     // "zero_roleaid_class_mapping" of a link file: lower-cased "from_class" ->
@@ -173,6 +180,8 @@ protected:
     static std::string MappingFileName(const std::string& name);
 
 private:
+    // UpgradeClass, or UpgradeFile with fileClass.
+    void MigrateClass(const std::string& configFile, bool fileClass);
     // Counts the 2024 rows that whereSql selects through the new connection;
     // false when there are none or the middle table holds rows already. Sets
     // the database name and user, and the middle table once rows are found.

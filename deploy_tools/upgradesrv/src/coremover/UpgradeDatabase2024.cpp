@@ -9,7 +9,6 @@
 #include "kel/string.h"
 
 #include <initializer_list>
-#include <optional>
 
 namespace {
 
@@ -596,21 +595,33 @@ void CUpgradeDatabase2024::UpgradeFile(const ConnectionPtr& connection, const st
                            properties);
 }
 
-void CUpgradeDatabase2024::FillLinkMiddleTable(const ConnectionPtr& connection, bool roleReverse,
-                                               const std::string& linkMiddleTable, const std::string& linkName,
-                                               const std::string& objectId, const std::string& roleA,
-                                               const std::string& fromAndJoins, std::optional<int32_t> roleAClassId)
+void CUpgradeDatabase2024::FillLinkMiddleTable(const ConnectionPtr& connection, bool keepId, bool roleReverse,
+                                               const std::string& dbName, const std::string& dbUser,
+                                               const std::string& fromLinkTable, const std::string* toLink,
+                                               const std::string& roleAMiddleTable,
+                                               const std::string& roleBMiddleTable,
+                                               const std::string& linkMiddleTable, const std::string* whereSql,
+                                               const ZeroRoleA* zeroRoleA)
 {
+    const std::string source = GetQualifiedTableName(dbName, dbUser, fromLinkTable);
+    const std::string sequence = toLink ? CSqlIdentifier::Check(GetSequenceName(*toLink)) : std::string();
+    const std::string objectId = keepId ? std::string("l.obj_id") : GetSequenceNextValueSql(sequence);
+    std::string from = whereSql ? " (SELECT * FROM " + source + " " + *whereSql + ")  l" : source + " l";
+    if (!zeroRoleA) from += RoleAJoin(roleAMiddleTable);
+    from += RoleBJoin(roleBMiddleTable);
     const std::string middle = CSqlIdentifier::Check(linkMiddleTable);
+
     CDatabaseWrapper db(connection);
     db.InitializeSQL("INSERT INTO " + middle + kLinkSourceColumns + LinkRoleColumns(roleReverse) +
                      " SELECT l.obj_id,l.class_id,l.rolea_id,l.rolea_class_id,l.roleb_id,l.roleb_class_id," +
-                     TextLiteral("'", linkName) + "," + objectId + "," + roleA + ",b.object_id,b.internal_name FROM " +
-                     fromAndJoins + " WHERE " +
-                     (roleAClassId ? "l.rolea_id = 0 and l.rolea_class_id=? and " : "") + NotRecordedYet(middle));
-    if (roleAClassId) db.AddParameter("rolea_class_id", *roleAClassId);
+                     TextLiteral("'", toLink ? *toLink : std::string("none")) + "," + objectId + "," +
+                     (zeroRoleA ? "0," + TextLiteral("'", zeroRoleA->toClass) : std::string("a.object_id,a.internal_name")) +
+                     ",b.object_id,b.internal_name FROM " + from + " WHERE " +
+                     (zeroRoleA ? "l.rolea_id = 0 and l.rolea_class_id=? and " : "") + NotRecordedYet(middle));
+    if (zeroRoleA) db.AddParameter("rolea_class_id", zeroRoleA->classId);
     db.ExecuteSQL();
     RefreshMiddleTableStatistics(connection, middle);
+    if (toLink) RebaseKeptIds(connection, keepId, source, sequence);
 }
 
 void CUpgradeDatabase2024::InsertLinkMiddleTable(const ConnectionPtr& connection, bool keepId, bool roleReverse,
@@ -620,13 +631,8 @@ void CUpgradeDatabase2024::InsertLinkMiddleTable(const ConnectionPtr& connection
                                                  const std::string& roleBMiddleTable,
                                                  const std::string& linkMiddleTable)
 {
-    const std::string source = GetQualifiedTableName(dbName, dbUser, fromLinkTable);
-    const std::string sequence = CSqlIdentifier::Check(GetSequenceName(toLink));
-    FillLinkMiddleTable(connection, roleReverse, linkMiddleTable, toLink,
-                        keepId ? std::string("l.obj_id") : GetSequenceNextValueSql(sequence),
-                        "a.object_id,a.internal_name",
-                        source + " l" + RoleAJoin(roleAMiddleTable) + RoleBJoin(roleBMiddleTable), std::nullopt);
-    RebaseKeptIds(connection, keepId, source, sequence);
+    FillLinkMiddleTable(connection, keepId, roleReverse, dbName, dbUser, fromLinkTable, &toLink, roleAMiddleTable,
+                        roleBMiddleTable, linkMiddleTable, nullptr, nullptr);
 }
 
 void CUpgradeDatabase2024::InsertLinkMiddleTableWithWhereSql(const ConnectionPtr& connection, bool keepId,
@@ -639,15 +645,8 @@ void CUpgradeDatabase2024::InsertLinkMiddleTableWithWhereSql(const ConnectionPtr
                                                              const std::string& linkMiddleTable,
                                                              const std::string& whereSql)
 {
-    const std::string source = GetQualifiedTableName(dbName, dbUser, fromLinkTable);
-    const std::string sequence = CSqlIdentifier::Check(GetSequenceName(toLink));
-    FillLinkMiddleTable(connection, roleReverse, linkMiddleTable, toLink,
-                        keepId ? std::string("l.obj_id") : GetSequenceNextValueSql(sequence),
-                        "a.object_id,a.internal_name",
-                        " (SELECT * FROM " + source + " " + whereSql + ")  l" + RoleAJoin(roleAMiddleTable) +
-                            RoleBJoin(roleBMiddleTable),
-                        std::nullopt);
-    RebaseKeptIds(connection, keepId, source, sequence);
+    FillLinkMiddleTable(connection, keepId, roleReverse, dbName, dbUser, fromLinkTable, &toLink, roleAMiddleTable,
+                        roleBMiddleTable, linkMiddleTable, &whereSql, nullptr);
 }
 
 void CUpgradeDatabase2024::InsertLinkMiddleTableForZeroRoleA(const ConnectionPtr& connection, bool keepId,
@@ -659,12 +658,9 @@ void CUpgradeDatabase2024::InsertLinkMiddleTableForZeroRoleA(const ConnectionPtr
                                                              const std::string& roleBMiddleTable,
                                                              const std::string& linkMiddleTable)
 {
-    const std::string source = GetQualifiedTableName(dbName, dbUser, fromLinkTable);
-    const std::string sequence = CSqlIdentifier::Check(GetSequenceName(toLink));
-    FillLinkMiddleTable(connection, roleReverse, linkMiddleTable, toLink,
-                        keepId ? std::string("l.obj_id") : GetSequenceNextValueSql(sequence),
-                        "0," + TextLiteral("'", zeroRoleAClass), source + " l" + RoleBJoin(roleBMiddleTable), roleAClassId);
-    RebaseKeptIds(connection, keepId, source, sequence);
+    const ZeroRoleA zeroRoleA{zeroRoleAClass, roleAClassId};
+    FillLinkMiddleTable(connection, keepId, roleReverse, dbName, dbUser, fromLinkTable, &toLink, std::string(),
+                        roleBMiddleTable, linkMiddleTable, nullptr, &zeroRoleA);
 }
 
 void CUpgradeDatabase2024::InsertLinkMiddleTableWithoutDestLink(const ConnectionPtr& connection, bool roleReverse,
@@ -675,10 +671,8 @@ void CUpgradeDatabase2024::InsertLinkMiddleTableWithoutDestLink(const Connection
                                                                 const std::string& roleBMiddleTable,
                                                                 const std::string& linkMiddleTable)
 {
-    FillLinkMiddleTable(connection, roleReverse, linkMiddleTable, "none", "l.obj_id", "a.object_id,a.internal_name",
-                        GetQualifiedTableName(dbName, dbUser, fromLinkTable) + " l" + RoleAJoin(roleAMiddleTable) +
-                            RoleBJoin(roleBMiddleTable),
-                        std::nullopt);
+    FillLinkMiddleTable(connection, true, roleReverse, dbName, dbUser, fromLinkTable, nullptr, roleAMiddleTable,
+                        roleBMiddleTable, linkMiddleTable, nullptr, nullptr);
 }
 
 void CUpgradeDatabase2024::UpgradeLink(const ConnectionPtr& connection, const std::string& dbName,

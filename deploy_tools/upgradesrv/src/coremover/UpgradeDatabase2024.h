@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -259,11 +258,20 @@ private:
                                 const std::string& fromTable, const std::string& toTable,
                                 const std::string& middleTable, std::initializer_list<const char*> identity,
                                 bool ignoreSameId, const PropertyList& properties);
-    // One link middle-table fill: the 2024 link rows of fromAndJoins (alias l,
-    // role-B middle table b) not recorded yet, with the new object id and the
-    // role-A identity expressions given; a role-A class id restricts it to the
-    // links of that class without a role-A object.
-    void FillLinkMiddleTable(const ConnectionPtr& connection, bool roleReverse, const std::string& linkMiddleTable,
-                             const std::string& linkName, const std::string& objectId, const std::string& roleA,
-                             const std::string& fromAndJoins, std::optional<int32_t> roleAClassId);
+    // The links without a role-A object of one 2024 class, and the new class
+    // they are given as role A (object id 0).
+    struct ZeroRoleA {
+        const std::string& toClass;
+        int32_t classId;
+    };
+    // One link middle-table fill: the 2024 link rows (restricted by whereSql
+    // when given) whose ends the role middle tables record, or, with
+    // zeroRoleA, whose role-B end the role-B table records; rows recorded
+    // already are passed over. Without toLink the rows keep their 2024 ids
+    // under the internal name "none" and no sequence is used.
+    void FillLinkMiddleTable(const ConnectionPtr& connection, bool keepId, bool roleReverse, const std::string& dbName,
+                             const std::string& dbUser, const std::string& fromLinkTable, const std::string* toLink,
+                             const std::string& roleAMiddleTable, const std::string& roleBMiddleTable,
+                             const std::string& linkMiddleTable, const std::string* whereSql,
+                             const ZeroRoleA* zeroRoleA);
 };
