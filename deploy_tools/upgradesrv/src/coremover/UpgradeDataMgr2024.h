@@ -143,10 +143,10 @@ protected:
     // The same for a link, with its role lists.
     void PlanLink(const CJsonObject& config, const Meta2024Ptr& meta, const std::shared_ptr<CMetaLink2024>& fromLink,
                   LinkPlan& plan);
-    // Steps 2024 count to skip rule of a migration: false when the 2024 table
-    // (counted on the 2024 connection) has no row or the element was migrated
-    // before. Sets the middle table, the database name and user, and whether
-    // the middle table exists.
+    // Whether a migration has work to do: false when the 2024 table (counted
+    // on the 2024 connection) has no row or the element was migrated before.
+    // Sets the middle table, the database name and user, and whether the
+    // middle table exists.
     bool NeedsMigration(CUpgradeDatabase2024& layer, ElementPlan& plan, const std::string& label, const char* function,
                         bool& middleTableExists);
 
@@ -165,8 +165,7 @@ protected:
     // Whether the element was migrated before: its middle table exists and
     // holds rows. When it does and its count differs from the 2024 count, an
     // "infomsg" record "tableDataCount != middleDataCount. " + label + ... is
-    // written under `function`.
-    // `exists` tells whether the middle table exists.
+    // written under `function`. `exists` tells whether the middle table exists.
     static bool IsMigrated(CUpgradeDatabase2024& layer, const std::shared_ptr<CDBConnection>& connection,
                            const std::string& middleTable, int64_t sourceCount, const std::string& label,
                            const char* function, bool& exists);
