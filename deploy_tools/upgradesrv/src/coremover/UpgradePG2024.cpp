@@ -130,3 +130,8 @@ std::string CUpgradePG2024::QueryFirstInternalName(const ConnectionPtr& connecti
     return QueryFirstText(connection,
                           "SELECT INTERNAL_NAME  FROM " + CSqlIdentifier::CheckQualified(table) + " limit 1");
 }
+
+void CUpgradePG2024::RefreshMiddleTableStatistics(const ConnectionPtr& connection, const std::string& middleTable)
+{
+    ExecuteInTurn(connection, {"ANALYZE " + CSqlIdentifier::Check(middleTable)});
+}
