@@ -115,7 +115,7 @@ TEST(RecordingConnection, ScriptedRefusalAndTransactionEvents)
     EXPECT_EQ(tx->GetDepth(), 0);
 }
 
-TEST(RecordingConnection, ARefusedOutermostCommitThrowsAfterUndoingTheUnit)
+TEST(RecordingConnection, ARefusedBeginOrOutermostCommitThrows)
 {
     auto conn = CRecordingConnection::Create(DBTYPE_SQLSERVER);
     std::shared_ptr<CDBTransaction> tx;
@@ -133,6 +133,15 @@ TEST(RecordingConnection, ARefusedOutermostCommitThrowsAfterUndoingTheUnit)
     EXPECT_EQ(text, "[40001] deadlock victim");
     EXPECT_EQ(conn->TransactionEvents(), (std::vector<std::string>{"begin", "commit refused", "rollback"}));
     EXPECT_EQ(tx->GetDepth(), 0);
+
+    // A unit the database refuses to begin throws too: work must not run on in autocommit.
+    conn->Clear();
+    conn->FailNextBegin("[08S01] link failure");
+    CTransaction guard(tx);
+    EXPECT_EQ(testsupport::CodeOf([&] { (void)guard.BeginTrans(); }), KELCode::DatabaseError);
+    EXPECT_EQ(tx->GetDepth(), 0);
+    EXPECT_TRUE(guard.CommitTrans().Failed());  // nothing was begun
+    EXPECT_EQ(conn->TransactionEvents(), (std::vector<std::string>{"begin refused"}));
 }
 
 TEST(RecordingConnection, KindNameMustNameTheType)
