@@ -2,7 +2,8 @@
 // (CGlobalContext) with what the control panel hands it (folders,
 // service-discovery entries, runtime parameters, the initialisation settings and
 // the server token) for the strategy runner that runs in the same process, and
-// keeps a record of every call.
+// keeps a record of every call. When the workspace holds the settings of the
+// platform services stand-in, initialisation starts it in this process.
 #include "hostcore/hostcore.h"
 #include "hostcore/record.h"
 
@@ -10,6 +11,8 @@
 #include "kel/exception.h"
 #include "kel/json.h"
 #include "kel/log.h"
+#include "kel/os.h"
+#include "platformservices/ServicesStandIn.h"
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +32,7 @@ struct Engine {
     std::mutex mutex;
     EngineRecord record;
     std::mutex journalMutex;
+    std::unique_ptr<platformservices::ServicesStandIn> services;  // while initialised, when configured
 };
 
 Engine& TheEngine()
@@ -85,6 +89,24 @@ bool ReadText(const json& obj, const char* name, std::string& out, std::string& 
     return true;
 }
 
+// Starts the services stand-in when the workspace configures it; throws
+// CKELException when it is configured but cannot start.
+std::unique_ptr<platformservices::ServicesStandIn> StartServices(const std::string& rootPath)
+{
+    const std::string settingsPath = CFilePathHelper::AppendPath(rootPath, kServicesSettingsFile);
+    if (!CFilePathHelper::FilePathExists(settingsPath)) return nullptr;
+    platformservices::Settings settings = platformservices::LoadSettingsFile(settingsPath, rootPath);
+    std::string host;
+    int port = 0;
+    if (!platformservices::ParseLoopbackAddress(settings.address, host, port) || port == 0)
+        throw CKELException(kInvalidSettings, "platform services settings: [address] is not http://127.0.0.1:<port> (" +
+                                                  settingsPath + ")");
+    platformservices::UseEngineDatabases(settings);
+    auto services = std::make_unique<platformservices::ServicesStandIn>(std::move(settings));
+    services->Start(host, port);
+    return services;
+}
+
 CallStatus PreInitialize(const std::string& text)
 {
     static const char* kFn = "ServerEnginePreInitialize";
@@ -110,6 +132,7 @@ CallStatus PreInitialize(const std::string& text)
 
     Engine& e = TheEngine();
     std::lock_guard<std::mutex> lock(e.mutex);
+    e.services.reset();
     CGlobalContext::Instance().PreInitialize(r);  // the settings part of the record
     r.uninitializeCount = e.record.uninitializeCount;
     e.record = std::move(r);
@@ -186,6 +209,7 @@ CallStatus Initialize(const std::string& text)
     std::lock_guard<std::mutex> lock(e.mutex);
     if (!e.record.preInitialized) return Failure(kFn, kNotPreInitialized, "the engine is not pre-initialised");
     e.record.initialized = false;
+    e.services.reset();
     // The context opens the configuration database and loads the metadata
     // dictionary; a failure leaves it (and the engine) uninitialised.
     try {
@@ -198,6 +222,12 @@ CallStatus Initialize(const std::string& text)
         return Failure(kFn, ex.GetCode(), std::string("the platform context cannot be initialised: ") + ex.what());
     } catch (const std::exception& ex) {
         return Failure(kFn, kInvalidSettings, std::string("the platform context cannot be initialised: ") + ex.what());
+    }
+    try {
+        e.services = StartServices(e.record.rootPath);
+    } catch (const CKELException& ex) {
+        CGlobalContext::Instance().Uninitialize();
+        return Failure(kFn, ex.GetCode(), std::string("the platform services cannot start: ") + ex.what());
     }
     EngineRecord& r = e.record;
     r.initializeJson = text;
@@ -291,6 +321,7 @@ CallStatus ServerEngineUninitialize(void)
     {
         std::lock_guard<std::mutex> lock(e.mutex);
         int count = e.record.uninitializeCount + 1;
+        e.services.reset();
         CGlobalContext::Instance().Uninitialize();
         e.record = hostcore::EngineRecord{};
         e.record.uninitializeCount = count;

@@ -2,16 +2,19 @@
 #include "hostcore/record.h"
 
 #include "kel/context.h"
+#include "kel/http.h"
 #include "kel/json.h"
 #include "testsupport/Env.h"
 #include "testsupport/PgDatabase.h"
 #include "testsupport/Platform.h"
+#include "testsupport/Process.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -202,6 +205,84 @@ TEST_F(HostcoreTest, JournalRecordsEveryCallInOrder)
     EXPECT_EQ(lines[4]["code"], hostcore::kInvalidSettings);
     EXPECT_EQ(lines[5]["call"], "ServerEngineUninitialize");
     EXPECT_EQ(lines[5]["code"], 200);
+}
+
+TEST_F(HostcoreTest, InitialisationStartsTheServicesStandInTheWorkspaceConfigures)
+{
+    testsupport::TempDir ws;
+    testsupport::WriteTestKeys(ws.Path());
+    testsupport::PgDatabase pg;
+    testsupport::InstallMetaElements(pg.Target(), testsupport::MetaElementFixtures());
+    const std::string datasource = testsupport::PgConnectionRecord(ws.Str(), pg, pg.TargetUser(), pg.TargetPassword());
+    const std::string address = "http://127.0.0.1:" + std::to_string(testsupport::FreePort());
+    testsupport::WriteFile(ws / "install/setup_info/platform_services.json",
+                           R"({"address":")" + address + R"(","store":"run/platform_services",)"
+                           R"("vault_instances":[{"name":"vault01","virtual_disks":[{"virtual_disk":"disk01","paths":["/v"]}]}]})");
+    const std::string init =
+        R"({"Services":["config"],"ServerToken":{"X-VORN-Lang":"zh-cn","X-VORN-ServerAuth":"tok"},"Hostname":"127.0.0.1","Port":9596})";
+    auto start = [&]() {
+        ASSERT_EQ(Pre(PreJson(ws.Str(), testsupport::GetPgServer().odbcDriver)).code, 200);
+        for (const char* service : {"config", "meta", "persistence", "workflow_meta"})
+            ASSERT_EQ(Sd(std::string("/vorn/plm/services/") + service + "/127.0.0.1", address).code, 200);
+        ASSERT_EQ(Sd("/vorn/plm/services/vault/vault01", address).code, 200);
+        ASSERT_EQ(Rt("/vorn/plm/runtime/global/business_datasource", datasource, 1).code, 200);
+        ASSERT_EQ(Rt("/vorn/plm/runtime/global/config_datasource", datasource, 1).code, 200);
+        ASSERT_EQ(Init(init).code, 200);
+    };
+    start();
+
+    // Every service resolves to the stand-in, and it answers.
+    CGlobalContext& g = CGlobalContext::Instance();
+    auto token = g.GetServerToken(nullptr);
+    for (const char* service : {"config", "vault", "meta", "persistence", "workflow_meta"}) {
+        SCOPED_TRACE(service);
+        std::string found;
+        ASSERT_TRUE(g.GetSDInterface()->Discover(service, "", "", found).Succeeded());
+        EXPECT_EQ(found, address);
+    }
+    std::string found, text;
+    ASSERT_TRUE(g.GetSDInterface()->Discover("vault", "", "", "vault01", found).Succeeded());
+    ASSERT_TRUE(CHttpRequest::Request(found, "GET", "/api/vault_vault01/virtual_disk", token, "", text).Succeeded());
+    EXPECT_EQ(text, R"([{"virtual_disk":"disk01","paths":["/v"]}])");
+    CJsonObject reply;
+    const std::string item = "/api/config/service_config/service/workflow/config_directory/designer/config_name/x";
+    EXPECT_EQ(CHttpRequest::Get(address, item, token, reply).GetErrorCode(), static_cast<int32_t>(0xA4C0004F));
+    CJsonObject body;
+    body.SetStringValue("content", "kept");
+    ASSERT_TRUE(CHttpRequest::Put(address, "/api/config/management/service_config/service/workflow/config_directory/"
+                                           "designer/config_name/x",
+                                  token, body, reply)
+                    .Succeeded());
+    EXPECT_TRUE(std::filesystem::is_directory(ws / "run/platform_services/config"));
+
+    // A new session restarts it on the same address; its store is kept.
+    start();
+    ASSERT_TRUE(CHttpRequest::Get(address, item, token, reply).Succeeded());
+    EXPECT_EQ(reply.GetStringValue("content"), "kept");
+
+    // Uninitialised, the engine stops it.
+    EXPECT_EQ(ServerEngineUninitialize().code, 200);
+    EXPECT_EQ(CHttpRequest::Get(address, item, token, reply).GetErrorCode(), KELCode::HttpError);
+
+    // Settings it cannot serve fail the initialisation and leave the context uninitialised.
+    const std::vector<std::string> bad = {
+        R"({"address":"http://10.1.2.3:9101","store":"s"})",
+        R"({"address":"http://127.0.0.1:0","store":"s"})",
+        R"({"store":"s"})",
+        R"({"address":)",
+    };
+    for (const std::string& settings : bad) {
+        SCOPED_TRACE(settings);
+        testsupport::WriteFile(ws / "install/setup_info/platform_services.json", settings);
+        ASSERT_EQ(Pre(PreJson(ws.Str(), testsupport::GetPgServer().odbcDriver)).code, 200);
+        ASSERT_EQ(Rt("/vorn/plm/runtime/global/business_datasource", datasource, 1).code, 200);
+        ASSERT_EQ(Rt("/vorn/plm/runtime/global/config_datasource", datasource, 1).code, 200);
+        CallStatus failed = Init(init);
+        EXPECT_NE(failed.code, 200);
+        EXPECT_EQ(failed.level, 1);
+        EXPECT_FALSE(hostcore::GetEngineRecord().initialized);
+        EXPECT_FALSE(g.IsInitialized());
+    }
 }
 
 }  // namespace

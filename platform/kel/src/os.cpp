@@ -345,3 +345,31 @@ std::pair<CKELStatus, std::shared_ptr<CLibraryDescriptor>> CLibraryMgr::LoadConf
     s.loaded.emplace(package, library);
     return {CKELStatus::OK(), std::make_shared<CLibraryDescriptor>(package, library)};
 }
+
+// ==================================================================== CFileInfoHelper
+
+void CFileInfoHelper::ReplaceFilePath(std::string& path)
+{
+    std::string out;
+    out.reserve(path.size());
+    for (char c : path) {
+        if (c == '\\') c = '/';
+        if (c == '/' && !out.empty() && out.back() == '/') continue;
+        out += c;
+    }
+    path = std::move(out);
+}
+
+std::string CFileInfoHelper::GetFileNameByPath(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string CFileInfoHelper::GetFileSuffixByPath(const std::string& path)
+{
+    const std::string name = GetFileNameByPath(path);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    return name.substr(dot + 1);
+}

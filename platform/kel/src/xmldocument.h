@@ -4,22 +4,46 @@
 
 #include <pugixml.hpp>
 
+#include <cstring>
 #include <string>
 
 struct CXmlDocument {
+    // The file's text, parsed in place: the document's names and values point
+    // into it, so it lives (unmoved) as long as the document.
+    std::string text;
     pugi::xml_document doc;
 };
 
 namespace kelxml {
 
-// ASCII letter case folded, byte-wise otherwise.
-bool EqualsNoCase(const char* a, const char* b);
+// ASCII letter case folded, byte-wise otherwise. Inline: every attribute and
+// element name a reader looks for passes through it.
+inline bool EqualsNoCase(const char* a, const char* b)
+{
+    if (a == nullptr || b == nullptr) return a == b;
+    const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; };
+    // Most names looked at differ at once, and most that match are spelled alike.
+    if (fold(static_cast<unsigned char>(*a)) != fold(static_cast<unsigned char>(*b))) return false;
+    if (std::strcmp(a, b) == 0) return true;
+    for (;; ++a, ++b) {
+        unsigned char ca = static_cast<unsigned char>(*a);
+        unsigned char cb = static_cast<unsigned char>(*b);
+        if (ca == cb) {
+            if (ca == 0) return true;
+            continue;
+        }
+        if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca - 'A' + 'a');
+        if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb - 'A' + 'a');
+        if (ca != cb) return false;
+    }
+}
 
-// Converts `bytes` (the whole file) to UTF-8 by the encoding its XML declaration
-// names, or by its byte-order mark. Sets `reason` and returns false when the
-// encoding is unknown or the bytes are not valid in it. `passThrough` becomes
-// true when the bytes should go to the parser as they are (UTF-16/UTF-32 with
-// a byte-order mark or recognisable first bytes), which detects them itself.
-bool DecodeToUtf8(const std::string& bytes, std::string& utf8, bool& passThrough, std::string& reason);
+// Brings `text` (the whole file) to UTF-8 in place, by the encoding its XML
+// declaration names or by its byte-order mark; UTF-8 text stays as it is. Sets
+// `reason` and returns false when the encoding is unknown or the bytes are not
+// valid in it. `passThrough` becomes true when the bytes should go to the
+// parser as they are (UTF-16/UTF-32 with a byte-order mark or recognisable
+// first bytes), which detects them itself.
+bool DecodeToUtf8(std::string& text, bool& passThrough, std::string& reason);
 
 }  // namespace kelxml

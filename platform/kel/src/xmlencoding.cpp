@@ -11,19 +11,6 @@
 
 namespace kelxml {
 
-bool EqualsNoCase(const char* a, const char* b)
-{
-    if (a == nullptr || b == nullptr) return a == b;
-    for (;; ++a, ++b) {
-        unsigned char ca = static_cast<unsigned char>(*a);
-        unsigned char cb = static_cast<unsigned char>(*b);
-        if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca - 'A' + 'a');
-        if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb - 'A' + 'a');
-        if (ca != cb) return false;
-        if (ca == 0) return true;
-    }
-}
-
 namespace {
 
 // The value of encoding="..." in a leading <?xml ... ?> declaration; empty when
@@ -96,14 +83,14 @@ bool Convert(const std::string& bytes, const std::string& encoding, std::string&
 
 }  // namespace
 
-bool DecodeToUtf8(const std::string& bytes, std::string& utf8, bool& passThrough, std::string& reason)
+bool DecodeToUtf8(std::string& text, bool& passThrough, std::string& reason)
 {
     passThrough = false;
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-    const size_t n = bytes.size();
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
     // UTF-8 byte-order mark: drop it, the rest is UTF-8 whatever a declaration says.
     if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
-        utf8.assign(bytes, 3, std::string::npos);
+        text.erase(0, 3);
         return true;
     }
     // UTF-16 / UTF-32, with a byte-order mark or a leading '<' in two or four bytes:
@@ -113,19 +100,19 @@ bool DecodeToUtf8(const std::string& bytes, std::string& utf8, bool& passThrough
         passThrough = true;
         return true;
     }
-    const std::string declared = DeclaredEncoding(bytes);
+    const std::string declared = DeclaredEncoding(text);
     std::string upper = declared;
     CStringHelper::ToUpper(upper);
     // ASCII is a part of UTF-8, so such files are read as UTF-8.
-    if (upper.empty() || upper == "UTF-8" || upper == "UTF8" || upper == "US-ASCII" || upper == "ASCII") {
-        utf8 = bytes;
-        return true;
-    }
+    if (upper.empty() || upper == "UTF-8" || upper == "UTF8" || upper == "US-ASCII" || upper == "ASCII") return true;
     // Files declared GB2312 are written by Windows programs in its code page 936,
     // which is GBK: read them as GBK (a superset), so a name outside GB2312's
     // character set does not make the whole file unreadable.
-    if (upper == "GB2312" || upper == "EUC-CN") return Convert(bytes, "GBK", utf8, reason);
-    return Convert(bytes, declared, utf8, reason);
+    std::string utf8;
+    const bool converted = (upper == "GB2312" || upper == "EUC-CN") ? Convert(text, "GBK", utf8, reason)
+                                                                    : Convert(text, declared, utf8, reason);
+    if (converted) text.swap(utf8);
+    return converted;
 }
 
 }  // namespace kelxml

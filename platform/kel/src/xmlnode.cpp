@@ -20,6 +20,7 @@ void CXmlNode::Assign(const std::shared_ptr<CXmlDocument>& doc, pugi::xml_node_s
     m_doc = doc;
     m_node = node;
     m_walk = nullptr;
+    m_attribute = nullptr;
 }
 
 std::string CXmlNode::GetNodeName() const
@@ -48,6 +49,25 @@ bool CXmlNode::ReadAttributeByNoCase(const std::string& name, std::string& value
         }
     }
     return false;
+}
+
+bool CXmlNode::ReadAttributeByCase()
+{
+    if (!m_node) return false;
+    const pugi::xml_attribute next = m_attribute ? pugi::xml_attribute(m_attribute).next_attribute()
+                                                 : pugi::xml_node(m_node).first_attribute();
+    m_attribute = next.internal_object();
+    return m_attribute != nullptr;
+}
+
+std::string CXmlNode::GetAttributeName() const
+{
+    return m_attribute ? pugi::xml_attribute(m_attribute).name() : std::string();
+}
+
+std::string CXmlNode::GetAttributeValue() const
+{
+    return m_attribute ? pugi::xml_attribute(m_attribute).value() : std::string();
 }
 
 bool CXmlNode::GetChilds(CXmlNodeList& list) const

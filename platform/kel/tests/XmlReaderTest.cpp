@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -262,4 +263,144 @@ TEST(XmlReader, UnreadableFilesThrowWithPathAndReason)
         CXmlNode node;
         EXPECT_FALSE(reader.FindSingleNode("Meta/CommonClasses", node));
     }
+}
+
+TEST(XmlReader, TagListsFromTextsInDocumentOrder)
+{
+    // A process definition as a text: TEMPLATE elements at several depths, one
+    // spelled in another case; the declaration's encoding is not applied to a text.
+    const std::string text = R"(<?xml version="1.0" encoding="GB2312"?>
+<Process><TEMPLATE TemplateName="焊接"/><Group><template TemplateName="B"><TEMPLATE TemplateName="C"/></template></Group>
+<TEMPLATES TemplateName="not this"/></Process>)";
+    CXmlReader reader;
+    reader.LoadFromString(text);
+    CXmlNodeList list;
+    ASSERT_TRUE(reader.ReadNodeListByTagName("TEMPLATE", list));
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < list.GetLength(); ++i) {
+        CXmlNode node;
+        ASSERT_TRUE(list.GetNode(i, node));
+        std::string name;
+        node.ReadAttributeByNoCase("templatename", name);
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"焊接", "B", "C"}));
+    ASSERT_TRUE(reader.ReadNodeListByTagName("absent", list));
+    EXPECT_EQ(list.GetLength(), 0);
+
+    // Loading again replaces the document; closing empties the reader and its lists.
+    reader.LoadFromString("<exp/>");
+    ASSERT_TRUE(reader.ReadNodeListByTagName("TEMPLATE", list));
+    EXPECT_EQ(list.GetLength(), 0);
+    reader.Close();
+    EXPECT_FALSE(reader.ReadNodeListByTagName("exp", list));
+}
+
+TEST(XmlReader, MalformedTextThrowsAndEmptiesTheReader)
+{
+    const std::vector<std::string> bad = {"", "   ", "<exp>", "<a></b>", "plain words", "<exp/><second/>"};
+    for (const std::string& text : bad) {
+        SCOPED_TRACE(text);
+        CXmlReader reader;
+        reader.LoadFromString("<old/>");
+        LogRecords records;
+        std::string message;
+        try {
+            reader.LoadFromString(text);
+            ADD_FAILURE() << "no exception";
+        } catch (const CKELException& e) {
+            EXPECT_EQ(e.GetCode(), KELCode::XmlFormatError);
+            message = e.what();
+        }
+        EXPECT_EQ(message.find("xml text load failed"), 0u) << message;
+        ASSERT_EQ(records.functions.size(), 1u);
+        EXPECT_EQ(records.functions[0], "CXmlReader::LoadFromString");
+        CXmlNode root;
+        EXPECT_FALSE(reader.GetRootNode(root));
+    }
+}
+
+TEST(XmlNode, AttributeWalkInDocumentOrder)
+{
+    CXmlReader reader;
+    reader.LoadFromString(R"(<exp><seg var1="10" vr="Weight" LOP="1" cop="0"/><seg/></exp>)");
+    CXmlNode root, seg;
+    ASSERT_TRUE(reader.GetRootNode(root));
+    ASSERT_TRUE(root.GetFirstChildNode(seg));
+    EXPECT_EQ(seg.GetAttributeName(), "");  // before the walk
+    std::vector<std::pair<std::string, std::string>> seen;
+    while (seg.ReadAttributeByCase()) seen.emplace_back(seg.GetAttributeName(), seg.GetAttributeValue());
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{
+                        {"var1", "10"}, {"vr", "Weight"}, {"LOP", "1"}, {"cop", "0"}}));
+    EXPECT_EQ(seg.GetAttributeName(), "");  // past the last one
+    EXPECT_EQ(seg.GetAttributeValue(), "");
+    // The next call starts over.
+    ASSERT_TRUE(seg.ReadAttributeByCase());
+    EXPECT_EQ(seg.GetAttributeName(), "var1");
+
+    CXmlNode bare;
+    ASSERT_TRUE(root.GetNextChildNode(bare));
+    EXPECT_FALSE(bare.ReadAttributeByCase());
+    CXmlNode empty;
+    EXPECT_FALSE(empty.ReadAttributeByCase());
+}
+
+TEST(XmlWriter, WritesWhatTheReaderReadsBack)
+{
+    CXmlWriter writer;
+    writer.WriteStartElement("exp");
+    writer.WriteStartElement("seg");
+    writer.WriteAttribute("vr", "weight");
+    writer.WriteAttribute("var1", R"(a<b & "c" 'd' 工艺)");
+    writer.WriteAttribute("lop", "");
+    writer.WriteAttribute("vr", "mass");  // a second value replaces the first, in its place
+    writer.WriteEndElement();
+    writer.WriteStartElement("seg");
+    writer.WriteEndElement();
+    writer.WriteEndElement();
+    const std::string text = writer.ToString();
+    EXPECT_EQ(text, R"(<exp><seg vr="mass" var1="a&lt;b &amp; &quot;c&quot; 'd' 工艺" lop=""/><seg/></exp>)");
+
+    CXmlReader reader;
+    reader.LoadFromString(text);
+    CXmlNode root, seg;
+    ASSERT_TRUE(reader.GetRootNode(root));
+    EXPECT_EQ(root.GetNodeName(), "exp");
+    ASSERT_TRUE(root.GetFirstChildNode(seg));
+    std::string value;
+    ASSERT_TRUE(seg.ReadAttributeByNoCase("var1", value));
+    EXPECT_EQ(value, R"(a<b & "c" 'd' 工艺)");
+}
+
+TEST(XmlWriter, MisuseThrows)
+{
+    struct Case {
+        const char* label;
+        std::function<void(CXmlWriter&)> use;
+    };
+    const std::vector<Case> cases = {
+        {"attribute before any element", [](CXmlWriter& w) { w.WriteAttribute("a", "1"); }},
+        {"end with nothing open", [](CXmlWriter& w) { w.WriteEndElement(); }},
+        {"a second root", [](CXmlWriter& w) { w.WriteStartElement("a"); w.WriteEndElement(); w.WriteStartElement("b"); }},
+        {"empty element name", [](CXmlWriter& w) { w.WriteStartElement(""); }},
+        {"name with a blank", [](CXmlWriter& w) { w.WriteStartElement("a b"); }},
+        {"attribute name with a quote", [](CXmlWriter& w) { w.WriteStartElement("a"); w.WriteAttribute("x\"=", "1"); }},
+        {"name starting with a digit", [](CXmlWriter& w) { w.WriteStartElement("1a"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CXmlWriter writer;
+        int32_t code = 0;
+        try {
+            c.use(writer);
+        } catch (const CKELException& e) {
+            code = e.GetCode();
+        }
+        EXPECT_EQ(code, KELCode::XmlFormatError);
+    }
+    // An element left open is written as it stands.
+    CXmlWriter open;
+    open.WriteStartElement("exp");
+    open.WriteStartElement("seg");
+    EXPECT_EQ(open.ToString(), "<exp><seg/></exp>");
 }

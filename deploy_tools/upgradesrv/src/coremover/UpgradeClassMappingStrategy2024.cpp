@@ -1,6 +1,7 @@
 #include "UpgradeClassMappingStrategy2024.h"
 
 #include "NewMetaDictionary.h"
+#include "PlatformCall.h"
 #include "StrategyRegistry.h"
 
 #include "MetaClass2024.h"
@@ -11,7 +12,6 @@
 #include "kel/context.h"
 #include "kel/database.h"
 #include "kel/json.h"
-#include "kel/log.h"
 #include "kel/meta.h"
 
 #include <map>
@@ -20,13 +20,7 @@ namespace {
 
 const CStrategyRegistration<CUpgradeClassMappingStrategy2024> s_registration("CUpgradeClassMappingStrategy2024");
 
-void Check(const CKELStatus& status, const std::string& call)
-{
-    if (status.Succeeded()) return;
-    const std::string text = call + KELHrText(status.GetErrorCode());
-    CLog::Print(__FILE__, __LINE__, "CUpgradeClassMappingStrategy2024::Invoke", "errormsg", KELLogLevel::Error, text);
-    throw CKELException(status.GetErrorCode(), text);
-}
+const char* const kFunction = "CUpgradeClassMappingStrategy2024::Invoke";
 
 }  // namespace
 
@@ -51,7 +45,7 @@ void CUpgradeClassMappingStrategy2024::Invoke(CHandlerContext& handlerContext, C
 
     CDatabaseWrapper db(handlerContext.GetDatabaseConnection());
     CTransaction transaction(handlerContext.GetTransaction());
-    Check(transaction.BeginTrans(), "CTransaction::BeginTrans");
+    CPlatformCall::Check(transaction.BeginTrans(), "CTransaction::BeginTrans", kFunction);
     db.InitializeSQL("DELETE FROM U_CLASS_MAPPING");
     db.ExecuteSQL();
     for (const auto& [classId, internalName] : rows) {
@@ -60,5 +54,5 @@ void CUpgradeClassMappingStrategy2024::Invoke(CHandlerContext& handlerContext, C
         db.AddParameter("internal_name", internalName);
         db.ExecuteSQL();
     }
-    Check(transaction.CommitTrans(), "CTransaction::CommitTrans");
+    CPlatformCall::Check(transaction.CommitTrans(), "CTransaction::CommitTrans", kFunction);
 }

@@ -1,6 +1,7 @@
 #include "UpgradeDataMgr2024.h"
 
 #include "NewMetaDictionary.h"
+#include "PlatformCall.h"
 #include "UpgradeDatabase2024.h"
 #include "UpgradeDatabase2024Factory.h"
 
@@ -21,6 +22,7 @@
 #include "kel/os.h"
 #include "kel/string.h"
 
+#include <functional>
 #include <unordered_set>
 
 namespace {
@@ -220,17 +222,15 @@ void CUpgradeDataMgr2024::LoadPropertiesByConfig(const std::string& configFile, 
         return;
 
     needUpgrade = true;
-    toClass = config.GetStringValue("to_class");
-    const std::shared_ptr<CMetaDictionary> newMeta = CNewMetaDictionary::Get();
-    properties = GetJsonObjectList(config, "properties");
-    GetParentClassProperties(meta, fromClass, properties);
-    GetClassBehaviorsProperties(meta, fromClass, toClass, properties);
-    ConvertProperties(meta, fromElement, FieldsOf(*newMeta, toClass), toClass, properties);
-    toTable = newMeta->QueryClass(toClass)->GetTableName();
-
-    GetCreatorFill(*newMeta, toClass, *fromElement, personTable, updateCreator);
-    keepId = ReadFlag(config, "keep_id", true);
-    ignoreSameId = keepId && ReadFlag(config, "ignore_same_id", false);
+    ClassPlan plan;
+    PlanClass(config, meta, fromElement, plan);
+    toClass = plan.toName;
+    properties = std::move(plan.properties);
+    toTable = plan.toTable;
+    personTable = plan.personTable;
+    updateCreator = plan.updateCreator;
+    keepId = plan.keepId;
+    ignoreSameId = plan.ignoreSameId;
 }
 
 void CUpgradeDataMgr2024::LoadPropertiesByLinkConfig(const std::string& configFile, const std::string& whereSql,
@@ -255,21 +255,170 @@ void CUpgradeDataMgr2024::LoadPropertiesByLinkConfig(const std::string& configFi
         return;
 
     needUpgrade = true;
-    toLink = config.GetStringValue("to_link");
+    LinkPlan plan;
+    PlanLink(config, meta, link, plan);
+    toLink = plan.toName;
+    properties = std::move(plan.properties);
+    toTable = plan.toTable;
+    roleAClasses = std::move(plan.roleAClasses);
+    roleBClasses = std::move(plan.roleBClasses);
+    personTable = plan.personTable;
+    updateCreator = plan.updateCreator;
+    roleReverse = plan.roleReverse;
+    keepId = plan.keepId;
+}
+
+void CUpgradeDataMgr2024::PlanClass(const CJsonObject& config, const Meta2024Ptr& meta,
+                                    const std::shared_ptr<CMetaClass2024>& fromClass, ClassPlan& plan)
+{
+    const std::string fromName = config.GetStringValue("from_class");
+    plan.toName = config.GetStringValue("to_class");
     const std::shared_ptr<CMetaDictionary> newMeta = CNewMetaDictionary::Get();
-    properties = GetJsonObjectList(config, "properties");
-    GetLinkBehaviorsProperties(meta, fromLink, toLink, properties);
-    ConvertProperties(meta, link, FieldsOf(*newMeta, toLink), toLink, properties);
-    toTable = newMeta->QueryLink(toLink)->GetTableName();
-    for (auto [roleClass, classes] : {std::make_pair(link->GetRoleAClassName(), &roleAClasses),
-                                      std::make_pair(link->GetRoleBClassName(), &roleBClasses)}) {
+    plan.properties = GetJsonObjectList(config, "properties");
+    GetParentClassProperties(meta, fromName, plan.properties);
+    GetClassBehaviorsProperties(meta, fromName, plan.toName, plan.properties);
+    ConvertProperties(meta, fromClass, FieldsOf(*newMeta, plan.toName), plan.toName, plan.properties);
+    plan.toTable = newMeta->QueryClass(plan.toName)->GetTableName();
+
+    GetCreatorFill(*newMeta, plan.toName, *fromClass, plan.personTable, plan.updateCreator);
+    plan.keepId = ReadFlag(config, "keep_id", true);
+    plan.ignoreSameId = plan.keepId && ReadFlag(config, "ignore_same_id", false);
+}
+
+void CUpgradeDataMgr2024::PlanLink(const CJsonObject& config, const Meta2024Ptr& meta,
+                                   const std::shared_ptr<CMetaLink2024>& fromLink, LinkPlan& plan)
+{
+    const std::string fromName = config.GetStringValue("from_link");
+    plan.toName = config.GetStringValue("to_link");
+    const std::shared_ptr<CMetaDictionary> newMeta = CNewMetaDictionary::Get();
+    plan.properties = GetJsonObjectList(config, "properties");
+    GetLinkBehaviorsProperties(meta, fromName, plan.toName, plan.properties);
+    ConvertProperties(meta, fromLink, FieldsOf(*newMeta, plan.toName), plan.toName, plan.properties);
+    plan.toTable = newMeta->QueryLink(plan.toName)->GetTableName();
+    for (auto [roleClass, classes] : {std::make_pair(fromLink->GetRoleAClassName(), &plan.roleAClasses),
+                                      std::make_pair(fromLink->GetRoleBClassName(), &plan.roleBClasses)}) {
         *classes = {roleClass};
         for (const std::string& sub : meta->GetSubClasses(roleClass)) classes->push_back(sub);
     }
 
-    GetCreatorFill(*newMeta, toLink, *link, personTable, updateCreator);
-    roleReverse = ReadFlag(config, "role_reverse", false);
-    keepId = ReadFlag(config, "keep_id", true);
+    GetCreatorFill(*newMeta, plan.toName, *fromLink, plan.personTable, plan.updateCreator);
+    plan.roleReverse = ReadFlag(config, "role_reverse", false);
+    plan.keepId = ReadFlag(config, "keep_id", true);
+}
+
+bool CUpgradeDataMgr2024::NeedsMigration(CUpgradeDatabase2024& layer, ElementPlan& plan, const std::string& label,
+                                         const char* function, bool& middleTableExists)
+{
+    middleTableExists = false;
+    // The 2024 login reaches its own tables by their bare names.
+    const int64_t sourceCount = layer.QueryCount(GetMigrationState().GetDatabaseConnection(), plan.fromTable);
+    if (sourceCount == 0) return false;
+    plan.middleTable = CUpgradeDatabase2024::GetMiddleTableName(plan.fromName);
+    plan.dbName = GetMigrationState().GetDBName();
+    plan.dbUser = GetMigrationState().GetDBUser();
+    return !IsMigrated(layer, GetHandlerContext().GetDatabaseConnection(), plan.middleTable, sourceCount,
+                       label + plan.fromName, function, middleTableExists);
+}
+
+void CUpgradeDataMgr2024::UpgradeClass(const std::string& configFile)
+{
+    MigrateClass(configFile, false);
+}
+
+void CUpgradeDataMgr2024::UpgradeFile(const std::string& configFile)
+{
+    MigrateClass(configFile, true);
+}
+
+void CUpgradeDataMgr2024::MigrateClass(const std::string& configFile, bool fileClass)
+{
+    const char* const function = fileClass ? "CUpgradeDataMgr2024::UpgradeFile" : "CUpgradeDataMgr2024::UpgradeClass";
+    CJsonObject config;
+    config.CreateFromFile(configFile);
+    const Meta2024Ptr meta = CMetaMgr2024::Instance().LoadClientMeta(GetMigrationState());
+    ClassPlan plan;
+    plan.fromName = config.GetStringValue("from_class");
+    const std::shared_ptr<CMetaClass2024> fromClass = meta->GetClass(plan.fromName);
+    plan.fromTable = fromClass->GetTableName();
+    const auto layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(GetHandlerContext().GetDatabaseType());
+    bool middleTableExists = false;
+    if (!NeedsMigration(*layer, plan, "fromClass:", function, middleTableExists)) return;
+    PlanClass(config, meta, fromClass, plan);
+
+    const std::shared_ptr<CDBConnection> connection = GetHandlerContext().GetDatabaseConnection();
+    // A file class's middle table is created before the transaction: it
+    // stays when the copy fails, and the next run fills it.
+    if (fileClass && !middleTableExists) layer->CreateFileClassMiddleTable(connection, plan.middleTable);
+    InTransaction(function, [&] {
+        if (fileClass) {
+            layer->InsertFileClassMiddleTable(connection, plan.keepId, plan.dbName, plan.dbUser, plan.fromTable,
+                                              plan.toName, plan.middleTable);
+            layer->UpgradeFile(connection, plan.dbName, plan.dbUser, plan.fromTable, plan.toTable, plan.middleTable,
+                               plan.properties);
+        } else {
+            if (!middleTableExists) layer->CreateClassMiddleTable(connection, plan.middleTable);
+            layer->InsertClassMiddleTable(connection, plan.keepId, plan.dbName, plan.dbUser, plan.fromTable,
+                                          plan.toName, plan.middleTable);
+            layer->UpgradeClass(connection, plan.dbName, plan.dbUser, plan.fromTable, plan.toTable, plan.middleTable,
+                                plan.ignoreSameId, plan.properties);
+        }
+        if (plan.updateCreator) layer->UpdateCreatorAndModifier(connection, plan.toTable, plan.personTable);
+    });
+}
+
+void CUpgradeDataMgr2024::UpgradeLink(const std::string& configFile)
+{
+    static const char* const kFunction = "CUpgradeDataMgr2024::UpgradeLink";
+    CJsonObject config;
+    config.CreateFromFile(configFile);
+    const Meta2024Ptr meta = CMetaMgr2024::Instance().LoadClientMeta(GetMigrationState());
+    LinkPlan plan;
+    plan.fromName = config.GetStringValue("from_link");
+    const std::shared_ptr<CMetaLink2024> fromLink = meta->GetLink(plan.fromName);
+    plan.fromTable = fromLink->GetTableName();
+    const auto layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(GetHandlerContext().GetDatabaseType());
+    bool middleTableExists = false;
+    if (!NeedsMigration(*layer, plan, "fromLink:", kFunction, middleTableExists)) return;
+    PlanLink(config, meta, fromLink, plan);
+    // The 2024 class ids of the links without a role-A object, by key order.
+    std::vector<std::pair<int32_t, std::string>> zeroRoleA;
+    for (const auto& [fromClass, toClass] : ReadZeroRoleAClassMapping(config))
+        zeroRoleA.emplace_back(static_cast<int32_t>(meta->GetClass(fromClass)->GetClassId()), toClass);
+
+    const std::shared_ptr<CDBConnection> connection = GetHandlerContext().GetDatabaseConnection();
+    InTransaction(kFunction, [&] {
+        if (!middleTableExists) layer->CreateLinkMiddleTable(connection, plan.middleTable);
+        // A role class without a middle table (no rows, or its step has not
+        // run) is passed over.
+        auto recorded = [&](const std::vector<std::string>& classes) {
+            std::vector<std::string> tables;
+            for (const std::string& cls : classes)
+                if (layer->ExistMiddleTableByName(connection, cls))
+                    tables.push_back(CUpgradeDatabase2024::GetMiddleTableName(cls));
+            return tables;
+        };
+        const std::vector<std::string> roleBTables = recorded(plan.roleBClasses);
+        for (const auto& [classId, toClass] : zeroRoleA)
+            for (const std::string& roleB : roleBTables)
+                layer->InsertLinkMiddleTableForZeroRoleA(connection, plan.keepId, plan.roleReverse, plan.dbName,
+                                                         plan.dbUser, plan.fromTable, plan.toName, toClass, classId,
+                                                         roleB, plan.middleTable);
+        for (const std::string& roleA : recorded(plan.roleAClasses))
+            for (const std::string& roleB : roleBTables)
+                layer->InsertLinkMiddleTable(connection, plan.keepId, plan.roleReverse, plan.dbName, plan.dbUser,
+                                             plan.fromTable, plan.toName, roleA, roleB, plan.middleTable);
+        layer->UpgradeLink(connection, plan.dbName, plan.dbUser, plan.fromTable, plan.toTable, plan.middleTable,
+                           plan.properties);
+        if (plan.updateCreator) layer->UpdateCreatorAndModifier(connection, plan.toTable, plan.personTable);
+    });
+}
+
+void CUpgradeDataMgr2024::InTransaction(const char* function, const std::function<void()>& write)
+{
+    CTransaction transaction(GetHandlerContext().GetTransaction());
+    CPlatformCall::Check(transaction.BeginTrans(), "CTransaction::BeginTrans", function);
+    write();
+    CPlatformCall::Check(transaction.CommitTrans(), "CTransaction::CommitTrans", function);
 }
 
 bool CUpgradeDataMgr2024::ReadFlag(const CJsonObject& config, const std::string& key, bool absent)
@@ -298,7 +447,8 @@ bool CUpgradeDataMgr2024::HasRowsToMigrate(const std::string& fromName, const st
         layer->QueryCountByWhereSql(connection, layer->GetQualifiedTableName(dbName, dbUser, fromTable), whereSql);
     if (sourceCount == 0) return false;
     middleTable = CUpgradeDatabase2024::GetMiddleTableName(fromName);
-    return !IsMigrated(*layer, connection, middleTable, sourceCount, label, function);
+    bool exists = false;
+    return !IsMigrated(*layer, connection, middleTable, sourceCount, label, function, exists);
 }
 
 void CUpgradeDataMgr2024::GetCreatorFill(CMetaDictionary& newMeta, const std::string& toName,
@@ -313,9 +463,10 @@ void CUpgradeDataMgr2024::GetCreatorFill(CMetaDictionary& newMeta, const std::st
 
 bool CUpgradeDataMgr2024::IsMigrated(CUpgradeDatabase2024& layer, const std::shared_ptr<CDBConnection>& connection,
                                      const std::string& middleTable, int64_t sourceCount, const std::string& label,
-                                     const char* function)
+                                     const char* function, bool& exists)
 {
-    if (!layer.ExistTable(connection, middleTable)) return false;
+    exists = layer.ExistTable(connection, middleTable);
+    if (!exists) return false;
     const int64_t middleCount = layer.QueryCount(connection, middleTable);
     if (middleCount < 1) return false;
     if (middleCount != sourceCount)

@@ -13,16 +13,25 @@
 // "from_field", "from_property_type", "lookup_class_id", "to_field",
 // "to_property_type" and "default_value", written into the item itself.
 //
-// Typical use, before the inserts of one class:
+// Typical use:
 //   CUpgradeDataMgr2024 mgr(handlerContext, migrationState);
+//   mgr.UpgradeClass(version + "/data/class/part.json");
+// or, for a manager with inserts of its own:
 //   mgr.LoadPropertiesByConfig(file, "", needUpgrade, middleTable, properties, ...);
 //   if (needUpgrade) { ...middle table, copy, creator and modifier... }
 //
+// A migration fills the element's middle table "U_" + 2024 name (2024 id ->
+// new id) and copies the rows through it, in one transaction of the handler
+// context. An element whose middle table holds rows is left as it is, so a
+// step can be run again after a failure.
+//
 // Failures are CKELException: a property the 2024 element or the new element
 // lacks 0xA4C00055 (logged first), unknown 2024 elements as the 2024 model
-// reports them, malformed files as the platform's JSON object reports them.
-// Preparation writes nothing to any database.
+// reports them, malformed files as the platform's JSON object reports them,
+// refused statements as the database reports them. Nothing of an element that
+// fails is kept; preparation writes nothing to any database.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +45,7 @@ class CJsonObject;
 class CMetaClass2024;
 class CMetaDictionary;
 class CMetaDictionary2024;
+class CMetaLink2024;
 class CMetaProperty;
 class CUpgradeDatabase2024;
 
@@ -56,6 +66,20 @@ public:
     CUpgradeDataMgr2024(CHandlerContext& handlerContext, CMigrationState& migrationState);
     CUpgradeDataMgr2024(const CUpgradeDataMgr2024& other);
     ~CUpgradeDataMgr2024() override;
+
+    // Migrates the 2024 class of a class mapping file: nothing when its table
+    // has no row or its middle table holds rows already (an "infomsg" record
+    // when the two counts differ).
+    void UpgradeClass(const std::string& configFile);
+    // The same for a file class: only files that a vault holds are recorded,
+    // each with its vault location from U_VAULT_PATH. The middle table is
+    // created before the transaction and stays when the copy fails.
+    void UpgradeFile(const std::string& configFile);
+    // The same for a link of a link mapping file: links whose two ends are
+    // recorded in the middle tables of the role classes (each role's class and
+    // its sub-classes), and links without a role-A object of the classes of
+    // "zero_roleaid_class_mapping".
+    void UpgradeLink(const std::string& configFile);
 
     // Checks and completes every item against the 2024 element and the new
     // element's fields. An item whose target the new element lacks while the
@@ -92,6 +116,46 @@ public:
                                     std::string& toLink, std::string& toTable);
 
 protected:
+    // What the copy of one element needs, gathered before anything is written.
+    struct ElementPlan {
+        std::string fromName, fromTable;  // the 2024 element as the file names it, its table
+        std::string toName, toTable;      // the new element as the file names it, its table
+        std::string middleTable;          // "U_" + fromName
+        std::string dbName, dbUser;       // reach the 2024 tables from the new database
+        std::string personTable;
+        PropertyList properties;
+        bool updateCreator = false;
+        bool keepId = true;
+    };
+    struct ClassPlan : ElementPlan {
+        bool ignoreSameId = false;
+    };
+    struct LinkPlan : ElementPlan {
+        bool roleReverse = false;
+        std::vector<std::string> roleAClasses, roleBClasses;
+    };
+
+    // The part of a class plan that follows the decision to migrate: "to_class",
+    // the completed property list, the new table, the creator fill and the id
+    // flags.
+    void PlanClass(const CJsonObject& config, const Meta2024Ptr& meta, const std::shared_ptr<CMetaClass2024>& fromClass,
+                   ClassPlan& plan);
+    // The same for a link, with its role lists.
+    void PlanLink(const CJsonObject& config, const Meta2024Ptr& meta, const std::shared_ptr<CMetaLink2024>& fromLink,
+                  LinkPlan& plan);
+    // Whether a migration has work to do: false when the 2024 table (counted
+    // on the 2024 connection) has no row or the element was migrated before.
+    // Sets the middle table, the database name and user, and whether the
+    // middle table exists.
+    bool NeedsMigration(CUpgradeDatabase2024& layer, ElementPlan& plan, const std::string& label, const char* function,
+                        bool& middleTableExists);
+
+    // Runs `write` in one transaction of the handler context, begun and then
+    // committed; an exception leaves it uncommitted, and the guard's end
+    // undoes it. A refused begin or commit is logged under `function` and
+    // thrown.
+    void InTransaction(const char* function, const std::function<void()>& write);
+
     // A boolean member of a mapping file; `absent` when it is missing or null.
     static bool ReadFlag(const CJsonObject& config, const std::string& key, bool absent);
     // "zero_roleaid_class_mapping" of a link file: lower-cased "from_class" ->
@@ -101,10 +165,10 @@ protected:
     // Whether the element was migrated before: its middle table exists and
     // holds rows. When it does and its count differs from the 2024 count, an
     // "infomsg" record "tableDataCount != middleDataCount. " + label + ... is
-    // written under `function`.
+    // written under `function`. `exists` tells whether the middle table exists.
     static bool IsMigrated(CUpgradeDatabase2024& layer, const std::shared_ptr<CDBConnection>& connection,
                            const std::string& middleTable, int64_t sourceCount, const std::string& label,
-                           const char* function);
+                           const char* function, bool& exists);
     // The table of the new class "person", and whether the creator and
     // modifier ids of the new element's rows are filled after a copy: the new
     // element has "manageable_behavior" and the 2024 element "BaseBehavior".
@@ -115,6 +179,8 @@ protected:
     static std::string MappingFileName(const std::string& name);
 
 private:
+    // UpgradeClass, or UpgradeFile with fileClass.
+    void MigrateClass(const std::string& configFile, bool fileClass);
     // Counts the 2024 rows that whereSql selects through the new connection;
     // false when there are none or the middle table holds rows already. Sets
     // the database name and user, and the middle table once rows are found.

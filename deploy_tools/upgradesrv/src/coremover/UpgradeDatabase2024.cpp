@@ -1,6 +1,6 @@
 #include "UpgradeDatabase2024.h"
 
-#include "SqlIdentifier.h"
+#include "kel/sqlidentifier.h"
 
 #include "kel/database.h"
 #include "kel/exception.h"
@@ -242,10 +242,10 @@ void CUpgradeDatabase2024::CreateMiddleTable(const ConnectionPtr& connection, co
     CreateIndex(connection, table, "IDX_" + table, kMiddleIndexColumns);
 }
 
-std::string CUpgradeDatabase2024::BoolLiteral(const std::string& text, const char* trueLiteral)
+std::string CUpgradeDatabase2024::BoolLiteral(const std::string& text, DBType type)
 {
-    if (CStringHelper::StringCompare(text, "$true", false) == 0) return trueLiteral;
-    if (CStringHelper::StringCompare(text, "$false", false) == 0) return "0";
+    if (CStringHelper::StringCompare(text, "$true", false) == 0) return std::to_string(CDatabaseMgr::GetStoredBool(type, true));
+    if (CStringHelper::StringCompare(text, "$false", false) == 0) return std::to_string(CDatabaseMgr::GetStoredBool(type, false));
     return text;
 }
 
@@ -312,14 +312,7 @@ std::string CUpgradeDatabase2024::BuildPropertySQL(const ConnectionPtr& connecti
     const std::string method = item.GetStringValue("conversion_method");
     const std::string toType = item.GetStringValue("to_property_type");
 
-    auto quote = [&](const std::string& v) {
-        std::string text = form.textPrefix;
-        for (char c : v) {
-            text += c;
-            if (c == '\'') text += '\'';
-        }
-        return text + "'";
-    };
+    auto quote = [&](const std::string& v) { return TextLiteral(form.textPrefix, v); };
     auto column = [&]() { return CSqlIdentifier::Check(alias) + "." + CSqlIdentifier::Check(item.GetStringValue("from_field")); };
     auto is = [&](const char* keyword) { return CStringHelper::StringCompare(keyword, method, false) == 0; };
 
@@ -411,81 +404,289 @@ void CUpgradeDatabase2024::NotAvailableYet(const char* operation)
     throw CKELException(KELCode::GeneralFailure, text);
 }
 
-// Copies and history: their statements are built by later parts of the layer.
+// Middle-table fills and copies of classes, file classes and links. Each is a
+// set-based statement run inside the new database; no 2024 row passes through
+// the process.
 
-void CUpgradeDatabase2024::InsertClassMiddleTable(const ConnectionPtr&, bool, const std::string&, const std::string&,
-                                                  const std::string&, const std::string&, const std::string&)
+namespace {
+
+// The select list of a copy: the property expressions after the identity
+// columns, each under its new column.
+void AppendProperties(CUpgradeDatabase2024& layer, const CUpgradeDatabase2024::ConnectionPtr& connection,
+                      const CUpgradeDatabase2024::PropertyList& properties, std::string& columns,
+                      std::string& selectList)
 {
-    NotAvailableYet("InsertClassMiddleTable");
+    for (const auto& property : properties) {
+        if (!property) FailProperty("CUpgradeDatabase2024::AppendProperties", "no property item", KELCode::GeneralFailure);
+        columns += "," + CSqlIdentifier::Check(property->GetStringValue("to_field"));
+        selectList += "," + layer.GeneratePropertySQL(connection, "f", property);
+    }
 }
 
-void CUpgradeDatabase2024::InsertFileClassMiddleTable(const ConnectionPtr&, bool, const std::string&,
-                                                      const std::string&, const std::string&, const std::string&,
-                                                      const std::string&)
+// The identity columns a class or file-class copy takes from the middle table.
+const std::initializer_list<const char*> kClassIdentity = {"object_id", "internal_name"};
+
+const char* const kLinkSourceColumns =
+    "(source_object_id,source_class_id,source_rolea_id,source_rolea_class_id,source_roleb_id,source_roleb_class_id,"
+    "internal_name,object_id";
+
+// The new role columns in the order the select lists give them: the 2024 role
+// A's new identity first. Reversed, it lands in the role-B columns.
+const char* LinkRoleColumns(bool roleReverse)
 {
-    NotAvailableYet("InsertFileClassMiddleTable");
+    return roleReverse ? ",roleb_object_id,roleb_internal_name,rolea_object_id,rolea_internal_name)"
+                       : ",rolea_object_id,rolea_internal_name,roleb_object_id,roleb_internal_name)";
 }
 
-void CUpgradeDatabase2024::InsertClassMiddleTableWithWhereSql(const ConnectionPtr&, bool, const std::string&,
-                                                              const std::string&, const std::string&,
-                                                              const std::string&, const std::string&,
-                                                              const std::string&)
+std::string RoleAJoin(const std::string& roleAMiddleTable)
 {
-    NotAvailableYet("InsertClassMiddleTableWithWhereSql");
+    return " INNER JOIN " + CSqlIdentifier::Check(roleAMiddleTable) +
+           " a ON l.rolea_id=a.source_object_id and l.rolea_class_Id = a.source_class_id";
 }
 
-void CUpgradeDatabase2024::UpgradeClass(const ConnectionPtr&, const std::string&, const std::string&,
-                                        const std::string&, const std::string&, const std::string&, bool,
-                                        const PropertyList&)
+std::string RoleBJoin(const std::string& roleBMiddleTable)
 {
-    NotAvailableYet("UpgradeClass");
+    return " INNER JOIN " + CSqlIdentifier::Check(roleBMiddleTable) +
+           " b ON l.roleb_id=b.source_object_id and l.roleb_class_Id = b.source_class_id";
 }
 
-void CUpgradeDatabase2024::InsertLinkMiddleTable(const ConnectionPtr&, bool, bool, const std::string&,
-                                                 const std::string&, const std::string&, const std::string&,
-                                                 const std::string&, const std::string&, const std::string&)
+// A 2024 link reached through two pairs of role middle tables (a parent's and
+// a sub-class's that both record the same object) would make a second
+// middle-table row for its object id and refuse the whole link: only the
+// first fill records it.
+std::string NotRecordedYet(const std::string& linkMiddleTable)
 {
-    NotAvailableYet("InsertLinkMiddleTable");
+    return "NOT EXISTS (SELECT 1 FROM " + linkMiddleTable + " d WHERE d.source_object_id=l.obj_id)";
 }
 
-void CUpgradeDatabase2024::InsertLinkMiddleTableWithWhereSql(const ConnectionPtr&, bool, bool, const std::string&,
-                                                             const std::string&, const std::string&,
-                                                             const std::string&, const std::string&,
-                                                             const std::string&, const std::string&,
-                                                             const std::string&)
+}  // namespace
+
+std::string CUpgradeDatabase2024::TextLiteral(const char* prefix, const std::string& text)
 {
-    NotAvailableYet("InsertLinkMiddleTableWithWhereSql");
+    std::string literal = prefix;
+    for (char c : text) {
+        literal += c;
+        if (c == '\'') literal += '\'';
+    }
+    return literal + "'";
 }
 
-void CUpgradeDatabase2024::InsertLinkMiddleTableForZeroRoleA(const ConnectionPtr&, bool, bool, const std::string&,
-                                                             const std::string&, const std::string&,
-                                                             const std::string&, const std::string&, int32_t,
-                                                             const std::string&, const std::string&)
+void CUpgradeDatabase2024::RefreshMiddleTableStatistics(const ConnectionPtr&, const std::string&)
 {
-    NotAvailableYet("InsertLinkMiddleTableForZeroRoleA");
 }
 
-void CUpgradeDatabase2024::InsertLinkMiddleTableWithoutDestLink(const ConnectionPtr&, bool, const std::string&,
-                                                                const std::string&, const std::string&,
-                                                                const std::string&, const std::string&,
-                                                                const std::string&)
+void CUpgradeDatabase2024::RebaseKeptIds(const ConnectionPtr& connection, bool keepId, const std::string& source,
+                                         const std::string& sequence)
 {
-    NotAvailableYet("InsertLinkMiddleTableWithoutDestLink");
+    if (!keepId) return;
+    ResetSequence(connection, sequence, QueryFieldMaxValue(connection, source, "obj_id"));
 }
 
-void CUpgradeDatabase2024::UpgradeLink(const ConnectionPtr&, const std::string&, const std::string&,
-                                       const std::string&, const std::string&, const std::string&,
-                                       const PropertyList&)
+void CUpgradeDatabase2024::FillClassMiddleTable(const ConnectionPtr& connection, bool keepId,
+                                                const std::string& dbName, const std::string& dbUser,
+                                                const std::string& fromTable, const std::string& toClass,
+                                                const std::string& middleTable, const std::string* whereSql)
 {
-    NotAvailableYet("UpgradeLink");
+    const std::string source = GetQualifiedTableName(dbName, dbUser, fromTable);
+    const std::string sequence = CSqlIdentifier::Check(GetSequenceName(toClass));
+    const std::string objectId = keepId ? std::string("obj_id") : GetSequenceNextValueSql(sequence);
+    std::string sql = "INSERT INTO " + CSqlIdentifier::Check(middleTable) +
+                      " (source_object_id, source_class_id, internal_name, object_id) SELECT obj_id, class_id," +
+                      TextLiteral("N'", toClass) + ", " + objectId + " FROM " + source;
+    if (whereSql) sql += " " + *whereSql;
+    ExecuteInTurn(connection, {sql});
+    RefreshMiddleTableStatistics(connection, middleTable);
+    RebaseKeptIds(connection, keepId, source, sequence);
 }
 
-void CUpgradeDatabase2024::UpgradeFile(const ConnectionPtr&, const std::string&, const std::string&,
-                                       const std::string&, const std::string&, const std::string&,
-                                       const PropertyList&)
+void CUpgradeDatabase2024::InsertClassMiddleTable(const ConnectionPtr& connection, bool keepId,
+                                                  const std::string& dbName, const std::string& dbUser,
+                                                  const std::string& fromTable, const std::string& toClass,
+                                                  const std::string& middleTable)
 {
-    NotAvailableYet("UpgradeFile");
+    FillClassMiddleTable(connection, keepId, dbName, dbUser, fromTable, toClass, middleTable, nullptr);
 }
+
+void CUpgradeDatabase2024::InsertClassMiddleTableWithWhereSql(const ConnectionPtr& connection, bool keepId,
+                                                              const std::string& dbName, const std::string& dbUser,
+                                                              const std::string& fromTable,
+                                                              const std::string& toClass,
+                                                              const std::string& middleTable,
+                                                              const std::string& whereSql)
+{
+    FillClassMiddleTable(connection, keepId, dbName, dbUser, fromTable, toClass, middleTable, &whereSql);
+}
+
+void CUpgradeDatabase2024::InsertFileClassMiddleTable(const ConnectionPtr& connection, bool keepId,
+                                                      const std::string& dbName, const std::string& dbUser,
+                                                      const std::string& fromTable, const std::string& toClass,
+                                                      const std::string& middleTable)
+{
+    const std::string source = GetQualifiedTableName(dbName, dbUser, fromTable);
+    const std::string sequence = CSqlIdentifier::Check(GetSequenceName(toClass));
+    const std::string vaultFiles = GetQualifiedTableName(dbName, dbUser, "T_VAULTFILE");
+    const std::string objectId = keepId ? std::string("x.obj_id") : GetSequenceNextValueSql(sequence);
+    // A file linked to two vaults, or to a vault folder that U_VAULT_PATH
+    // maps twice, would make a second middle-table row for its object id and
+    // refuse the whole file class: each file keeps one location, one that
+    // U_VAULT_PATH resolves when there is one, else the vault of the lowest id.
+    ExecuteInTurn(connection,
+                  {"INSERT INTO " + CSqlIdentifier::Check(middleTable) +
+                   " (source_object_id, source_class_id, internal_name, object_id,compressflag,file_type,vault,"
+                   "virtual_disk,path,file_name) SELECT x.obj_id, x.class_id," +
+                   TextLiteral("N'", toClass) + ", " + objectId +
+                   ",x.compressflag,x.file_type,x.vault,x.virtual_disk,x.path,x.file_name FROM (SELECT f.obj_id, "
+                   "f.class_id,f.compressflag," +
+                   GetFileTypeSql("f") +
+                   ",vpm.vault,vpm.virtual_disk,vpm.path,f.file_name,ROW_NUMBER() OVER (PARTITION BY f.obj_id ORDER "
+                   "BY CASE WHEN vpm.vault IS NULL THEN 1 ELSE 0 END,vf.roleA_id,vf.roleA_class_id,vpm.virtual_disk) "
+                   "AS location_rank FROM " +
+                   source + " f INNER JOIN " + vaultFiles +
+                   " vf ON f.obj_id=vf.roleB_id and f.class_id=vf.roleB_class_id LEFT JOIN U_VAULT_PATH vpm ON "
+                   "vf.roleA_id=vpm.source_object_id and vf.roleA_class_id=vpm.source_class_id and "
+                   "f.path=vpm.source_path) x WHERE x.location_rank=1"});
+    RefreshMiddleTableStatistics(connection, middleTable);
+    RebaseKeptIds(connection, keepId, source, sequence);
+}
+
+void CUpgradeDatabase2024::CopyThroughMiddleTable(const ConnectionPtr& connection, const std::string& dbName,
+                                                  const std::string& dbUser, const std::string& fromTable,
+                                                  const std::string& toTable, const std::string& middleTable,
+                                                  std::initializer_list<const char*> identity, bool ignoreSameId,
+                                                  const PropertyList& properties)
+{
+    std::string columns;
+    std::string selectList;
+    for (const char* column : identity) {
+        if (!columns.empty()) {
+            columns += ",";
+            selectList += ",";
+        }
+        columns += column;
+        selectList += std::string("m.") + column;
+    }
+    AppendProperties(*this, connection, properties, columns, selectList);
+    const std::string target = CSqlIdentifier::Check(toTable);
+    std::string sql = "INSERT INTO " + target + "(" + columns + ") SELECT " + selectList + " FROM " +
+                      GetQualifiedTableName(dbName, dbUser, fromTable) + " f INNER JOIN " +
+                      CSqlIdentifier::Check(middleTable) +
+                      " m ON f.obj_id=m.source_object_id AND f.class_id=m.source_class_id";
+    // NOT EXISTS rather than NOT IN: the servers plan it as an anti-join,
+    // where a NOT IN over a large table may be evaluated row by row.
+    if (ignoreSameId) sql += " WHERE NOT EXISTS (SELECT 1 FROM " + target + " t WHERE t.object_id=m.object_id)";
+    ExecuteInTurn(connection, {sql});
+}
+
+void CUpgradeDatabase2024::UpgradeClass(const ConnectionPtr& connection, const std::string& dbName,
+                                        const std::string& dbUser, const std::string& fromTable,
+                                        const std::string& toTable, const std::string& middleTable,
+                                        bool ignoreSameId, const PropertyList& properties)
+{
+    CopyThroughMiddleTable(connection, dbName, dbUser, fromTable, toTable, middleTable, kClassIdentity, ignoreSameId,
+                           properties);
+}
+
+void CUpgradeDatabase2024::UpgradeFile(const ConnectionPtr& connection, const std::string& dbName,
+                                       const std::string& dbUser, const std::string& fromTable,
+                                       const std::string& toTable, const std::string& middleTable,
+                                       const PropertyList& properties)
+{
+    CopyThroughMiddleTable(connection, dbName, dbUser, fromTable, toTable, middleTable, kClassIdentity, false,
+                           properties);
+}
+
+void CUpgradeDatabase2024::FillLinkMiddleTable(const ConnectionPtr& connection, bool keepId, bool roleReverse,
+                                               const std::string& dbName, const std::string& dbUser,
+                                               const std::string& fromLinkTable, const std::string* toLink,
+                                               const std::string& roleAMiddleTable,
+                                               const std::string& roleBMiddleTable,
+                                               const std::string& linkMiddleTable, const std::string* whereSql,
+                                               const ZeroRoleA* zeroRoleA)
+{
+    const std::string source = GetQualifiedTableName(dbName, dbUser, fromLinkTable);
+    const std::string sequence = toLink ? CSqlIdentifier::Check(GetSequenceName(*toLink)) : std::string();
+    const std::string objectId = keepId ? std::string("l.obj_id") : GetSequenceNextValueSql(sequence);
+    std::string from = whereSql ? " (SELECT * FROM " + source + " " + *whereSql + ")  l" : source + " l";
+    if (!zeroRoleA) from += RoleAJoin(roleAMiddleTable);
+    from += RoleBJoin(roleBMiddleTable);
+    const std::string middle = CSqlIdentifier::Check(linkMiddleTable);
+
+    CDatabaseWrapper db(connection);
+    db.InitializeSQL("INSERT INTO " + middle + kLinkSourceColumns + LinkRoleColumns(roleReverse) +
+                     " SELECT l.obj_id,l.class_id,l.rolea_id,l.rolea_class_id,l.roleb_id,l.roleb_class_id," +
+                     TextLiteral("'", toLink ? *toLink : std::string("none")) + "," + objectId + "," +
+                     (zeroRoleA ? "0," + TextLiteral("'", zeroRoleA->toClass) : std::string("a.object_id,a.internal_name")) +
+                     ",b.object_id,b.internal_name FROM " + from + " WHERE " +
+                     (zeroRoleA ? "l.rolea_id = 0 and l.rolea_class_id=? and " : "") + NotRecordedYet(middle));
+    if (zeroRoleA) db.AddParameter("rolea_class_id", zeroRoleA->classId);
+    db.ExecuteSQL();
+    RefreshMiddleTableStatistics(connection, middle);
+    if (toLink) RebaseKeptIds(connection, keepId, source, sequence);
+}
+
+void CUpgradeDatabase2024::InsertLinkMiddleTable(const ConnectionPtr& connection, bool keepId, bool roleReverse,
+                                                 const std::string& dbName, const std::string& dbUser,
+                                                 const std::string& fromLinkTable, const std::string& toLink,
+                                                 const std::string& roleAMiddleTable,
+                                                 const std::string& roleBMiddleTable,
+                                                 const std::string& linkMiddleTable)
+{
+    FillLinkMiddleTable(connection, keepId, roleReverse, dbName, dbUser, fromLinkTable, &toLink, roleAMiddleTable,
+                        roleBMiddleTable, linkMiddleTable, nullptr, nullptr);
+}
+
+void CUpgradeDatabase2024::InsertLinkMiddleTableWithWhereSql(const ConnectionPtr& connection, bool keepId,
+                                                             bool roleReverse, const std::string& dbName,
+                                                             const std::string& dbUser,
+                                                             const std::string& fromLinkTable,
+                                                             const std::string& toLink,
+                                                             const std::string& roleAMiddleTable,
+                                                             const std::string& roleBMiddleTable,
+                                                             const std::string& linkMiddleTable,
+                                                             const std::string& whereSql)
+{
+    FillLinkMiddleTable(connection, keepId, roleReverse, dbName, dbUser, fromLinkTable, &toLink, roleAMiddleTable,
+                        roleBMiddleTable, linkMiddleTable, &whereSql, nullptr);
+}
+
+void CUpgradeDatabase2024::InsertLinkMiddleTableForZeroRoleA(const ConnectionPtr& connection, bool keepId,
+                                                             bool roleReverse, const std::string& dbName,
+                                                             const std::string& dbUser,
+                                                             const std::string& fromLinkTable,
+                                                             const std::string& toLink,
+                                                             const std::string& zeroRoleAClass, int32_t roleAClassId,
+                                                             const std::string& roleBMiddleTable,
+                                                             const std::string& linkMiddleTable)
+{
+    const ZeroRoleA zeroRoleA{zeroRoleAClass, roleAClassId};
+    FillLinkMiddleTable(connection, keepId, roleReverse, dbName, dbUser, fromLinkTable, &toLink, std::string(),
+                        roleBMiddleTable, linkMiddleTable, nullptr, &zeroRoleA);
+}
+
+void CUpgradeDatabase2024::InsertLinkMiddleTableWithoutDestLink(const ConnectionPtr& connection, bool roleReverse,
+                                                                const std::string& dbName,
+                                                                const std::string& dbUser,
+                                                                const std::string& fromLinkTable,
+                                                                const std::string& roleAMiddleTable,
+                                                                const std::string& roleBMiddleTable,
+                                                                const std::string& linkMiddleTable)
+{
+    FillLinkMiddleTable(connection, true, roleReverse, dbName, dbUser, fromLinkTable, nullptr, roleAMiddleTable,
+                        roleBMiddleTable, linkMiddleTable, nullptr, nullptr);
+}
+
+void CUpgradeDatabase2024::UpgradeLink(const ConnectionPtr& connection, const std::string& dbName,
+                                       const std::string& dbUser, const std::string& fromLinkTable,
+                                       const std::string& toLinkTable, const std::string& linkMiddleTable,
+                                       const PropertyList& properties)
+{
+    CopyThroughMiddleTable(connection, dbName, dbUser, fromLinkTable, toLinkTable, linkMiddleTable,
+                           {"object_id", "internal_name", "rolea_object_id", "rolea_internal_name", "roleb_object_id",
+                            "roleb_internal_name"},
+                           false, properties);
+}
+
+// History: its statements are built by a later part of the layer.
 
 void CUpgradeDatabase2024::InsertHClassMiddleTable(const ConnectionPtr&, bool, const std::string&,
                                                    const std::string&, const std::string&, const std::string&,

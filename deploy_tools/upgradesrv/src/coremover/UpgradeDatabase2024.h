@@ -10,11 +10,13 @@
 // (CSqlIdentifier); the 2024 database's name and user are quoted when they are
 // not plain. Values are bound, quoted, or checked as numbers.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CDBConnection;
+enum DBType : int32_t;
 class CJsonObject;
 class CMetaClass2024;
 
@@ -197,9 +199,10 @@ protected:
     // The column list every middle-table index covers.
     static const char* const kMiddleIndexColumns;
 
-    // Pieces the dialects share. "$true" gives trueLiteral, "$false" gives "0",
-    // any other text comes back as it is.
-    static std::string BoolLiteral(const std::string& text, const char* trueLiteral);
+    // Pieces the dialects share. "$true" and "$false" give the numbers the
+    // database type stores booleans as (CDatabaseMgr::GetStoredBool, which the
+    // platform's persistence writes too), any other text comes back as it is.
+    static std::string BoolLiteral(const std::string& text, DBType type);
     // Runs "CREATE INDEX " + index + " ON " + table + "(" + columns + ")" + suffix.
     static void RunCreateIndex(const ConnectionPtr& connection, const std::string& table,
                                const std::string& indexName, const std::string& columns, const char* suffix);
@@ -230,7 +233,47 @@ protected:
     std::string BuildPropertySQL(const ConnectionPtr& connection, const std::string& alias,
                                  const std::shared_ptr<CJsonObject>& property, const PropertySqlForm& form);
 
-    // The operations whose statements come with the copy and history parts of
-    // the layer end here until those parts are built.
+    // Runs after every middle-table fill, before the copy that joins the
+    // table: what the dialect needs for the join to be planned for the rows
+    // just written. Nothing by default.
+    virtual void RefreshMiddleTableStatistics(const ConnectionPtr& connection, const std::string& middleTable);
+
+    // A text literal: prefix ("N'" or "'") + the text with every quote doubled + "'".
+    static std::string TextLiteral(const char* prefix, const std::string& text);
+    // Under kept ids, moves the sequence above the largest obj_id of the whole
+    // 2024 table, so that it never hands out a kept id.
+    void RebaseKeptIds(const ConnectionPtr& connection, bool keepId, const std::string& source,
+                       const std::string& sequence);
+
+    // The operations whose statements come with the history part of the layer
+    // end here until that part is built.
     [[noreturn]] static void NotAvailableYet(const char* operation);
+
+private:
+    // The class middle-table fill; whereSql, when given, follows the 2024 table.
+    void FillClassMiddleTable(const ConnectionPtr& connection, bool keepId, const std::string& dbName,
+                              const std::string& dbUser, const std::string& fromTable, const std::string& toClass,
+                              const std::string& middleTable, const std::string* whereSql);
+    // INSERT INTO toTable(identity..., to_field...) SELECT m.identity..., the
+    // property expressions FROM the 2024 table f joined to the middle table m.
+    void CopyThroughMiddleTable(const ConnectionPtr& connection, const std::string& dbName, const std::string& dbUser,
+                                const std::string& fromTable, const std::string& toTable,
+                                const std::string& middleTable, std::initializer_list<const char*> identity,
+                                bool ignoreSameId, const PropertyList& properties);
+    // The links without a role-A object of one 2024 class, and the new class
+    // they are given as role A (object id 0).
+    struct ZeroRoleA {
+        const std::string& toClass;
+        int32_t classId;
+    };
+    // One link middle-table fill: the 2024 link rows (restricted by whereSql
+    // when given) whose ends the role middle tables record, or, with
+    // zeroRoleA, whose role-B end the role-B table records; rows recorded
+    // already are passed over. Without toLink the rows keep their 2024 ids
+    // under the internal name "none" and no sequence is used.
+    void FillLinkMiddleTable(const ConnectionPtr& connection, bool keepId, bool roleReverse, const std::string& dbName,
+                             const std::string& dbUser, const std::string& fromLinkTable, const std::string* toLink,
+                             const std::string& roleAMiddleTable, const std::string& roleBMiddleTable,
+                             const std::string& linkMiddleTable, const std::string* whereSql,
+                             const ZeroRoleA* zeroRoleA);
 };

@@ -25,6 +25,9 @@ public:
     std::string GetFileTypeSql(const std::string& alias) override;
     void CreateHFileClassMiddleTable(const ConnectionPtr& connection, const std::string& tableName) override;
     std::string QueryFirstInternalName(const ConnectionPtr& connection, const std::string& table) override;
+    // ANALYZE: a table created and filled in the open transaction has no
+    // statistics yet, and the copy's join would be planned for a guess.
+    void RefreshMiddleTableStatistics(const ConnectionPtr& connection, const std::string& middleTable) override;
 
 private:
     // Column types of the middle tables on this database.

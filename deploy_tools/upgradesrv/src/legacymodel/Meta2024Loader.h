@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+class CXmlReader;
+
 class CMeta2024Loader {
 public:
     // Names listed in "Meta/CommonClasses" ("Class" entries; classes and lookups).
@@ -14,7 +16,16 @@ public:
     // Names listed in "Meta/Domains" ("Domain" entries).
     static std::vector<std::string> LoadDomains(const std::string& folder);
 
+    // The four lists from one read of the file, each with the faults of its own
+    // operation, looked at in the order behaviours, classes, links, domains.
+    static void LoadAll(const std::string& folder, std::vector<std::string>& behaviors,
+                        std::vector<std::string>& classes, std::vector<std::string>& links,
+                        std::vector<std::string>& domains);
+
+    struct Section;  // one list of the file: its path, entry element and fault
+
 private:
-    static std::vector<std::string> LoadNames(const std::string& folder, const char* section, const char* entry,
-                                              const char* missingText, const char* function);
+    static std::vector<std::string> LoadNames(const std::string& folder, const Section& section);
+    static std::vector<std::string> SectionNames(const CXmlReader& reader, const std::string& path,
+                                                 const Section& section);
 };

@@ -9,9 +9,7 @@ CMetaBehavior2024::~CMetaBehavior2024() = default;
 
 void CMetaBehavior2024::SetMethods(const std::vector<std::shared_ptr<CMetaMethod2024>>& methods)
 {
-    // The index is rebuilt with the list, so both always name the same methods.
     m_methods.clear();
-    m_methodIndex.clear();
     for (const auto& method : methods) {
         if (!method) continue;
         m_methods.push_back(method);

@@ -22,8 +22,10 @@ public:
     std::string GetDisplayName() const { return m_displayName; }
     void SetDisplayName(const std::string& name) { m_displayName = name; }
 
-    // Replaces the method list and its name index; of two methods whose names
-    // differ only in letter case the list keeps both and the index the first.
+    // Replaces the method list and adds its methods to the name index, which is
+    // not emptied: a method indexed by an earlier call stays found. Of two methods
+    // whose names differ only in letter case the list keeps both and the index
+    // the first.
     void SetMethods(const std::vector<std::shared_ptr<CMetaMethod2024>>& methods);
     std::vector<std::shared_ptr<CMetaMethod2024>> GetMethods() const { return m_methods; }
     std::vector<std::string> GetMethodsInternalName() const;
@@ -39,6 +41,8 @@ public:
     bool GetProperty(const std::string& name, std::shared_ptr<CMetaProperty2024>& property) const;
 
 private:
+    friend class CMetaClass2024;  // a class reads the properties it takes over in place
+
     std::string m_internalName;
     std::string m_displayName;
     std::map<std::string, std::shared_ptr<CMetaMethod2024>> m_methodIndex;

@@ -9,10 +9,21 @@
 using meta2024::ChildElements;
 using meta2024::SameName;
 
+namespace {
+
+constexpr const char* kIsLookup = "CMetaClass2024Loader::IsLookup";
+
+}  // namespace
+
 CXmlNode CMetaClass2024Loader::ReadClassElement(const char* function, const std::string& folder,
                                                 const std::string& name, std::string& path, std::string& type)
 {
     path = META2024_FILE(function, folder, "Class", name);
+    return ReadClassElementAt(function, path, type);
+}
+
+CXmlNode CMetaClass2024Loader::ReadClassElementAt(const char* function, const std::string& path, std::string& type)
+{
     const CXmlNode element = META2024_NODE(function, path, "ClassMeta/Class", "class node not exists. class:");
     type = META2024_ATTRIBUTE(function, element, "type", "class node attribute (type) not exists. class:" + path);
     return element;
@@ -22,8 +33,28 @@ bool CMetaClass2024Loader::IsLookup(const std::string& folder, const std::string
 {
     std::string path;
     std::string type;
-    ReadClassElement("CMetaClass2024Loader::IsLookup", folder, name, path, type);
+    ReadClassElement(kIsLookup, folder, name, path, type);
     return type == "1";
+}
+
+std::string CMetaClass2024Loader::ClassFilePath(const std::string& folder, const std::string& name)
+{
+    return META2024_FILE(kIsLookup, folder, "Class", name);
+}
+
+CXmlNode CMetaClass2024Loader::ReadClassFile(const std::string& path, bool& lookup)
+{
+    std::string type;
+    CXmlNode element = ReadClassElementAt(kIsLookup, path, type);
+    lookup = type == "1";
+    return element;
+}
+
+std::shared_ptr<CMetaClass2024> CMetaClass2024Loader::LoadElement(const CXmlNode& element)
+{
+    auto metaClass = std::make_shared<CMetaClass2024>();
+    LoadMetaClass(element, *metaClass);
+    return metaClass;
 }
 
 std::shared_ptr<CMetaClass2024> CMetaClass2024Loader::Load(const std::string& folder, const std::string& name)
@@ -34,9 +65,7 @@ std::shared_ptr<CMetaClass2024> CMetaClass2024Loader::Load(const std::string& fo
     if (type == "1") {
         META2024_FAIL("CMetaClass2024Loader::Load", "class is lookup. class:" + path, MetaCode2024::InvalidData);
     }
-    auto metaClass = std::make_shared<CMetaClass2024>();
-    LoadMetaClass(element, *metaClass);
-    return metaClass;
+    return LoadElement(element);
 }
 
 void CMetaClass2024Loader::LoadClassAttributes(const char* function, const char* kind, const CXmlNode& element,

@@ -14,6 +14,13 @@ public:
     // A new class from the file; a lookup file is refused with InvalidData.
     static std::shared_ptr<CMetaClass2024> Load(const std::string& folder, const std::string& name);
 
+    // For a load that reads each class file once: the path IsLookup reads, the
+    // file's class element with whether it is a lookup (faults as IsLookup's),
+    // and the class that an element of a class file describes.
+    static std::string ClassFilePath(const std::string& folder, const std::string& name);
+    static CXmlNode ReadClassFile(const std::string& path, bool& lookup);
+    static std::shared_ptr<CMetaClass2024> LoadElement(const CXmlNode& element);
+
 private:
     friend class CMetaLink2024Loader;
     friend class CMetaLookup2024Loader;
@@ -21,6 +28,8 @@ private:
     // and the element's "type" attribute; faults are logged under `function`.
     static CXmlNode ReadClassElement(const char* function, const std::string& folder, const std::string& name,
                                      std::string& path, std::string& type);
+    // The same for the file at `path`.
+    static CXmlNode ReadClassElementAt(const char* function, const std::string& path, std::string& type);
     static void LoadMetaClass(const CXmlNode& element, CMetaClass2024& metaClass);
     // The names, class id and table that a class or a link element carries, then
     // the `required` attributes that are only checked; `kind` ("class", "link")

@@ -16,6 +16,11 @@
 #include "MetaProperty2024.h"
 #include "MetaSupport2024.h"
 #include "kel/log.h"
+#include "kel/xml.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 using meta2024::LowerKey;
 
@@ -27,22 +32,6 @@ CMetaDictionary2024& CMetaDictionary2024::operator=(CMetaDictionary2024&&) noexc
 CMetaDictionary2024::~CMetaDictionary2024() = default;
 
 namespace {
-
-// Attaches the behaviour objects a class or link names, with their properties.
-void AttachBehaviors(const CMetaDictionary2024& dictionary, CMetaClass2024& element, const char* abnormalText,
-                     const char* subjectText)
-{
-    for (const std::string& name : element.GetBehaviors()) {
-        std::shared_ptr<CMetaBehavior2024> behavior;
-        if (dictionary.ExistBehavior(name, behavior)) {
-            element.AddBehavior(behavior);
-            for (const auto& property : behavior->GetProperties()) element.AddProperty(property);
-        } else {
-            CLog::Print(__FILE__, __LINE__, "CMetaDictionary2024::Load", "infomsg", KELLogLevel::Info,
-                        std::string(abnormalText) + element.GetInternalName() + subjectText + name);
-        }
-    }
-}
 
 // Loads the element listed as `name` unless the name (any letter case) is in
 // `elements` already; the new element, or empty when it was there.
@@ -67,6 +56,14 @@ std::shared_ptr<T> FindElement(const CNameIndex2024<T>& elements, const std::str
     return element;
 }
 
+void NoteUnresolved(const std::string& prefix, const std::vector<std::string>& names)
+{
+    for (const std::string& name : names) {
+        CLog::Print(__FILE__, __LINE__, "CMetaDictionary2024::Load", "infomsg", KELLogLevel::Info,
+                    prefix + " behavior:" + name);
+    }
+}
+
 }  // namespace
 
 void CMetaDictionary2024::Load(const std::string& folder)
@@ -75,14 +72,12 @@ void CMetaDictionary2024::Load(const std::string& folder)
     m_classHierarchy = CClassHierarchy2024Loader::Load(folder);
     for (const auto& [child, parent] : m_classHierarchy) m_subClassIndex[LowerKey(parent)].push_back(child);
 
-    m_behaviorNames = CMeta2024Loader::LoadBehaviors(folder);
-    m_classNames = CMeta2024Loader::LoadClasses(folder);
-    m_linkNames = CMeta2024Loader::LoadLinks(folder);
-    m_domainNames = CMeta2024Loader::LoadDomains(folder);
+    CMeta2024Loader::LoadAll(folder, m_behaviorNames, m_classNames, m_linkNames, m_domainNames);
 
+    std::set<std::string> classFiles;
     for (const std::string& name : m_domainNames) AddElement(m_domains, folder, name, CMetaDomain2024Loader::Load);
     for (const std::string& name : m_behaviorNames) AddBehavior(folder, name);
-    for (const std::string& name : m_classNames) AddClassOrLookup(folder, name);
+    for (const std::string& name : m_classNames) AddClassOrLookup(folder, name, classFiles);
     for (const std::string& name : m_linkNames) AddLink(folder, name);
 
     // Members that only a domain names. The domain list is copied: nothing below
@@ -90,41 +85,98 @@ void CMetaDictionary2024::Load(const std::string& folder)
     const auto domains = m_domains.Items();
     for (const auto& domain : domains) {
         for (const std::string& name : domain->GetBehaviors()) AddBehavior(folder, name);
-        for (const std::string& name : domain->GetClasses()) AddClassOrLookup(folder, name);
+        for (const std::string& name : domain->GetClasses()) AddClassOrLookup(folder, name, classFiles);
         for (const std::string& name : domain->GetLinks()) AddLink(folder, name);
     }
 
-    for (const auto& metaClass : m_classes.Items()) {
-        const auto parentEntry = m_classHierarchy.find(LowerKey(metaClass->GetInternalName()));
-        if (parentEntry != m_classHierarchy.end()) {
-            const auto parent = GetClass(parentEntry->second);
-            for (const auto& property : parent->GetProperties()) metaClass->AddProperty(property);
-            for (const std::string& behavior : parent->GetBehaviors()) metaClass->AddBehavior(behavior);
-        }
-        AttachBehaviors(*this, *metaClass, "class behavior abnormal.class:", " behavior:");
-    }
-    for (const auto& link : m_links.Items()) AttachBehaviors(*this, *link, "link behavior abnormal.link:", " behavior:");
+    CompleteClasses();
+    CompleteLinks();
 }
 
-void CMetaDictionary2024::AddClassOrLookup(const std::string& folder, const std::string& name)
+// A class takes over its parent as the parent stands at that point: all it
+// gathered when it came earlier in the list, only its own file otherwise. Then
+// it takes the behaviours its names resolve to, its own names first. Nothing is
+// copied (see CMetaClass2024), and a completed parent's names are not walked
+// again: its attached behaviours and its unresolved names stand for them, so
+// the load grows with the classes, not with the depth of the hierarchy.
+void CMetaDictionary2024::CompleteClasses()
 {
-    if (CMetaClass2024Loader::IsLookup(folder, name)) {
-        AddElement(m_lookups, folder, name, CMetaLookup2024Loader::Load);
-    } else {
-        AddClass(folder, name);
+    std::unordered_map<const CMetaClass2024*, std::vector<std::string>> unresolvedOf;  // completed classes with any
+    std::unordered_set<const CMetaClass2024*> completed;
+    completed.reserve(m_classes.Size());
+    for (const auto& metaClass : m_classes.Items()) {
+        std::shared_ptr<CMetaClass2024> parent;
+        const auto parentEntry = m_classHierarchy.find(LowerKey(metaClass->GetInternalName()));
+        if (parentEntry != m_classHierarchy.end()) {
+            parent = GetClass(parentEntry->second);
+            metaClass->InheritFrom(parent);
+        }
+        std::vector<const CMetaBehavior2024*> layered;
+        std::vector<std::string> unresolved;
+        AttachBehaviors(*metaClass, metaClass->GetOwnBehaviors(), layered, unresolved);
+        if (parent && completed.count(parent.get()) != 0) {
+            // Its behaviours' properties came with the parent's layer.
+            metaClass->SupportBehaviorsOf(parent);
+            const auto it = unresolvedOf.find(parent.get());
+            if (it != unresolvedOf.end()) unresolved.insert(unresolved.end(), it->second.begin(), it->second.end());
+        } else if (parent) {
+            AttachBehaviors(*metaClass, parent->GetOwnBehaviors(), layered, unresolved);
+        }
+        NoteUnresolved("class behavior abnormal.class:" + metaClass->GetInternalName(), unresolved);
+        completed.insert(metaClass.get());
+        if (!unresolved.empty()) unresolvedOf[metaClass.get()] = std::move(unresolved);
+    }
+}
+
+void CMetaDictionary2024::CompleteLinks()
+{
+    for (const auto& link : m_links.Items()) {
+        CMetaClass2024& element = *link;
+        std::vector<const CMetaBehavior2024*> layered;
+        std::vector<std::string> unresolved;
+        AttachBehaviors(element, element.GetOwnBehaviors(), layered, unresolved);
+        NoteUnresolved("link behavior abnormal.link:" + link->GetInternalName(), unresolved);
+    }
+}
+
+void CMetaDictionary2024::AttachBehaviors(CMetaClass2024& element, const std::vector<std::string>& names,
+                                          std::vector<const CMetaBehavior2024*>& layered,
+                                          std::vector<std::string>& unresolved) const
+{
+    for (const std::string& name : names) {
+        std::shared_ptr<CMetaBehavior2024> behavior;
+        if (!m_behaviors.Find(name, behavior)) {
+            unresolved.push_back(name);
+            continue;
+        }
+        element.AddBehavior(behavior);
+        if (std::find(layered.begin(), layered.end(), behavior.get()) == layered.end()) {
+            layered.push_back(behavior.get());
+            element.AddBehaviorProperties(behavior);
+        }
+    }
+}
+
+void CMetaDictionary2024::AddClassOrLookup(const std::string& folder, const std::string& name,
+                                           std::set<std::string>& readFiles)
+{
+    const std::string path = CMetaClass2024Loader::ClassFilePath(folder, name);
+    if (readFiles.count(path) != 0) return;
+    bool lookup = false;
+    const CXmlNode element = CMetaClass2024Loader::ReadClassFile(path, lookup);
+    readFiles.insert(path);
+    if (lookup) {
+        if (!m_lookups.Contains(name)) m_lookups.Add(name, CMetaLookup2024Loader::LoadElement(element));
+    } else if (!m_classes.Contains(name)) {
+        auto metaClass = CMetaClass2024Loader::LoadElement(element);
+        m_classes.Add(name, metaClass);
+        m_classIdIndex.emplace(metaClass->GetClassId(), metaClass);
     }
 }
 
 void CMetaDictionary2024::AddBehavior(const std::string& folder, const std::string& name)
 {
     AddElement(m_behaviors, folder, name, CMetaBehavior2024Loader::Load);
-}
-
-void CMetaDictionary2024::AddClass(const std::string& folder, const std::string& name)
-{
-    if (auto metaClass = AddElement(m_classes, folder, name, CMetaClass2024Loader::Load)) {
-        m_classIdIndex.emplace(metaClass->GetClassId(), metaClass);
-    }
 }
 
 void CMetaDictionary2024::AddLink(const std::string& folder, const std::string& name)

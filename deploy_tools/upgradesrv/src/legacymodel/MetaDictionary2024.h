@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,19 @@ public:
 private:
     // Each loads the element listed as `name` unless one of that name is there.
     void AddBehavior(const std::string& folder, const std::string& name);
-    void AddClass(const std::string& folder, const std::string& name);
     void AddLink(const std::string& folder, const std::string& name);
-    void AddClassOrLookup(const std::string& folder, const std::string& name);
+    // Reads the class file of `name` unless `readFiles` holds its path already
+    // (then its element is in the dictionary under this name), and adds the
+    // class or lookup it holds unless one of that name is there.
+    void AddClassOrLookup(const std::string& folder, const std::string& name, std::set<std::string>& readFiles);
+    // Completes the classes (parent, then behaviours) and links (behaviours).
+    void CompleteClasses();
+    void CompleteLinks();
+    // Attaches the behaviour objects of `names` to `element`, with a layer of
+    // properties for each object that `layered` does not hold yet; the names
+    // that name no behaviour are appended to `unresolved`.
+    void AttachBehaviors(CMetaClass2024& element, const std::vector<std::string>& names,
+                         std::vector<const CMetaBehavior2024*>& layered, std::vector<std::string>& unresolved) const;
 
     // Each kind by the name it is listed under (letter case ignored).
     CNameIndex2024<CMetaClass2024> m_classes;

@@ -16,6 +16,11 @@ std::shared_ptr<CMetaLookup2024> CMetaLookup2024Loader::Load(const std::string& 
     std::string type;
     const CXmlNode element = CMetaClass2024Loader::ReadClassElement(function, folder, name, path, type);
     if (type != "1") META2024_FAIL(function, "class is not lookup. class:" + path, MetaCode2024::InvalidData);
+    return LoadElement(element);
+}
+
+std::shared_ptr<CMetaLookup2024> CMetaLookup2024Loader::LoadElement(const CXmlNode& element)
+{
     auto lookup = std::make_shared<CMetaLookup2024>();
     LoadMetaLookup(element, *lookup);
     return lookup;

@@ -5,6 +5,9 @@
 #include "kel/log.h"
 #include "kel/xml.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -80,10 +83,11 @@ std::string ElementFilePath(const char* file, int line, const char* function, co
     // The metadata was written where file names ignore letter case, so a listed
     // name may differ in case from its file: take the file whose name matches
     // without regard to case (the first in name order) when the exact one is missing.
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec) || ec) return path;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return path;
     const std::string wanted = name + ".xml";
     std::string match;
+    std::error_code ec;
     for (std::filesystem::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string fileName = it->path().filename().string();
         if (SameName(fileName, wanted) && (match.empty() || fileName < match)) match = fileName;
@@ -98,45 +102,40 @@ std::string AttributeOrEmpty(const CXmlNode& node, const char* name)
     return value;
 }
 
-std::string RequiredAttribute(const char* file, int line, const char* function, const CXmlNode& element,
-                              const char* name, const std::string& missingText)
-{
-    std::string value;
-    if (!element.ReadAttributeByNoCase(name, value)) {
-        Fail(file, line, function, missingText, MetaCode2024::XmlAttributeNotExist);
-    }
-    return value;
-}
-
 CXmlNode FileNode(const char* file, int line, const char* function, const std::string& path, const char* nodePath,
                   const char* missingText)
 {
     CXmlReader reader;
     reader.LoadFile(path);
+    return ReaderNode(file, line, function, reader, path, nodePath, missingText);  // the node keeps the document
+}
+
+CXmlNode ReaderNode(const char* file, int line, const char* function, const CXmlReader& reader,
+                    const std::string& path, const char* nodePath, const char* missingText)
+{
     CXmlNode node;
     if (!reader.FindSingleNode(nodePath, node)) {
         Fail(file, line, function, missingText + path, MetaCode2024::XmlNodeNotExist);
     }
-    return node;  // the node keeps the document alive without the reader
+    return node;
 }
 
-std::vector<CXmlNode> ChildElements(const CXmlNode& element)
+ChildElements::ChildElements(const CXmlNode& element, const char* name) : m_parent(element), m_name(name)
 {
-    CXmlNodeList list;
-    element.GetChilds(list);
-    std::vector<CXmlNode> children(static_cast<size_t>(list.GetLength()));
-    for (int32_t i = 0; i < list.GetLength(); ++i) list.GetNode(i, children[static_cast<size_t>(i)]);
-    return children;
+    m_started = m_parent.GetFirstChildNode(m_child) && (Matches() || Next());
 }
 
-std::vector<CXmlNode> ChildElements(const CXmlNode& element, const std::string& name)
+bool ChildElements::Matches() const { return m_name == nullptr || SameName(m_child.GetNodeName(), m_name); }
+
+bool ChildElements::Next()
 {
-    std::vector<CXmlNode> children = ChildElements(element);
-    std::erase_if(children, [&name](const CXmlNode& child) { return !SameName(child.GetNodeName(), name); });
-    return children;
+    while (m_parent.GetNextChildNode(m_child)) {
+        if (Matches()) return true;
+    }
+    return false;
 }
 
-std::vector<std::string> ChildAttributes(const CXmlNode& element, const std::string& child, const char* attribute)
+std::vector<std::string> ChildAttributes(const CXmlNode& element, const char* child, const char* attribute)
 {
     std::vector<std::string> values;
     for (const CXmlNode& node : ChildElements(element, child)) values.push_back(AttributeOrEmpty(node, attribute));

@@ -1,12 +1,13 @@
 #pragma once
 // Helpers shared by the 2024 metadata model and its loaders (not exported API).
+#include "MetaCodes2024.h"
 #include "kel/string.h"
+#include "kel/xml.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class CXmlNode;
 
 namespace meta2024 {
 
@@ -23,6 +24,16 @@ inline std::string LowerKey(std::string text)
 inline bool SameName(const std::string& a, const std::string& b)
 {
     return CStringHelper::StringCompare(a, b, false) == 0;
+}
+// The same against a fixed name, without making a text of it.
+inline bool SameName(const std::string& a, const char* b)
+{
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (const char c : a) {
+        if (*b == '\0' || fold(c) != fold(*b)) return false;
+        ++b;
+    }
+    return *b == '\0';
 }
 
 // Number conversions of the metadata files: leading white space skipped, one
@@ -49,31 +60,75 @@ std::string ElementFilePath(const char* file, int line, const char* function, co
 std::string AttributeOrEmpty(const CXmlNode& node, const char* name);
 
 // Reads attribute `name` of `element`, which the file must carry: when it is
-// absent, Fail with XmlAttributeNotExist and `missingText`.
+// absent, Fail with XmlAttributeNotExist and the text `missingText()` gives
+// (made only then: most attributes are there).
+template <typename MissingText>
 std::string RequiredAttribute(const char* file, int line, const char* function, const CXmlNode& element,
-                              const char* name, const std::string& missingText);
+                              const char* name, MissingText&& missingText)
+{
+    std::string value;
+    if (!element.ReadAttributeByNoCase(name, value)) {
+        Fail(file, line, function, missingText(), MetaCode2024::XmlAttributeNotExist);
+    }
+    return value;
+}
 
 // Loads the XML file at `path` and gives its first element at `nodePath` (see
 // CXmlReader::FindSingleNode); when there is none, Fail with XmlNodeNotExist and
 // `missingText` + path. A file that cannot be read throws the reader's error.
 CXmlNode FileNode(const char* file, int line, const char* function, const std::string& path, const char* nodePath,
                   const char* missingText);
+// The same on a reader that has loaded the file at `path` already.
+CXmlNode ReaderNode(const char* file, int line, const char* function, const CXmlReader& reader,
+                    const std::string& path, const char* nodePath, const char* missingText);
 
-// The child elements of `element` in document order; with `name`, only those so
-// named (letter case ignored).
-std::vector<CXmlNode> ChildElements(const CXmlNode& element);
-std::vector<CXmlNode> ChildElements(const CXmlNode& element, const std::string& name);
+// The child elements of `element` in document order; with a name, only those
+// so named (letter case ignored). A single pass over the document, for a range
+// `for`: the node handed out is valid until the next step.
+class ChildElements {
+public:
+    explicit ChildElements(const CXmlNode& element, const char* name = nullptr);
+
+    class iterator {
+    public:
+        explicit iterator(ChildElements* range) : m_range(range) {}
+        const CXmlNode& operator*() const { return m_range->m_child; }
+        iterator& operator++()
+        {
+            if (!m_range->Next()) m_range = nullptr;
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return m_range != other.m_range; }
+
+    private:
+        ChildElements* m_range;
+    };
+    iterator begin() { return iterator(m_started ? this : nullptr); }
+    iterator end() { return iterator(nullptr); }
+
+private:
+    bool Matches() const;
+    bool Next();  // the next matching child; false at the end
+
+    CXmlNode m_parent;  // holds the walk's position
+    CXmlNode m_child;
+    const char* m_name;
+    bool m_started;
+};
 
 // Attribute `attribute` (empty when absent) of every child named `child` of
 // `element`, in document order.
-std::vector<std::string> ChildAttributes(const CXmlNode& element, const std::string& child, const char* attribute);
+std::vector<std::string> ChildAttributes(const CXmlNode& element, const char* child, const char* attribute);
 
 }  // namespace meta2024
 
 #define META2024_FAIL(function, text, code) ::meta2024::Fail(__FILE__, __LINE__, function, text, code)
 #define META2024_ATTRIBUTE(function, element, name, missingText) \
-    ::meta2024::RequiredAttribute(__FILE__, __LINE__, function, element, name, missingText)
+    ::meta2024::RequiredAttribute(__FILE__, __LINE__, function, element, name, \
+                                  [&]() -> std::string { return missingText; })
 #define META2024_NODE(function, path, nodePath, missingText) \
     ::meta2024::FileNode(__FILE__, __LINE__, function, path, nodePath, missingText)
+#define META2024_READER_NODE(function, reader, path, nodePath, missingText) \
+    ::meta2024::ReaderNode(__FILE__, __LINE__, function, reader, path, nodePath, missingText)
 #define META2024_FILE(function, folder, sub, name) \
     ::meta2024::ElementFilePath(__FILE__, __LINE__, function, folder, sub, name)

@@ -25,6 +25,12 @@ CallStatus SyncRuntimeParameter(int32_t flag, const char* key, uint64_t keyLengt
 
 // Initialisation settings (JSON object): Services (list or null), ServerToken
 // {"X-VORN-Lang", "X-VORN-ServerAuth"}, DBKind (optional), Hostname, Port.
+// When the workspace holds install/setup_info/platform_services.json (the
+// settings of the platform services stand-in, platformservices/ServicesStandIn.h),
+// the stand-in is started on its "address" in this process, with the
+// configuration and business databases and the metadata dictionary of the
+// engine, and runs until the engine is uninitialised or pre-initialised again;
+// a stand-in that cannot start fails the initialisation.
 CallStatus ServerEngineInitialize(const char* json, uint64_t length);
 
 // Ends the engine session; succeeds also when nothing was initialised.

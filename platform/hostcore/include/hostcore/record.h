@@ -17,6 +17,9 @@ namespace hostcore {
 constexpr int32_t kInvalidSettings = static_cast<int32_t>(0xA4C00001);
 constexpr int32_t kNotPreInitialized = static_cast<int32_t>(0xA4C00202);
 
+// The settings file of the platform services stand-in, below the workspace root.
+constexpr const char* kServicesSettingsFile = "install/setup_info/platform_services.json";
+
 struct RuntimeParameter {
     std::string key;
     std::string value;

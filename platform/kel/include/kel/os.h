@@ -20,6 +20,19 @@ public:
     static std::string AppendPath(const std::string& base, const std::string& part);
 };
 
+// File names inside paths; "/" and the backslash both separate folders.
+class CFileInfoHelper {
+public:
+    // Normalises a path in place: backslashes become "/" and runs of "/" become
+    // one (C:\vault\\a.txt gives C:/vault/a.txt).
+    static void ReplaceFilePath(std::string& path);
+    // The last component, extension included ("/a/b.tar.gz" gives "b.tar.gz").
+    static std::string GetFileNameByPath(const std::string& path);
+    // The extension of the last component without its dot ("gz"); "" when it has
+    // none (".profile" has none).
+    static std::string GetFileSuffixByPath(const std::string& path);
+};
+
 class CFileHelper {
 public:
     // Creates the folder (with its missing parents when `recursive`); true when

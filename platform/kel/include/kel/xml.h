@@ -1,5 +1,6 @@
 #pragma once
-// Reading XML documents: a reader that loads a file, nodes (elements) and node lists.
+// XML documents: a reader that loads a file or a text, nodes (elements) and
+// node lists, and a writer that builds a document element by element.
 //
 // Texts are narrow UTF-8 strings. A document that declares another encoding
 // (GB18030, GBK, GB2312, Big5, ...) is converted to UTF-8 when it is loaded.
@@ -10,9 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "kel/exception.h"
+
 namespace pugi {
 struct xml_node_struct;
-}
+struct xml_attribute_struct;
+class xml_document;
+}  // namespace pugi
+
+namespace KELCode {
+// An XML text that is not well-formed, or a writer used out of order.
+constexpr int32_t XmlFormatError = static_cast<int32_t>(0xA4C00221);
+}  // namespace KELCode
 
 class CXmlNodeList;
 struct CXmlDocument;  // the parsed document, shared by the reader and its nodes
@@ -35,6 +45,15 @@ public:
     // ASCII letter case. When there is none, returns false and leaves `value` as it was.
     bool ReadAttributeByNoCase(const std::string& name, std::string& value) const;
 
+    // Attribute walk in document order; this node keeps the position.
+    // ReadAttributeByCase moves to the next attribute (the first one on the first
+    // call) and returns false past the last one; the call after that starts the
+    // walk again. GetAttributeName and GetAttributeValue give the attribute the
+    // walk is on, as written; "" when it is on none.
+    bool ReadAttributeByCase();
+    std::string GetAttributeName() const;
+    std::string GetAttributeValue() const;
+
     // The child elements in document order (text, comments and processing
     // instructions are not children here). Returns false for an empty node.
     bool GetChilds(CXmlNodeList& list) const;
@@ -55,10 +74,11 @@ private:
 
     std::shared_ptr<CXmlDocument> m_doc;
     pugi::xml_node_struct* m_node = nullptr;
-    pugi::xml_node_struct* m_walk = nullptr;  // the child the cursor walk gave last
+    pugi::xml_node_struct* m_walk = nullptr;       // the child the cursor walk gave last
+    pugi::xml_attribute_struct* m_attribute = nullptr;  // the attribute the attribute walk is on
 };
 
-// A list of nodes, as filled by CXmlNode::GetChilds.
+// A list of nodes, as filled by CXmlNode::GetChilds and CXmlReader::ReadNodeListByTagName.
 class CXmlNodeList {
 public:
     CXmlNodeList();
@@ -73,11 +93,12 @@ public:
 
 private:
     friend class CXmlNode;
+    friend class CXmlReader;
     std::shared_ptr<CXmlDocument> m_doc;
     std::vector<pugi::xml_node_struct*> m_nodes;
 };
 
-// Loads one XML file.
+// Loads one XML document, from a file or from a text.
 class CXmlReader {
 public:
     CXmlReader();
@@ -92,12 +113,22 @@ public:
     // the file is missing or unreadable, is not well-formed XML, or declares an
     // encoding that cannot be converted; the reader is then empty.
     void LoadFile(const std::string& path);
+    // Parses a UTF-8 text (an encoding its declaration names is not applied: the
+    // text is already decoded), replacing what was loaded before. Throws
+    // CKELException (KELCode::XmlFormatError) with the reason when the text is
+    // not well-formed XML; the reader is then empty.
+    void LoadFromString(const std::string& text);
 
     // The first element, in document order, at `path`: element names joined by
     // "/" from the document root, the first being the root element itself
     // ("Meta/CommonClasses"). Names are compared without regard to ASCII letter
     // case. False when nothing matches or nothing is loaded; `node` is then unchanged.
     bool FindSingleNode(const std::string& path, CXmlNode& node) const;
+
+    // Every element named `tag` (without regard to ASCII letter case), in
+    // document order, replacing the list's content; false (list emptied) when
+    // nothing is loaded.
+    bool ReadNodeListByTagName(const std::string& tag, CXmlNodeList& list) const;
 
     // The document (root) element; false when nothing is loaded.
     bool GetRootNode(CXmlNode& node) const;
@@ -107,4 +138,35 @@ public:
 
 private:
     std::shared_ptr<CXmlDocument> m_doc;
+};
+
+// Builds a document element by element and gives it as text:
+//   CXmlWriter w;
+//   w.WriteStartElement("exp");
+//   w.WriteStartElement("seg"); w.WriteAttribute("vr", "name"); w.WriteEndElement();
+//   w.WriteEndElement();
+//   std::string text = w.ToString();   // <exp><seg vr="name"/></exp>
+// The text has no declaration and no indentation; values are escaped. Names must
+// be XML names. Misuse (an attribute or an end with no element open, a second
+// root element, an invalid name) throws CKELException (KELCode::XmlFormatError).
+class CXmlWriter {
+public:
+    CXmlWriter();
+    CXmlWriter(const CXmlWriter&) = delete;
+    CXmlWriter& operator=(const CXmlWriter&) = delete;
+    ~CXmlWriter();
+
+    // Opens an element inside the element open now (the root when none is).
+    void WriteStartElement(const std::string& name);
+    // Sets an attribute of the element open now; a second value for the same
+    // name replaces the first.
+    void WriteAttribute(const std::string& name, const std::string& value);
+    // Closes the element open now.
+    void WriteEndElement();
+    // The document written so far; elements still open are written as they stand.
+    std::string ToString() const;
+
+private:
+    std::unique_ptr<pugi::xml_document> m_doc;
+    pugi::xml_node_struct* m_current = nullptr;  // the element open now; null before the root
 };

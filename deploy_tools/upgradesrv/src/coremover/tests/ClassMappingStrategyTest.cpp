@@ -4,9 +4,7 @@
 // target database from class_mapping.json.
 #include "MappingFixture.h"
 
-#include "carrierlib/Carrier.h"
 #include "kel/meta.h"
-#include "runnerlib/Runner.h"
 
 namespace {
 
@@ -22,21 +20,7 @@ protected:
         db.Target().Exec("INSERT INTO U_CLASS_MAPPING VALUES (5, 'old')");
     }
 
-    // The step as the panel starts it: the status code, and the result text.
-    int32_t Invoke(std::string* text = nullptr)
-    {
-        const std::string context = Context();
-        const std::string step = "UpgradeBaseData";
-        char* buffer = nullptr;
-        uint64_t length = 0;
-        CallStatus status = InvokeUpgradeStrategy(context.data(), static_cast<int64_t>(context.size()), step.data(),
-                                                  static_cast<int64_t>(step.size()), &buffer, &length);
-        if (buffer != nullptr) {
-            if (text) text->assign(buffer, length);
-            FreeString(buffer);
-        }
-        return status.code;
-    }
+    int32_t Invoke(std::string* text = nullptr) { return InvokeStep("UpgradeClassMapping", text); }
 
     Rows Mapping() { return db.Target().Query("SELECT source_class_id, internal_name FROM u_class_mapping ORDER BY 1"); }
 };
@@ -73,7 +57,7 @@ TEST_F(ClassMappingStrategyTest, AFailedStepKeepsTheFormerRows)
         int32_t code;
     };
     const Case cases[] = {
-        {"a new class the new model does not know", R"({"Part": "no_such_class"})", nullptr, KELCode::MetaNotFound},
+        {"a new class the new model does not know", R"({"Part": "no_such_class"})", nullptr, KELCode::MetaClassNotExist},
         {"a file that is not JSON", "{", nullptr, KELCode::JsonFormatError},
         {"an insert the database refuses", R"({"Item": "item", "Document": "Document"})",
          "ALTER TABLE u_class_mapping ALTER COLUMN internal_name TYPE varchar(4)", KELCode::DatabaseError},

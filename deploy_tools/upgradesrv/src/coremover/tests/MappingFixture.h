@@ -4,6 +4,9 @@
 // its uploaded client metadata, a PostgreSQL database in the installation's
 // shape (2024 schema, target tables, the acting user, the released new-model
 // classes) and the platform context filled as the server engine fills it.
+// InstallData adds the 2024 rows and the new tables the steps migrate.
+#include "carrierlib/Carrier.h"
+#include "runnerlib/Runner.h"
 #include "testsupport/KelTest.h"
 #include "testsupport/PgDatabase.h"
 #include "testsupport/Platform.h"
@@ -30,6 +33,34 @@ protected:
         db.Target().Exec(
             "INSERT INTO plm_person VALUES (9007199254740991, 'person', now(), 'upgrade', 'system', 0, false)");
         platform = std::make_unique<testsupport::PlatformContext>(ws.Str(), db);
+        // The base data holds no link; git keeps no empty folder.
+        std::filesystem::create_directories(Version() / "basedata/link");
+    }
+
+    // The 2024 rows and the new database's tables and sequences of
+    // tests/fixtures/mapping/sql, as the 2024 data and the version's database
+    // scripts leave them before the steps run.
+    void InstallData()
+    {
+        const std::filesystem::path sql = std::filesystem::path(UPGRADE_FIXTURES_DIR) / "mapping/sql";
+        db.Legacy().Exec(testsupport::ReadFile(sql / "legacy.sql"));
+        db.Target().Exec(testsupport::ReadFile(sql / "target.sql"));
+    }
+
+    // A step of the version's strategy configuration as the panel starts it:
+    // the status code, and the result text.
+    int32_t InvokeStep(const std::string& step, std::string* text = nullptr)
+    {
+        const std::string context = Context();
+        char* buffer = nullptr;
+        uint64_t length = 0;
+        CallStatus status = InvokeUpgradeStrategy(context.data(), static_cast<int64_t>(context.size()), step.data(),
+                                                  static_cast<int64_t>(step.size()), &buffer, &length);
+        if (buffer != nullptr) {
+            if (text) text->assign(buffer, length);
+            FreeString(buffer);
+        }
+        return status.code;
     }
 
     // The version folder of the workspace.

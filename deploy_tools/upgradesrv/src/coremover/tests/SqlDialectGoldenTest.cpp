@@ -7,6 +7,7 @@
 
 #include "kel/database.h"
 #include "kel/database_recording.h"
+#include "kel/json.h"
 
 #include <gtest/gtest.h>
 
@@ -256,21 +257,275 @@ const std::vector<GoldenCase>& Cases()
     return cases;
 }
 
-TEST(UpgradeDatabase2024Golden, EveryDialectOperationBuildsItsText)
+// The values bound to the statements' markers, as text.
+std::vector<std::string> Bound(const CRecordingConnection& conn)
 {
-    for (const GoldenCase& gc : Cases()) {
+    std::vector<std::string> bound;
+    for (const RecordedStatement& s : conn.Statements())
+        for (const DBParameter& p : s.parameters)
+            bound.push_back(p.value.vt == DBVT_BSTR ? p.value.strVal : std::to_string(p.value.intVal));
+    return bound;
+}
+
+void RunGolden(const std::vector<GoldenCase>& cases)
+{
+    for (const GoldenCase& gc : cases) {
         SCOPED_TRACE(gc.label);
         auto conn = CRecordingConnection::Create(gc.type);
         for (const Scripted& s : gc.answers) conn->PushResult(s.columns, s.rows);
         std::shared_ptr<Db> db = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(gc.type);
         EXPECT_EQ(gc.run(*db, conn), gc.result);
         EXPECT_EQ(conn->Texts(), gc.statements);
-        std::vector<std::string> bound;
-        for (const RecordedStatement& s : conn->Statements())
-            for (const DBParameter& p : s.parameters) bound.push_back(p.value.strVal);
-        EXPECT_EQ(bound, gc.bound);
+        EXPECT_EQ(Bound(*conn), gc.bound);
         EXPECT_TRUE(conn->TransactionEvents().empty());
     }
+}
+
+TEST(UpgradeDatabase2024Golden, EveryDialectOperationBuildsItsText)
+{
+    RunGolden(Cases());
+}
+
+// Two property records of a copy: a column read as it is and a fixed text,
+// whose literal is the dialect's.
+Db::PropertyList Properties()
+{
+    Db::PropertyList list;
+    for (const char* json : {R"({"conversion_method": "none", "from_field": "name", "from_property_type": "string", "to_property_type": "string", "to_field": "NAME"})",
+                             R"({"conversion_method": "fixed_value", "fixed_value": "P-", "to_property_type": "string", "to_field": "CODE"})"}) {
+        auto item = std::make_shared<CJsonObject>();
+        item->CreateFrom(json);
+        list.push_back(item);
+    }
+    return list;
+}
+
+std::string None()
+{
+    return std::string();
+}
+
+// The largest 2024 id is 500; the sequence's next value 12 lies below it.
+const Scripted Max500{{"max"}, {{int64_t(500)}}};
+const Scripted Next12{{"nextval"}, {{int64_t(12)}}};
+
+const std::string kLinkColumns =
+    "(source_object_id,source_class_id,source_rolea_id,source_rolea_class_id,source_roleb_id,source_roleb_class_id,"
+    "internal_name,object_id";
+const std::string kRoles = ",rolea_object_id,rolea_internal_name,roleb_object_id,roleb_internal_name)";
+const std::string kReversedRoles = ",roleb_object_id,roleb_internal_name,rolea_object_id,rolea_internal_name)";
+const std::string kLinkSource = " SELECT l.obj_id,l.class_id,l.rolea_id,l.rolea_class_id,l.roleb_id,l.roleb_class_id,";
+const std::string kJoins =
+    " INNER JOIN U_Part a ON l.rolea_id=a.source_object_id and l.rolea_class_Id = a.source_class_id"
+    " INNER JOIN U_product b ON l.roleb_id=b.source_object_id and l.roleb_class_Id = b.source_class_id";
+const std::string kJoinB =
+    " INNER JOIN U_product b ON l.roleb_id=b.source_object_id and l.roleb_class_Id = b.source_class_id";
+const std::string kNotRecorded = "NOT EXISTS (SELECT 1 FROM U_BOM d WHERE d.source_object_id=l.obj_id)";
+
+const std::vector<GoldenCase>& CopyCases()
+{
+    static const std::vector<GoldenCase> cases = {
+    // Class middle tables: kept ids re-base the sequence above the largest
+    // 2024 id; drawn ids come from the sequence inside the statement. On
+    // PostgreSQL every fill is followed by the middle table's statistics.
+    {"SQLServer InsertClassMiddleTable kept ids", SQLServer,
+     [](Db& db, const Conn& c) { db.InsertClassMiddleTable(c, true, "D", "u", "T_PART", "part", "U_Part"); return None(); },
+     {Max500, Next12}, "",
+     {"INSERT INTO U_Part (source_object_id, source_class_id, internal_name, object_id) SELECT obj_id, class_id,N'part', obj_id FROM D.dbo.T_PART",
+      "SELECT max(obj_id) from D.dbo.T_PART", "SELECT NEXT VALUE FOR seq_id_part", "ALTER SEQUENCE seq_id_part RESTART WITH 501"}},
+    {"Oracle InsertClassMiddleTable kept ids", Oracle,
+     [](Db& db, const Conn& c) { db.InsertClassMiddleTable(c, true, "D", "u", "T_PART", "part", "U_Part"); return None(); },
+     {Max500, Next12}, "",
+     {"INSERT INTO U_Part (source_object_id, source_class_id, internal_name, object_id) SELECT obj_id, class_id,N'part', obj_id FROM u.T_PART",
+      "SELECT max(obj_id) from u.T_PART", "SELECT seq_id_part.nextval from dual", "DROP SEQUENCE seq_id_part",
+      "CREATE SEQUENCE seq_id_part START WITH 501 INCREMENT BY 1 NOCYCLE CACHE 3"}},
+    {"PG InsertClassMiddleTable kept ids", PG,
+     [](Db& db, const Conn& c) { db.InsertClassMiddleTable(c, true, "D", "u", "T_PART", "part", "U_Part"); return None(); },
+     {Max500, Next12}, "",
+     {"INSERT INTO U_Part (source_object_id, source_class_id, internal_name, object_id) SELECT obj_id, class_id,N'part', obj_id FROM u.T_PART", "ANALYZE U_Part",
+      "SELECT max(obj_id) from u.T_PART", "SELECT nextval('seq_id_part')", "DROP SEQUENCE seq_id_part",
+      "CREATE SEQUENCE seq_id_part START WITH 501 CACHE 3"}},
+    {"SQLServer InsertClassMiddleTable drawn ids", SQLServer,
+     [](Db& db, const Conn& c) { db.InsertClassMiddleTable(c, false, "D", "u", "T_PART", "part", "U_Part"); return None(); },
+     {}, "",
+     {"INSERT INTO U_Part (source_object_id, source_class_id, internal_name, object_id) SELECT obj_id, class_id,N'part', next value for seq_id_part FROM D.dbo.T_PART"}},
+    {"Oracle InsertClassMiddleTable drawn ids", Oracle,
+     [](Db& db, const Conn& c) { db.InsertClassMiddleTable(c, false, "D", "u", "T_PART", "part", "U_Part"); return None(); },
+     {}, "",
+     {"INSERT INTO U_Part (source_object_id, source_class_id, internal_name, object_id) SELECT obj_id, class_id,N'part', seq_id_part.nextval FROM u.T_PART"}},
+    {"PG InsertClassMiddleTable drawn ids", PG,
+     [](Db& db, const Conn& c) { db.InsertClassMiddleTable(c, false, "D", "u", "T_PART", "Part", "U_Part"); return None(); },
+     {}, "",
+     {"INSERT INTO U_Part (source_object_id, source_class_id, internal_name, object_id) SELECT obj_id, class_id,N'Part', nextval('seq_id_part') FROM u.T_PART", "ANALYZE U_Part"}},
+    // The condition follows the 2024 table; the re-base still reads the whole table.
+    {"SQLServer InsertClassMiddleTableWithWhereSql", SQLServer,
+     [](Db& db, const Conn& c) { db.InsertClassMiddleTableWithWhereSql(c, true, "D", "u", "T_PART", "part", "U_Part", "WHERE class_id=1002"); return None(); },
+     {Max500, Next12}, "",
+     {"INSERT INTO U_Part (source_object_id, source_class_id, internal_name, object_id) SELECT obj_id, class_id,N'part', obj_id FROM D.dbo.T_PART WHERE class_id=1002",
+      "SELECT max(obj_id) from D.dbo.T_PART", "SELECT NEXT VALUE FOR seq_id_part", "ALTER SEQUENCE seq_id_part RESTART WITH 501"}},
+    {"Oracle InsertClassMiddleTableWithWhereSql", Oracle,
+     [](Db& db, const Conn& c) { db.InsertClassMiddleTableWithWhereSql(c, false, "D", "u", "T_PART", "part", "U_Part", "WHERE class_id=1002"); return None(); },
+     {}, "",
+     {"INSERT INTO U_Part (source_object_id, source_class_id, internal_name, object_id) SELECT obj_id, class_id,N'part', seq_id_part.nextval FROM u.T_PART WHERE class_id=1002"}},
+    {"PG InsertClassMiddleTableWithWhereSql", PG,
+     [](Db& db, const Conn& c) { db.InsertClassMiddleTableWithWhereSql(c, false, "D", "u", "T_PART", "part", "U_Part", ""); return None(); },
+     {}, "",
+     {"INSERT INTO U_Part (source_object_id, source_class_id, internal_name, object_id) SELECT obj_id, class_id,N'part', nextval('seq_id_part') FROM u.T_PART ", "ANALYZE U_Part"}},
+
+    // File-class middle tables: one row per file, its vault location from
+    // U_VAULT_PATH, the file type from the name.
+    {"SQLServer InsertFileClassMiddleTable kept ids", SQLServer,
+     [](Db& db, const Conn& c) { db.InsertFileClassMiddleTable(c, true, "D", "u", "T_FILE", "file_object", "U_File"); return None(); },
+     {Max500, Next12}, "",
+     {"INSERT INTO U_File (source_object_id, source_class_id, internal_name, object_id,compressflag,file_type,vault,virtual_disk,path,file_name) "
+      "SELECT x.obj_id, x.class_id,N'file_object', x.obj_id,x.compressflag,x.file_type,x.vault,x.virtual_disk,x.path,x.file_name FROM "
+      "(SELECT f.obj_id, f.class_id,f.compressflag,"
+      "CASE    WHEN CHARINDEX(N'.', f.name) > 0 AND CHARINDEX(N'.', REVERSE(f.name)) > 1 AND (CHARINDEX(N'.', REVERSE(f.name)) -1 <= 20) THEN REVERSE(SUBSTRING(REVERSE(f.name), 1, CHARINDEX(N'.', REVERSE(f.name)) - 1))  ELSE  N'' END AS file_type"
+      ",vpm.vault,vpm.virtual_disk,vpm.path,f.file_name,ROW_NUMBER() OVER (PARTITION BY f.obj_id ORDER BY CASE WHEN vpm.vault IS NULL THEN 1 ELSE 0 END,vf.roleA_id,vf.roleA_class_id,vpm.virtual_disk) AS location_rank "
+      "FROM D.dbo.T_FILE f INNER JOIN D.dbo.T_VAULTFILE vf ON f.obj_id=vf.roleB_id and f.class_id=vf.roleB_class_id "
+      "LEFT JOIN U_VAULT_PATH vpm ON vf.roleA_id=vpm.source_object_id and vf.roleA_class_id=vpm.source_class_id and f.path=vpm.source_path) x "
+      "WHERE x.location_rank=1",
+      "SELECT max(obj_id) from D.dbo.T_FILE", "SELECT NEXT VALUE FOR seq_id_file_object", "ALTER SEQUENCE seq_id_file_object RESTART WITH 501"}},
+    {"Oracle InsertFileClassMiddleTable drawn ids", Oracle,
+     [](Db& db, const Conn& c) { db.InsertFileClassMiddleTable(c, false, "D", "u", "T_FILE", "file_object", "U_File"); return None(); },
+     {}, "",
+     {"INSERT INTO U_File (source_object_id, source_class_id, internal_name, object_id,compressflag,file_type,vault,virtual_disk,path,file_name) "
+      "SELECT x.obj_id, x.class_id,N'file_object', seq_id_file_object.nextval,x.compressflag,x.file_type,x.vault,x.virtual_disk,x.path,x.file_name FROM "
+      "(SELECT f.obj_id, f.class_id,f.compressflag,"
+      "CASE WHEN INSTR(f.name, N'.', -1, 1) > 0 AND (Length(f.name)-INSTR(f.name, N'.', -1, 1) <=20) THEN SUBSTR(f.name, INSTR(f.name, N'.', -1, 1) + 1) ELSE N'' END AS file_type"
+      ",vpm.vault,vpm.virtual_disk,vpm.path,f.file_name,ROW_NUMBER() OVER (PARTITION BY f.obj_id ORDER BY CASE WHEN vpm.vault IS NULL THEN 1 ELSE 0 END,vf.roleA_id,vf.roleA_class_id,vpm.virtual_disk) AS location_rank "
+      "FROM u.T_FILE f INNER JOIN u.T_VAULTFILE vf ON f.obj_id=vf.roleB_id and f.class_id=vf.roleB_class_id "
+      "LEFT JOIN U_VAULT_PATH vpm ON vf.roleA_id=vpm.source_object_id and vf.roleA_class_id=vpm.source_class_id and f.path=vpm.source_path) x "
+      "WHERE x.location_rank=1"}},
+    {"PG InsertFileClassMiddleTable drawn ids", PG,
+     [](Db& db, const Conn& c) { db.InsertFileClassMiddleTable(c, false, "D", "u", "T_FILE", "file_object", "U_File"); return None(); },
+     {}, "",
+     {"INSERT INTO U_File (source_object_id, source_class_id, internal_name, object_id,compressflag,file_type,vault,virtual_disk,path,file_name) "
+      "SELECT x.obj_id, x.class_id,N'file_object', nextval('seq_id_file_object'),x.compressflag,x.file_type,x.vault,x.virtual_disk,x.path,x.file_name FROM "
+      "(SELECT f.obj_id, f.class_id,f.compressflag,"
+      "CASE   WHEN POSITION('.' IN f.name) > 0 AND LENGTH(f.name)-POSITION('.' IN f.name) <=20 THEN SUBSTRING(f.name FROM POSITION('.' IN f.name) + 1) ELSE  '' END AS file_type "
+      ",vpm.vault,vpm.virtual_disk,vpm.path,f.file_name,ROW_NUMBER() OVER (PARTITION BY f.obj_id ORDER BY CASE WHEN vpm.vault IS NULL THEN 1 ELSE 0 END,vf.roleA_id,vf.roleA_class_id,vpm.virtual_disk) AS location_rank "
+      "FROM u.T_FILE f INNER JOIN u.T_VAULTFILE vf ON f.obj_id=vf.roleB_id and f.class_id=vf.roleB_class_id "
+      "LEFT JOIN U_VAULT_PATH vpm ON vf.roleA_id=vpm.source_object_id and vf.roleA_class_id=vpm.source_class_id and f.path=vpm.source_path) x "
+      "WHERE x.location_rank=1", "ANALYZE U_File"}},
+
+    // Copies: the middle table's identity, then each property expression.
+    {"SQLServer UpgradeClass", SQLServer,
+     [](Db& db, const Conn& c) { db.UpgradeClass(c, "D", "u", "T_PART", "T_NEWPART", "U_Part", false, Properties()); return None(); },
+     {}, "",
+     {"INSERT INTO T_NEWPART(object_id,internal_name,NAME,CODE) SELECT m.object_id,m.internal_name,f.name,N'P-' FROM D.dbo.T_PART f INNER JOIN U_Part m ON f.obj_id=m.source_object_id AND f.class_id=m.source_class_id"}},
+    {"Oracle UpgradeClass ignoring same ids", Oracle,
+     [](Db& db, const Conn& c) { db.UpgradeClass(c, "D", "u", "T_PART", "T_NEWPART", "U_Part", true, Properties()); return None(); },
+     {}, "",
+     {"INSERT INTO T_NEWPART(object_id,internal_name,NAME,CODE) SELECT m.object_id,m.internal_name,f.name,N'P-' FROM u.T_PART f INNER JOIN U_Part m ON f.obj_id=m.source_object_id AND f.class_id=m.source_class_id"
+      " WHERE NOT EXISTS (SELECT 1 FROM T_NEWPART t WHERE t.object_id=m.object_id)"}},
+    {"PG UpgradeClass ignoring same ids", PG,
+     [](Db& db, const Conn& c) { db.UpgradeClass(c, "D", "u", "T_PART", "T_NEWPART", "U_Part", true, Properties()); return None(); },
+     {}, "",
+     {"INSERT INTO T_NEWPART(object_id,internal_name,NAME,CODE) SELECT m.object_id,m.internal_name,f.name,'P-' FROM u.T_PART f INNER JOIN U_Part m ON f.obj_id=m.source_object_id AND f.class_id=m.source_class_id"
+      " WHERE NOT EXISTS (SELECT 1 FROM T_NEWPART t WHERE t.object_id=m.object_id)"}},
+    {"PG UpgradeClass without properties", PG,
+     [](Db& db, const Conn& c) { db.UpgradeClass(c, "D", "u", "T_PART", "T_NEWPART", "U_Part", false, {}); return None(); },
+     {}, "",
+     {"INSERT INTO T_NEWPART(object_id,internal_name) SELECT m.object_id,m.internal_name FROM u.T_PART f INNER JOIN U_Part m ON f.obj_id=m.source_object_id AND f.class_id=m.source_class_id"}},
+    {"SQLServer UpgradeFile", SQLServer,
+     [](Db& db, const Conn& c) { db.UpgradeFile(c, "D", "u", "T_FILE", "T_NEWFILE", "U_File", Properties()); return None(); },
+     {}, "",
+     {"INSERT INTO T_NEWFILE(object_id,internal_name,NAME,CODE) SELECT m.object_id,m.internal_name,f.name,N'P-' FROM D.dbo.T_FILE f INNER JOIN U_File m ON f.obj_id=m.source_object_id AND f.class_id=m.source_class_id"}},
+    {"Oracle UpgradeFile", Oracle,
+     [](Db& db, const Conn& c) { db.UpgradeFile(c, "D", "u", "T_FILE", "T_NEWFILE", "U_File", {}); return None(); },
+     {}, "",
+     {"INSERT INTO T_NEWFILE(object_id,internal_name) SELECT m.object_id,m.internal_name FROM u.T_FILE f INNER JOIN U_File m ON f.obj_id=m.source_object_id AND f.class_id=m.source_class_id"}},
+    {"PG UpgradeFile", PG,
+     [](Db& db, const Conn& c) { db.UpgradeFile(c, "D", "u", "T_FILE", "T_NEWFILE", "U_File", Properties()); return None(); },
+     {}, "",
+     {"INSERT INTO T_NEWFILE(object_id,internal_name,NAME,CODE) SELECT m.object_id,m.internal_name,f.name,'P-' FROM u.T_FILE f INNER JOIN U_File m ON f.obj_id=m.source_object_id AND f.class_id=m.source_class_id"}},
+
+    // Link middle tables: the role part of the column list decides the role
+    // order; a link already recorded by an earlier fill is passed over.
+    {"SQLServer InsertLinkMiddleTable kept ids", SQLServer,
+     [](Db& db, const Conn& c) { db.InsertLinkMiddleTable(c, true, false, "D", "u", "T_BOM", "bom", "U_Part", "U_product", "U_BOM"); return None(); },
+     {Max500, Next12}, "",
+     {"INSERT INTO U_BOM" + kLinkColumns + kRoles + kLinkSource + "'bom',l.obj_id,a.object_id,a.internal_name,b.object_id,b.internal_name FROM D.dbo.T_BOM l" + kJoins + " WHERE " + kNotRecorded,
+      "SELECT max(obj_id) from D.dbo.T_BOM", "SELECT NEXT VALUE FOR seq_id_bom", "ALTER SEQUENCE seq_id_bom RESTART WITH 501"}},
+    {"Oracle InsertLinkMiddleTable drawn ids reversed", Oracle,
+     [](Db& db, const Conn& c) { db.InsertLinkMiddleTable(c, false, true, "D", "u", "T_BOM", "bom", "U_Part", "U_product", "U_BOM"); return None(); },
+     {}, "",
+     {"INSERT INTO U_BOM" + kLinkColumns + kReversedRoles + kLinkSource + "'bom',seq_id_bom.nextval,a.object_id,a.internal_name,b.object_id,b.internal_name FROM u.T_BOM l" + kJoins + " WHERE " + kNotRecorded}},
+    {"PG InsertLinkMiddleTable drawn ids", PG,
+     [](Db& db, const Conn& c) { db.InsertLinkMiddleTable(c, false, false, "D", "u", "T_BOM", "bom", "U_Part", "U_product", "U_BOM"); return None(); },
+     {}, "",
+     {"INSERT INTO U_BOM" + kLinkColumns + kRoles + kLinkSource + "'bom',nextval('seq_id_bom'),a.object_id,a.internal_name,b.object_id,b.internal_name FROM u.T_BOM l" + kJoins + " WHERE " + kNotRecorded, "ANALYZE U_BOM"}},
+    {"SQLServer InsertLinkMiddleTableWithWhereSql", SQLServer,
+     [](Db& db, const Conn& c) { db.InsertLinkMiddleTableWithWhereSql(c, false, true, "D", "u", "T_BOM", "bom", "U_Part", "U_product", "U_BOM", "WHERE class_id=2001"); return None(); },
+     {}, "",
+     {"INSERT INTO U_BOM" + kLinkColumns + kReversedRoles + kLinkSource + "'bom',next value for seq_id_bom,a.object_id,a.internal_name,b.object_id,b.internal_name FROM  (SELECT * FROM D.dbo.T_BOM WHERE class_id=2001)  l" + kJoins + " WHERE " + kNotRecorded}},
+    {"Oracle InsertLinkMiddleTableWithWhereSql kept ids", Oracle,
+     [](Db& db, const Conn& c) { db.InsertLinkMiddleTableWithWhereSql(c, true, false, "D", "u", "T_BOM", "bom", "U_Part", "U_product", "U_BOM", "WHERE class_id=2001"); return None(); },
+     {Max500, Next12}, "",
+     {"INSERT INTO U_BOM" + kLinkColumns + kRoles + kLinkSource + "'bom',l.obj_id,a.object_id,a.internal_name,b.object_id,b.internal_name FROM  (SELECT * FROM u.T_BOM WHERE class_id=2001)  l" + kJoins + " WHERE " + kNotRecorded,
+      "SELECT max(obj_id) from u.T_BOM", "SELECT seq_id_bom.nextval from dual", "DROP SEQUENCE seq_id_bom",
+      "CREATE SEQUENCE seq_id_bom START WITH 501 INCREMENT BY 1 NOCYCLE CACHE 3"}},
+    {"PG InsertLinkMiddleTableWithWhereSql", PG,
+     [](Db& db, const Conn& c) { db.InsertLinkMiddleTableWithWhereSql(c, false, false, "D", "u", "T_BOM", "bom", "U_Part", "U_product", "U_BOM", "WHERE class_id=2001"); return None(); },
+     {}, "",
+     {"INSERT INTO U_BOM" + kLinkColumns + kRoles + kLinkSource + "'bom',nextval('seq_id_bom'),a.object_id,a.internal_name,b.object_id,b.internal_name FROM  (SELECT * FROM u.T_BOM WHERE class_id=2001)  l" + kJoins + " WHERE " + kNotRecorded, "ANALYZE U_BOM"}},
+    // Zero role A: the 2024 role-A class id is bound, never pasted.
+    {"SQLServer InsertLinkMiddleTableForZeroRoleA drawn ids", SQLServer,
+     [](Db& db, const Conn& c) { db.InsertLinkMiddleTableForZeroRoleA(c, false, false, "D", "u", "T_BOM", "bom", "part", 1001, "U_product", "U_BOM"); return None(); },
+     {}, "",
+     {"INSERT INTO U_BOM" + kLinkColumns + kRoles + kLinkSource + "'bom',next value for seq_id_bom,0,'part',b.object_id,b.internal_name FROM D.dbo.T_BOM l" + kJoinB + " WHERE l.rolea_id = 0 and l.rolea_class_id=? and " + kNotRecorded},
+     {"1001"}},
+    {"Oracle InsertLinkMiddleTableForZeroRoleA reversed", Oracle,
+     [](Db& db, const Conn& c) { db.InsertLinkMiddleTableForZeroRoleA(c, false, true, "D", "u", "T_BOM", "bom", "it's", -7, "U_product", "U_BOM"); return None(); },
+     {}, "",
+     {"INSERT INTO U_BOM" + kLinkColumns + kReversedRoles + kLinkSource + "'bom',seq_id_bom.nextval,0,'it''s',b.object_id,b.internal_name FROM u.T_BOM l" + kJoinB + " WHERE l.rolea_id = 0 and l.rolea_class_id=? and " + kNotRecorded},
+     {"-7"}},
+    {"PG InsertLinkMiddleTableForZeroRoleA kept ids", PG,
+     [](Db& db, const Conn& c) { db.InsertLinkMiddleTableForZeroRoleA(c, true, false, "D", "u", "T_BOM", "bom", "part", 1001, "U_product", "U_BOM"); return None(); },
+     {Max500, Next12}, "",
+     {"INSERT INTO U_BOM" + kLinkColumns + kRoles + kLinkSource + "'bom',l.obj_id,0,'part',b.object_id,b.internal_name FROM u.T_BOM l" + kJoinB + " WHERE l.rolea_id = 0 and l.rolea_class_id=? and " + kNotRecorded, "ANALYZE U_BOM",
+      "SELECT max(obj_id) from u.T_BOM", "SELECT nextval('seq_id_bom')", "DROP SEQUENCE seq_id_bom", "CREATE SEQUENCE seq_id_bom START WITH 501 CACHE 3"},
+     {"1001"}},
+    // Without a destination link: kept 2024 ids, internal name "none", no sequence.
+    {"SQLServer InsertLinkMiddleTableWithoutDestLink", SQLServer,
+     [](Db& db, const Conn& c) { db.InsertLinkMiddleTableWithoutDestLink(c, false, "D", "u", "T_BOM", "U_Part", "U_product", "U_BOM"); return None(); },
+     {}, "",
+     {"INSERT INTO U_BOM" + kLinkColumns + kRoles + kLinkSource + "'none',l.obj_id,a.object_id,a.internal_name,b.object_id,b.internal_name FROM D.dbo.T_BOM l" + kJoins + " WHERE " + kNotRecorded}},
+    {"Oracle InsertLinkMiddleTableWithoutDestLink reversed", Oracle,
+     [](Db& db, const Conn& c) { db.InsertLinkMiddleTableWithoutDestLink(c, true, "D", "u", "T_BOM", "U_Part", "U_product", "U_BOM"); return None(); },
+     {}, "",
+     {"INSERT INTO U_BOM" + kLinkColumns + kReversedRoles + kLinkSource + "'none',l.obj_id,a.object_id,a.internal_name,b.object_id,b.internal_name FROM u.T_BOM l" + kJoins + " WHERE " + kNotRecorded}},
+    {"PG InsertLinkMiddleTableWithoutDestLink", PG,
+     [](Db& db, const Conn& c) { db.InsertLinkMiddleTableWithoutDestLink(c, false, "D", "u", "T_BOM", "U_Part", "U_product", "U_BOM"); return None(); },
+     {}, "",
+     {"INSERT INTO U_BOM" + kLinkColumns + kRoles + kLinkSource + "'none',l.obj_id,a.object_id,a.internal_name,b.object_id,b.internal_name FROM u.T_BOM l" + kJoins + " WHERE " + kNotRecorded, "ANALYZE U_BOM"}},
+    // The link copy: the six identity columns in the order the middle table holds them.
+    {"SQLServer UpgradeLink", SQLServer,
+     [](Db& db, const Conn& c) { db.UpgradeLink(c, "D", "u", "T_BOM", "T_NEWBOM", "U_BOM", Properties()); return None(); },
+     {}, "",
+     {"INSERT INTO T_NEWBOM(object_id,internal_name,rolea_object_id,rolea_internal_name,roleb_object_id,roleb_internal_name,NAME,CODE) "
+      "SELECT m.object_id,m.internal_name,m.rolea_object_id,m.rolea_internal_name,m.roleb_object_id,m.roleb_internal_name,f.name,N'P-' "
+      "FROM D.dbo.T_BOM f INNER JOIN U_BOM m ON f.obj_id=m.source_object_id AND f.class_id=m.source_class_id"}},
+    {"Oracle UpgradeLink", Oracle,
+     [](Db& db, const Conn& c) { db.UpgradeLink(c, "D", "u", "T_BOM", "T_NEWBOM", "U_BOM", Properties()); return None(); },
+     {}, "",
+     {"INSERT INTO T_NEWBOM(object_id,internal_name,rolea_object_id,rolea_internal_name,roleb_object_id,roleb_internal_name,NAME,CODE) "
+      "SELECT m.object_id,m.internal_name,m.rolea_object_id,m.rolea_internal_name,m.roleb_object_id,m.roleb_internal_name,f.name,N'P-' "
+      "FROM u.T_BOM f INNER JOIN U_BOM m ON f.obj_id=m.source_object_id AND f.class_id=m.source_class_id"}},
+    {"PG UpgradeLink without properties", PG,
+     [](Db& db, const Conn& c) { db.UpgradeLink(c, "D", "u", "T_BOM", "T_NEWBOM", "U_BOM", {}); return None(); },
+     {}, "",
+     {"INSERT INTO T_NEWBOM(object_id,internal_name,rolea_object_id,rolea_internal_name,roleb_object_id,roleb_internal_name) "
+      "SELECT m.object_id,m.internal_name,m.rolea_object_id,m.rolea_internal_name,m.roleb_object_id,m.roleb_internal_name "
+      "FROM u.T_BOM f INNER JOIN U_BOM m ON f.obj_id=m.source_object_id AND f.class_id=m.source_class_id"}},
+    };
+    return cases;
+}
+
+TEST(UpgradeDatabase2024Golden, EveryFillAndCopyBuildsItsText)
+{
+    RunGolden(CopyCases());
 }
 
 }  // namespace

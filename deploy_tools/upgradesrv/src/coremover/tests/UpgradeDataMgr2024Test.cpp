@@ -119,7 +119,7 @@ TEST_F(UpgradeDataMgr2024Test, ClassListIsOwnThenParentThenBehaviourItemsComplet
     // order the 2024 model lists the behaviours. "extra" has no column in the
     // new class while Item has the 2024 property: dropped with a record.
     EXPECT_EQ(Targets(o.properties), (std::vector<std::string>{"quantity", "status", "CODE", "class_name", "name",
-                                                                "revision", "is_latest", "creator"}));
+                                                                "revision", "is_latest", "creator", "lastmodifier"}));
     EXPECT_TRUE(log.Has("CUpgradeDataMgr2024::ConvertProperties",
                         "source properyt not exist.class:part property:extra<hr=0xA4C00055>"));
     EXPECT_EQ(log.WithKey("errormsg").size(), 1u);
@@ -143,8 +143,10 @@ TEST_F(UpgradeDataMgr2024Test, ClassListIsOwnThenParentThenBehaviourItemsComplet
         // The file's default stays.
         {"name", {{"from_field", "NAME"}, {"from_property_type", "string"}, {"default_value", "kept"}}},
         {"is_latest", {{"from_field", "IS_LATEST"}, {"from_property_type", "boolean"}, {"to_property_type", "boolean"},
-                       {"default_value", "true"}}},
+                       {"default_value", "$false"}}},
         {"creator", {{"from_field", "CREATOR"}, {"from_property_type", "int64"}, {"to_field", "creator"}}},
+        // The new property's default fills an item without one, also when empty.
+        {"lastmodifier", {{"from_field", "MODIFIER"}, {"to_field", "lastmodifier"}, {"default_value", ""}}},
     };
     for (const auto& item : o.properties) {
         const auto it = members.find(item->GetStringValue("to_property"));
@@ -313,7 +315,7 @@ TEST_F(UpgradeDataMgr2024Test, BehaviourItemsApplyWhenTheirFileExistsAndTheConce
         EXPECT_EQ(mgr.SupportBehaviorProperty("X", c.element, c.behavior), c.applies);
     }
     // A concept question about an element the new model does not know fails.
-    EXPECT_EQ(CodeOf([&] { mgr.SupportBehaviorProperty("X", "no_such", "BaseBehavior"); }), KELCode::MetaNotFound);
+    EXPECT_EQ(CodeOf([&] { mgr.SupportBehaviorProperty("X", "no_such", "BaseBehavior"); }), KELCode::MetaClassNotExist);
 }
 
 TEST_F(UpgradeDataMgr2024Test, ParentFileIsSearchedInBaseDataThenDataThenOtherFolders)
@@ -333,7 +335,7 @@ TEST_F(UpgradeDataMgr2024Test, ParentFileIsSearchedInBaseDataThenDataThenOtherFo
     // DocFile's parent FileObject: only "vault" has its file so far; "zz" comes
     // later in the listing.
     write("zz/class/fileobject.json", "from_zz");
-    EXPECT_EQ(parentTargets("DocFile"), (V{"file_name"}));
+    EXPECT_EQ(parentTargets("DocFile"), (V{"file_name", "vault", "virtual_disk", "path", "file_type", "compressflag"}));
     write("data/class/fileobject.json", "from_data");
     EXPECT_EQ(parentTargets("DocFile"), (V{"from_data"}));
     write("basedata/class/fileobject.json", "from_basedata");

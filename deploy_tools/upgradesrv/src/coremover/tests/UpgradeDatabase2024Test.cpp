@@ -10,6 +10,7 @@
 #include "kel/database.h"
 #include "kel/database_recording.h"
 #include "kel/exception.h"
+#include "kel/json.h"
 
 #include "testsupport/KelTest.h"
 
@@ -130,6 +131,21 @@ TEST(UpgradeDatabase2024, NamesThatAreNotPlainIdentifiersNeverReachAStatement)
         {"next value", [](Db& db, const Conn&) { db.GetSequenceNextValueSql("seq')"); }},
         {"file type alias", [](Db& db, const Conn&) { db.GetFileTypeSql("f.x"); }},
         {"leading digit", [](Db& db, const Conn& c) { db.CreateClassMiddleTable(c, "1U_x"); }},
+        // The fills and copies check every name before their first statement.
+        {"class whose sequence name is not plain", [](Db& db, const Conn& c) { db.InsertClassMiddleTable(c, true, "D", "u", "T_PART", "it's", "U_Part"); }},
+        {"filled middle table", [](Db& db, const Conn& c) { db.InsertClassMiddleTable(c, false, "D", "u", "T_PART", "part", "U_Part (a) --"); }},
+        {"file-class source table", [](Db& db, const Conn& c) { db.InsertFileClassMiddleTable(c, true, "D", "u", "T_FILE f;", "file", "U_File"); }},
+        {"copied table", [](Db& db, const Conn& c) { db.UpgradeClass(c, "D", "u", "T_PART", "T_NEW(a)", "U_Part", false, {}); }},
+        {"copied column", [](Db& db, const Conn& c) {
+             auto item = std::make_shared<CJsonObject>();
+             item->CreateFrom(R"({"conversion_method": "fixed_value", "fixed_value": "1", "to_property_type": "int32", "to_field": "a) SELECT 1 --"})");
+             db.UpgradeFile(c, "D", "u", "T_FILE", "T_NEW", "U_File", {item});
+         }},
+        {"link whose sequence name is not plain", [](Db& db, const Conn& c) { db.InsertLinkMiddleTable(c, false, false, "D", "u", "T_BOM", "b'om", "U_a", "U_b", "U_BOM"); }},
+        {"role-A middle table", [](Db& db, const Conn& c) { db.InsertLinkMiddleTableWithoutDestLink(c, false, "D", "u", "T_BOM", "U_a a,", "U_b", "U_BOM"); }},
+        {"role-B middle table", [](Db& db, const Conn& c) { db.InsertLinkMiddleTableForZeroRoleA(c, true, false, "D", "u", "T_BOM", "bom", "part", 1, "U_b b;", "U_BOM"); }},
+        {"link middle table", [](Db& db, const Conn& c) { db.InsertLinkMiddleTableWithWhereSql(c, true, false, "D", "u", "T_BOM", "bom", "U_a", "U_b", "U BOM", ""); }},
+        {"copied link table", [](Db& db, const Conn& c) { db.UpgradeLink(c, "D", "u", "T_BOM", "T_NEWBOM;", "U_BOM", {}); }},
     };
     for (DBType type : {DBTYPE_SQLSERVER, DBTYPE_ORACLE, DBTYPE_POSTGRESQL}) {
         auto db = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(type);
@@ -208,23 +224,13 @@ TEST(UpgradeDatabase2024, QualifiedNamesQuoteThe2024DatabaseNameAndUserWhenNotPl
     }
 }
 
-// Copies, history and property conversions come with other parts of the layer;
-// until then each says so instead of doing nothing.
+// History comes with a later part of the layer; until then each of its
+// operations says so instead of doing nothing.
 TEST(UpgradeDatabase2024, OperationsOfLaterPartsReportThatTheyAreNotAvailable)
 {
     const Db::PropertyList none;
     const Db::MetaClassPtr noClass;
     const std::vector<std::pair<std::string, std::function<void(Db&, const Conn&)>>> operations = {
-        {"InsertClassMiddleTable", [](Db& d, const Conn& c) { d.InsertClassMiddleTable(c, true, "D", "u", "T", "p", "U_p"); }},
-        {"InsertFileClassMiddleTable", [](Db& d, const Conn& c) { d.InsertFileClassMiddleTable(c, true, "D", "u", "T", "p", "U_p"); }},
-        {"InsertClassMiddleTableWithWhereSql", [](Db& d, const Conn& c) { d.InsertClassMiddleTableWithWhereSql(c, true, "D", "u", "T", "p", "U_p", "WHERE 1=1"); }},
-        {"UpgradeClass", [&](Db& d, const Conn& c) { d.UpgradeClass(c, "D", "u", "T", "N", "U_p", false, none); }},
-        {"InsertLinkMiddleTable", [](Db& d, const Conn& c) { d.InsertLinkMiddleTable(c, true, false, "D", "u", "T", "l", "U_a", "U_b", "U_l"); }},
-        {"InsertLinkMiddleTableWithWhereSql", [](Db& d, const Conn& c) { d.InsertLinkMiddleTableWithWhereSql(c, true, false, "D", "u", "T", "l", "U_a", "U_b", "U_l", ""); }},
-        {"InsertLinkMiddleTableForZeroRoleA", [](Db& d, const Conn& c) { d.InsertLinkMiddleTableForZeroRoleA(c, true, false, "D", "u", "T", "l", "a", 3, "U_b", "U_l"); }},
-        {"InsertLinkMiddleTableWithoutDestLink", [](Db& d, const Conn& c) { d.InsertLinkMiddleTableWithoutDestLink(c, false, "D", "u", "T", "U_a", "U_b", "U_l"); }},
-        {"UpgradeLink", [&](Db& d, const Conn& c) { d.UpgradeLink(c, "D", "u", "T", "N", "U_l", none); }},
-        {"UpgradeFile", [&](Db& d, const Conn& c) { d.UpgradeFile(c, "D", "u", "T", "N", "U_f", none); }},
         {"InsertHClassMiddleTable", [](Db& d, const Conn& c) { d.InsertHClassMiddleTable(c, true, "D", "u", "T", "H", 1, "p", "U_p"); }},
         {"InsertHFileClassMiddleTable", [](Db& d, const Conn& c) { d.InsertHFileClassMiddleTable(c, true, "D", "u", "T", "H", "p", "U_p"); }},
         {"GetInsertCreateTableSql", [](Db& d, const Conn&) { d.GetInsertCreateTableSql("(a)", "SELECT x", "t0", "t1"); }},

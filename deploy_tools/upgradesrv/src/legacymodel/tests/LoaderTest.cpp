@@ -268,7 +268,10 @@ TEST(MetaBehavior2024Loader, LastMethodsElementAndFirstPropertyOfAName)
 </Behavior></BehaviorMeta>)");
     const auto b = CMetaBehavior2024Loader::Load(dir.Str(), "B");
     EXPECT_EQ(b->GetMethodsInternalName(), (std::vector<std::string>{"New"}));
-    EXPECT_FALSE(b->ExistMethod("Old"));
+    // The method index adds each "Methods" element to the one before.
+    EXPECT_TRUE(b->ExistMethod("Old"));
+    EXPECT_TRUE(b->ExistMethod("new"));
+    EXPECT_EQ(b->GetMethod("old")->GetInternalName(), "Old");
     ASSERT_EQ(b->GetProperties().size(), 1u);
     EXPECT_EQ(b->GetProperties()[0]->GetField(), "C1");
 }

@@ -139,10 +139,15 @@ TEST(MetaBehavior2024, MethodsByNameInAnyCase)
     EXPECT_EQ(log.Records()[0].level, 40000);
     EXPECT_EQ(log.Records()[0].text, "method not exists.method:Approve<hr=0xA4C0004F>");
 
-    // A new method list replaces the old one, index included.
-    b.SetMethods({Method("Revise")});
-    EXPECT_FALSE(b.ExistMethod("Check"));
+    // A second list replaces the list; the index keeps what the first indexed.
+    auto revise = Method("Revise");
+    b.SetMethods({revise, Method("CHECK")});
+    EXPECT_EQ(b.GetMethodsInternalName(), (std::vector<std::string>{"Revise", "CHECK"}));
     EXPECT_TRUE(b.ExistMethod("revise"));
+    EXPECT_TRUE(b.ExistMethod("Check"));
+    EXPECT_TRUE(b.ExistMethod("checkout"));
+    EXPECT_EQ(b.GetMethod("check"), check) << "the first indexed under a name stays";
+    EXPECT_EQ(b.GetMethod("REVISE"), revise);
 }
 
 TEST(MetaBehavior2024, PropertiesFirstWinsAndAMissKeepsTheOutArgument)

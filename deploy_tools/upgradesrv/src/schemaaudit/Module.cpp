@@ -1,1 +1,0 @@
-// The schemaaudit library. Its classes are added to this folder.

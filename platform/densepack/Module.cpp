@@ -1,1 +1,0 @@
-// The densepack stand-in. Its functions are added to this folder.
