@@ -41,7 +41,8 @@ void LogRequest(const httplib::Request& req, const httplib::Response& res)
     std::string client = req.remote_addr.rfind("::ffff:", 0) == 0 ? req.remote_addr.substr(7) : req.remote_addr;
     std::snprintf(buf, sizeof(buf), "[UPGRADE] %s | %3d | %10.3fms | %15s | %-7s ", when, res.status, ms,
                   client.c_str(), req.method.c_str());
-    WriteLine(std::string(buf) + "\"" + req.path + "\"\n");
+    // A request the library stopped reading at its first line has only its target.
+    WriteLine(std::string(buf) + "\"" + (req.path.empty() ? req.target : req.path) + "\"\n");
 }
 
 // Only SO_REUSEADDR: a port that another listener holds must make serving fail.
