@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
 
 namespace web {
 
@@ -92,6 +93,22 @@ bool UnroutedMethod(const httplib::Request& req, const httplib::Response& res)
     });
 }
 
+// Panic recovery: a handler that failed unexpectedly answers 500 without a body.
+void Recover(const httplib::Request& req, httplib::Response& res, std::exception_ptr ep)
+{
+    std::string what = "unknown failure";
+    try {
+        if (ep) std::rethrow_exception(ep);
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    std::fprintf(stderr, "[Recovery] %s %s: handler failed: %s\n", req.method.c_str(), req.path.c_str(), what.c_str());
+    res.status = 500;
+    res.body.clear();
+    res.headers.clear();
+}
+
 // Sends the reply and then ends the connection: what follows the request line
 // on it was not read and is no request.
 void CloseAfterReply(httplib::Response& res)
@@ -168,19 +185,7 @@ Error Engine::Run(int port)
         return httplib::Server::HandlerResponse::Unhandled;
     });
     svr.set_logger(LogRequest);
-    svr.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "unknown failure";
-        try {
-            if (ep) std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-        }
-        std::fprintf(stderr, "[Recovery] %s %s: handler failed: %s\n", req.method.c_str(), req.path.c_str(), what.c_str());
-        res.status = 500;
-        res.body.clear();
-        res.headers.clear();
-    });
+    svr.set_exception_handler(Recover);
     auto dispatch = [this](const httplib::Request& req, httplib::Response& res) {
         Context c(req, res);
         Dispatch(c);
@@ -218,8 +223,12 @@ Error Engine::Run(int port)
         httplib::Request request = req;
         request.path = httplib::detail::decode_url(req.target.substr(0, req.target.find('?')), false);
         res = httplib::Response();
-        Context c(request, res);
-        Dispatch(c);
+        try {
+            Context c(request, res);
+            Dispatch(c);
+        } catch (...) {
+            Recover(request, res, std::current_exception());
+        }
         CloseAfterReply(res);
         return httplib::Server::HandlerResponse::Handled;
     }));

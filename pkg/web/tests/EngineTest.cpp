@@ -317,7 +317,10 @@ TEST(WebEngine, AMethodNoRouteTableKnowsIsAnUnmatchedRequest)
         c.Data(200, "text/plain", "middleware " + c.Method());
         return true;
     });
-    engine.NoRoute([](web::Context& c) { c.Data(200, "text/plain; charset=utf-8", "404 Not Found"); });
+    engine.NoRoute([](web::Context& c) {
+        if (c.Path() == "/fail") throw std::runtime_error("handler fault");
+        c.Data(200, "text/plain; charset=utf-8", "404 Not Found");
+    });
     Serving s(engine);
     ASSERT_TRUE(s.ready);
 
@@ -345,6 +348,11 @@ TEST(WebEngine, AMethodNoRouteTableKnowsIsAnUnmatchedRequest)
         EXPECT_NE(got.reply.find("Connection: close\r\n"), std::string::npos) << got.reply;
         EXPECT_TRUE(got.closed);
     }
+    // A handler that fails answers 500 without a body; serving goes on.
+    Exchanged fault = Exchange(s.port, "FOO /fail HTTP/1.1\r\nHost: t\r\n\r\n");
+    EXPECT_EQ(fault.reply.rfind("HTTP/1.1 500 ", 0), 0u) << fault.reply;
+    EXPECT_EQ(fault.reply.substr(fault.reply.size() - 4), "\r\n\r\n") << fault.reply;
+    EXPECT_TRUE(fault.closed);
     // A request line that is no request still gets the library's 400.
     EXPECT_EQ(Exchange(s.port, "GARBAGE\r\n\r\n").reply.rfind("HTTP/1.1 400 ", 0), 0u);
     httplib::Client cli("127.0.0.1", s.port);
