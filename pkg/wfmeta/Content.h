@@ -123,7 +123,7 @@ struct SplitElement {
     std::string Type;
 };
 
-struct ActualParameter {
+struct FormalParameter {
     std::string ID;
     int64_t Mode = 0;
     std::string Type;
@@ -131,6 +131,10 @@ struct ActualParameter {
     bool Required = false;
     AnyMap Description;
     std::string InitialValue;
+};
+
+// A formal parameter with its value.
+struct ActualParameter : FormalParameter {
     std::string Value;
 };
 
@@ -215,16 +219,6 @@ struct Activity : Document<Activity> {
     List<DataDeclaration> ActualParametersSetting;
     bool Synchronization = false;
     wfmeta::Permission Permission;
-};
-
-struct FormalParameter {
-    std::string ID;
-    int64_t Mode = 0;
-    std::string Type;
-    std::string Name;
-    bool Required = false;
-    AnyMap Description;
-    std::string InitialValue;
 };
 
 struct Script : Document<Script> {

@@ -105,7 +105,7 @@ void Visit(SplitElement& s, F& f)
 }
 
 template <class F>
-void Visit(ActualParameter& p, F& f)
+void Visit(FormalParameter& p, F& f)
 {
     f("id", p.ID);
     f("mode", p.Mode);
@@ -114,6 +114,12 @@ void Visit(ActualParameter& p, F& f)
     f("required", p.Required);
     f("description", p.Description);
     f("initial_value", p.InitialValue);
+}
+
+template <class F>
+void Visit(ActualParameter& p, F& f)
+{
+    Visit(static_cast<FormalParameter&>(p), f);
     f("value", p.Value);
 }
 
@@ -211,18 +217,6 @@ void Visit(Activity& a, F& f)
     f("actual_parameters_setting", a.ActualParametersSetting);
     f("synchronization", a.Synchronization);
     f("permission", a.Permission);
-}
-
-template <class F>
-void Visit(FormalParameter& p, F& f)
-{
-    f("id", p.ID);
-    f("mode", p.Mode);
-    f("type", p.Type);
-    f("name", p.Name);
-    f("required", p.Required);
-    f("description", p.Description);
-    f("initial_value", p.InitialValue);
 }
 
 template <class F>

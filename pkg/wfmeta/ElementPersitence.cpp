@@ -14,20 +14,11 @@ const char* const kUpdateFailure = "update property err %s";
 
 }  // namespace
 
-ElementPersitence::ElementPersitence(rdb::Conner& conner, logging::LoggerPtr logger)
-    : m_conner(conner), m_logger(logger ? std::move(logger) : logging::NewNopLogger())
-{
-}
+ElementPersitence::ElementPersitence(rdb::Conner& conner, logging::LoggerPtr logger) : StoreAccess(conner, std::move(logger)) {}
 
 ElementPersitence NewElementPersitenceWithConner(rdb::Conner& conner, logging::LoggerPtr logger)
 {
     return ElementPersitence(conner, std::move(logger));
-}
-
-Error ElementPersitence::fail(const char* message, Error err)
-{
-    m_logger->ErrErr(message, err);
-    return err;
 }
 
 Error ElementPersitence::exec(const StatementTable& table, const rdb::Args& args, const char* failure)

@@ -21,6 +21,7 @@
 #include "pkg/log/Logger.h"
 #include "pkg/wfmeta/Record.h"
 #include "pkg/wfmeta/Statements.h"
+#include "pkg/wfmeta/StoreAccess.h"
 
 #include <string>
 #include <vector>
@@ -74,7 +75,7 @@ public:
     virtual Error UpdateTransition(const LinkRecorder& record) = 0;
 };
 
-class ElementPersitence final : public Persitencer {
+class ElementPersitence final : public Persitencer, private StoreAccess {
 public:
     ElementPersitence(rdb::Conner& conner, logging::LoggerPtr logger);
 
@@ -132,10 +133,6 @@ private:
     Error exec(const StatementTable& table, const std::vector<rdb::Value>& args, const char* failure);
     Error fillDeleteTable(const StatementTable& clear, const StatementTable& fill, const std::vector<std::string>& ids,
                           const char* clearFailure);
-    Error fail(const char* message, Error err);
-
-    rdb::Conner& m_conner;
-    logging::LoggerPtr m_logger;
 };
 
 ElementPersitence NewElementPersitenceWithConner(rdb::Conner& conner, logging::LoggerPtr logger);

@@ -59,44 +59,32 @@ void Visit(ImportElement& e, F& f)
     f("ui_info", e.UIInfo);
 }
 
-template <class F>
-void Visit(ExportActivity& a, F& f)
+template <class C, class F>
+void Visit(WithContent<C>& e, F& f)
 {
-    Visit(static_cast<ImportElement&>(a), f);
-    f("content", a.Content);
+    Visit(static_cast<ImportElement&>(e), f);
+    f("content", e.Content);
+}
+
+template <class C, class F>
+void Visit(ImportOwned<C>& e, F& f)
+{
+    Visit(static_cast<WithContent<C>&>(e), f);
+    f("owner_type", e.OwnerType);
 }
 
 template <class F>
 void Visit(ExportTransition& t, F& f)
 {
-    Visit(static_cast<ImportElement&>(t), f);
-    f("content", t.Content);
+    Visit(static_cast<ExportActivity&>(t), f);
     f("from_activity_id", t.FromActivityId);
     f("to_activity_id", t.ToActivityId);
 }
 
 template <class F>
-void Visit(ImportParticipant& p, F& f)
-{
-    Visit(static_cast<ImportElement&>(p), f);
-    f("owner_type", p.OwnerType);
-    f("content", p.Content);
-}
-
-template <class F>
-void Visit(ImportScript& s, F& f)
-{
-    Visit(static_cast<ImportElement&>(s), f);
-    f("owner_type", s.OwnerType);
-    f("content", s.Content);
-}
-
-template <class F>
 void Visit(ImportProcess& p, F& f)
 {
-    Visit(static_cast<ImportElement&>(p), f);
-    f("owner_type", p.OwnerType);
-    f("content", p.Content);
+    Visit(static_cast<ImportOwned<ContentItems>&>(p), f);
     f("activities", p.Activities);
     f("transitions", p.Transitions);
 }
@@ -104,11 +92,9 @@ void Visit(ImportProcess& p, F& f)
 template <class F>
 void Visit(ImportTemplate& t, F& f)
 {
-    Visit(static_cast<ImportElement&>(t), f);
+    Visit(static_cast<ImportOwned<WFMeta>&>(t), f);
     f("source_template", t.SourceTemplate);
-    f("owner_type", t.OwnerType);
     f("default_instance", t.DefaultInstance);
-    f("content", t.Content);
     f("participants", t.Participants);
     f("processes", t.Processes);
     f("scripts", t.Scripts);
@@ -226,6 +212,9 @@ public:
     Error Write();
 
 private:
+    // Whether a row holds the template's id; its content text goes to content.
+    Result<bool> isStored(std::string* content);
+    void addTemplateRow(WFMeta content);
     Error importParticipant(const ImportParticipant& p);
     Error importScript(const ImportScript& s);
     Error importProcess(const ImportProcess& p);
@@ -234,6 +223,11 @@ private:
     // The link records of items 1 and later of an element's content.
     Error importLinks(const ImportElement& holder, const std::string& holderId, const ContentItems& items,
                       LinkKind (*kindOf)(const std::string&));
+    // A process or activity: its link items, then item 0 of its content as its
+    // own; a renewed one takes its new id as its mark.
+    template <class Record>
+    Error importListed(const ImportElement& e, const ContentItems& items, const char* type,
+                       LinkKind (*kindOf)(const std::string&));
     // Item 0 of the content, which must be there.
     Result<const AnyMap*> ownContent(const ImportElement& e, const ContentItems& items);
 
@@ -266,43 +260,49 @@ private:
     bool m_replace = false;  // the template is stored and is replaced
 };
 
-Error Importer::ImportTemplateRow()
+Result<bool> Importer::isStored(std::string* content)
 {
     auto stored = m_query.QueryElementByObjid(m_tmpl.Id);
     if (stored.err) return Failed("QueryElementByObjid error", stored.err);
+    if (content) *content = std::move(stored.value.content);
+    return stored.value.record != nullptr;
+}
+
+void Importer::addTemplateRow(WFMeta content)
+{
     auto rec = NewWFMetaRecord();
-    rec->Content.Version = m_tmpl.Content.Version;
-    if (stored.value.record) {
-        WFMeta old;
-        if (JsonError err = old.Unmarshal(stored.value.content))
-            return Failed("Unmarshal failed", Error::New(err.Text()));
-        rec->Content.Version = NextVersion(old.Version);
-        m_replace = true;
-    }
-    rec->Content.State = 0;
-    rec->Content.Used = 1;
-    rec->Content.Classification = m_tmpl.Content.Classification;
-    rec->Content.UseType = m_tmpl.Content.UseType;
+    rec->Content = std::move(content);
     rec->Persistence = Columns(m_tmpl, m_tmpl, m_tmpl.Id, "", m_tmpl.Mark);
     rec->Persistence.ElementType = m_tmpl.ElementType;
     rec->Persistence.SourceTemplate = m_tmpl.SourceTemplate;
     rec->Persistence.DefaultInstance = m_tmpl.DefaultInstance;
     m_elements.push_back(std::move(rec));
+}
+
+Error Importer::ImportTemplateRow()
+{
+    std::string storedContent;
+    auto stored = isStored(&storedContent);
+    if (stored.err) return stored.err;
+    WFMeta content = m_tmpl.Content;
+    if (stored.value) {
+        WFMeta old;
+        if (JsonError err = old.Unmarshal(storedContent)) return Failed("Unmarshal failed", Error::New(err.Text()));
+        content.Version = NextVersion(old.Version);
+        m_replace = true;
+    }
+    content.State = 0;
+    content.Used = 1;
+    addTemplateRow(std::move(content));
     return {};
 }
 
 Error Importer::ImportInstanceRow()
 {
-    auto stored = m_query.QueryElementByObjid(m_tmpl.Id);
-    if (stored.err) return Failed("QueryElementByObjid error", stored.err);
-    if (stored.value.record) return KELError{0xA408300C, "templateins id is already exist " + m_tmpl.Id, 1, 0};
-    auto rec = NewWFMetaRecord();
-    rec->Content = m_tmpl.Content;
-    rec->Persistence = Columns(m_tmpl, m_tmpl, m_tmpl.Id, "", m_tmpl.Mark);
-    rec->Persistence.ElementType = m_tmpl.ElementType;
-    rec->Persistence.SourceTemplate = m_tmpl.SourceTemplate;
-    rec->Persistence.DefaultInstance = m_tmpl.DefaultInstance;
-    m_elements.push_back(std::move(rec));
+    auto stored = isStored(nullptr);
+    if (stored.err) return stored.err;
+    if (stored.value) return KELError{0xA408300C, "templateins id is already exist " + m_tmpl.Id, 1, 0};
+    addTemplateRow(m_tmpl.Content);
     return {};
 }
 
@@ -423,30 +423,29 @@ Error Importer::importLinks(const ImportElement& holder, const std::string& hold
     return {};
 }
 
-Error Importer::importProcess(const ImportProcess& p)
+template <class Record>
+Error Importer::importListed(const ImportElement& e, const ContentItems& items, const char* type,
+                             LinkKind (*kindOf)(const std::string&))
 {
-    const std::string id = idOf(p.Id);
-    auto own = ownContent(p, p.Content);
+    const std::string id = idOf(e.Id);
+    auto own = ownContent(e, items);
     if (own.err) return own.err;
-    if (Error err = importLinks(p, id, p.Content, ProcessLink)) return err;
-    auto rec = NewProcessRecord();
+    if (Error err = importLinks(e, id, items, kindOf)) return err;
+    auto rec = std::make_shared<Record>();
     if (Error err = Reread(*own.value, rec->Content)) return err;
-    rec->Persistence = Columns(p, m_tmpl, id, "process", m_renew ? id : p.Mark);
+    rec->Persistence = Columns(e, m_tmpl, id, type, m_renew ? id : e.Mark);
     m_elements.push_back(std::move(rec));
     return {};
 }
 
+Error Importer::importProcess(const ImportProcess& p)
+{
+    return importListed<ProcessRecord>(p, p.Content, "process", ProcessLink);
+}
+
 Error Importer::importActivity(const ExportActivity& a)
 {
-    const std::string id = idOf(a.Id);
-    auto own = ownContent(a, a.Content);
-    if (own.err) return own.err;
-    if (Error err = importLinks(a, id, a.Content, ActivityLink)) return err;
-    auto rec = NewActivityRecord();
-    if (Error err = Reread(*own.value, rec->Content)) return err;
-    rec->Persistence = Columns(a, m_tmpl, id, "activity", m_renew ? id : a.Mark);
-    m_elements.push_back(std::move(rec));
-    return {};
+    return importListed<ActivityRecord>(a, a.Content, "activity", ActivityLink);
 }
 
 Error Importer::importTransition(const ExportTransition& t)

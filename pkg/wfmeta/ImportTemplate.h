@@ -57,38 +57,35 @@ struct ImportElement {
 // link items.
 using ContentItems = List<AnyMap>;
 
-struct ExportActivity : ImportElement {
-    ContentItems Content;
+template <class C>
+struct WithContent : ImportElement {
+    C Content;
 };
 
-struct ExportTransition : ImportElement {
-    ContentItems Content;
+// The records nested in a template's owned elements carry its owner type.
+template <class C>
+struct ImportOwned : WithContent<C> {
+    int64_t OwnerType = 0;
+};
+
+using ExportActivity = WithContent<ContentItems>;
+
+struct ExportTransition : ExportActivity {
     std::string FromActivityId;
     std::string ToActivityId;
 };
 
-struct ImportParticipant : ImportElement {
-    int64_t OwnerType = 0;
-    Participant Content;
-};
+using ImportParticipant = ImportOwned<Participant>;
+using ImportScript = ImportOwned<Script>;
 
-struct ImportScript : ImportElement {
-    int64_t OwnerType = 0;
-    Script Content;
-};
-
-struct ImportProcess : ImportElement {
-    int64_t OwnerType = 0;
-    ContentItems Content;
+struct ImportProcess : ImportOwned<ContentItems> {
     List<ExportActivity> Activities;
     List<ExportTransition> Transitions;
 };
 
-struct ImportTemplate : ImportElement {
+struct ImportTemplate : ImportOwned<WFMeta> {
     std::string SourceTemplate;
-    int64_t OwnerType = 0;
     int64_t DefaultInstance = 0;
-    WFMeta Content;
     List<ImportParticipant> Participants;
     List<ImportProcess> Processes;
     List<ImportScript> Scripts;

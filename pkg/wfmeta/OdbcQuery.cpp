@@ -33,20 +33,11 @@ Time TimeColumn(const rdb::Rows::Cell& cell) { return Time::ParseColumn(cell.val
 
 }  // namespace
 
-OdbcQuery::OdbcQuery(rdb::Conner& conner, logging::LoggerPtr logger)
-    : m_conner(conner), m_logger(logger ? std::move(logger) : logging::NewNopLogger())
-{
-}
+OdbcQuery::OdbcQuery(rdb::Conner& conner, logging::LoggerPtr logger) : StoreAccess(conner, std::move(logger)) {}
 
 OdbcQuery NewQueryWithConner(rdb::Conner& conner, logging::LoggerPtr logger)
 {
     return OdbcQuery(conner, std::move(logger));
-}
-
-Error OdbcQuery::fail(const char* message, Error err)
-{
-    m_logger->ErrErr(message, err);
-    return err;
 }
 
 Result<StoredElement> OdbcQuery::QueryElementByObjid(const std::string& objid)

@@ -12,6 +12,7 @@
 #include "pkg/errors/Error.h"
 #include "pkg/log/Logger.h"
 #include "pkg/wfmeta/Record.h"
+#include "pkg/wfmeta/StoreAccess.h"
 
 #include <memory>
 #include <string>
@@ -29,7 +30,7 @@ struct StoredElement {
     std::string content;
 };
 
-class OdbcQuery {
+class OdbcQuery : private StoreAccess {
 public:
     OdbcQuery(rdb::Conner& conner, logging::LoggerPtr logger);
 
@@ -40,12 +41,6 @@ public:
     // owner_type, an element type that is not one of the six, or content that is
     // not a document of its type, is an error.
     errorhandler::Result<StoredElement> QueryElementByObjid(const std::string& objid);
-
-private:
-    errorhandler::Error fail(const char* message, errorhandler::Error err);
-
-    rdb::Conner& m_conner;
-    logging::LoggerPtr m_logger;
 };
 
 OdbcQuery NewQueryWithConner(rdb::Conner& conner, logging::LoggerPtr logger);

@@ -1,23 +1,10 @@
 #include "pkg/wfmeta/Record.h"
 
-#include "pkg/meta/model/Record.h"
-
 #include <cstdio>
 
 namespace wfmeta {
 
 namespace {
-
-bool Digits(std::string_view s, size_t at, size_t n, int& out)
-{
-    if (at + n > s.size()) return false;
-    out = 0;
-    for (size_t i = at; i < at + n; ++i) {
-        if (s[i] < '0' || s[i] > '9') return false;
-        out = out * 10 + (s[i] - '0');
-    }
-    return true;
-}
 
 enum class Form { RFC3339, Column };
 
@@ -33,7 +20,7 @@ std::optional<Time> Parse(std::string_view s, Form form)
     if (s.size() < 19 || (form == Form::RFC3339 && s[10] != 'T')) return std::nullopt;
     auto local = meta::DateTime::Parse(s.substr(0, end));
     if (!local) return std::nullopt;
-    Time t{local->Year, local->Month, local->Day, local->Hour, local->Minute, local->Second, local->Nanosecond, 0};
+    Time t{*local, 0};
 
     std::string_view zone = s.substr(end);
     if (zone == "Z") return t;
@@ -41,14 +28,15 @@ std::optional<Time> Parse(std::string_view s, Form form)
         if (form == Form::RFC3339) return std::nullopt;
         return t;
     }
-    int hours = 0, minutes = 0;
+    // "+hh:mm", or "+hh" as PostgreSQL writes a whole-hour zone.
     const bool shortZone = form == Form::Column && zone.size() == 3;
-    if (zone[0] != '+' && zone[0] != '-') return std::nullopt;
-    if (shortZone) {
-        if (!Digits(zone, 1, 2, hours)) return std::nullopt;
-    } else if (zone.size() != 6 || !Digits(zone, 1, 2, hours) || zone[3] != ':' || !Digits(zone, 4, 2, minutes)) {
+    if ((zone[0] != '+' && zone[0] != '-') || (!shortZone && (zone.size() != 6 || zone[3] != ':')))
         return std::nullopt;
+    for (size_t i : {1, 2, 4, 5}) {
+        if (i < zone.size() && (zone[i] < '0' || zone[i] > '9')) return std::nullopt;
     }
+    const int hours = (zone[1] - '0') * 10 + (zone[2] - '0');
+    const int minutes = shortZone ? 0 : (zone[4] - '0') * 10 + (zone[5] - '0');
     if (hours > 23 || minutes > 59) return std::nullopt;
     t.OffsetSeconds = (zone[0] == '-' ? -1 : 1) * (hours * 3600 + minutes * 60);
     return t;
@@ -56,18 +44,15 @@ std::optional<Time> Parse(std::string_view s, Form form)
 
 }  // namespace
 
-std::string Time::Text() const
-{
-    return meta::DateTime{Year, Month, Day, Hour, Minute, Second, Nanosecond}.Text();
-}
+std::string Time::Text() const { return Local.Text(); }
 
 std::string Time::RFC3339() const
 {
     std::string out = Text();
     out[10] = 'T';
-    if (Nanosecond != 0) {
+    if (Local.Nanosecond != 0) {
         char frac[16];
-        std::snprintf(frac, sizeof(frac), ".%09d", Nanosecond);
+        std::snprintf(frac, sizeof(frac), ".%09d", Local.Nanosecond);
         std::string f = frac;
         while (f.back() == '0') f.pop_back();
         out += f;

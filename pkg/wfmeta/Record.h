@@ -8,6 +8,7 @@
 //   auto rec = wfmeta::NewElementRecord("activity");   // null for any other text
 //   rec->UnmarshalContent(text);
 //   rec->PersistenceColumns().Objid = "...";
+#include "pkg/meta/model/Record.h"
 #include "pkg/wfmeta/Content.h"
 
 #include <cstdint>
@@ -25,13 +26,7 @@ using ElementType = std::string;
 
 // A point in time as the local date and time of the zone it carries.
 struct Time {
-    int Year = 1;
-    int Month = 1;
-    int Day = 1;
-    int Hour = 0;
-    int Minute = 0;
-    int Second = 0;
-    int Nanosecond = 0;
+    meta::DateTime Local;
     int OffsetSeconds = 0;  // east of UTC
 
     bool IsZero() const { return *this == Time{}; }
@@ -91,60 +86,58 @@ struct PersistenceLink {
 
 PersistenceBase NewPersistenceBase();
 
-class ElementRecorder {
+// The documents of a record, element or link.
+class ContentRecorder {
 public:
-    virtual ~ElementRecorder() = default;
+    virtual ~ContentRecorder() = default;
     // The content document's compact JSON.
     virtual Encoded MarshalContent() const = 0;
     // Always {}.
     virtual Encoded MarshalLink() const = 0;
-    // The record's own columns.
-    virtual PersistenceBase& PersistenceColumns() = 0;
-    virtual const PersistenceBase& PersistenceColumns() const = 0;
     virtual JsonError UnmarshalContent(std::string_view data) = 0;
     // Any JSON object is accepted and nothing of it kept.
     virtual JsonError UnmarshalLink(std::string_view data) = 0;
 };
 
-class LinkRecorder {
+class ElementRecorder : public ContentRecorder {
 public:
-    virtual ~LinkRecorder() = default;
-    virtual Encoded MarshalContent() const = 0;
-    virtual Encoded MarshalLink() const = 0;
+    // The record's own columns.
+    virtual PersistenceBase& PersistenceColumns() = 0;
+    virtual const PersistenceBase& PersistenceColumns() const = 0;
+};
+
+class LinkRecorder : public ContentRecorder {
+public:
     virtual PersistenceLink& PersistenceLinks() = 0;
     virtual const PersistenceLink& PersistenceLinks() const = 0;
-    virtual JsonError UnmarshalContent(std::string_view data) = 0;
-    virtual JsonError UnmarshalLink(std::string_view data) = 0;
 };
 
-template <class C>
-class ElementRecord final : public ElementRecorder {
+// A record of either kind: its columns, its content document, SeparateFields.
+template <class Recorder, class Columns, class C>
+class RecordOf : public Recorder {
 public:
-    PersistenceBase Persistence;
+    Columns Persistence;
     C Content;
     SeparateFields Separate;
 
     Encoded MarshalContent() const override { return Content.Marshal(); }
     Encoded MarshalLink() const override { return Separate.Marshal(); }
-    PersistenceBase& PersistenceColumns() override { return Persistence; }
-    const PersistenceBase& PersistenceColumns() const override { return Persistence; }
     JsonError UnmarshalContent(std::string_view data) override { return Content.Unmarshal(data); }
     JsonError UnmarshalLink(std::string_view data) override { return Separate.Unmarshal(data); }
 };
 
 template <class C>
-class LinkRecord final : public LinkRecorder {
+class ElementRecord final : public RecordOf<ElementRecorder, PersistenceBase, C> {
 public:
-    PersistenceLink Persistence;
-    C Content;
-    SeparateFields Separate;
+    PersistenceBase& PersistenceColumns() override { return this->Persistence; }
+    const PersistenceBase& PersistenceColumns() const override { return this->Persistence; }
+};
 
-    Encoded MarshalContent() const override { return Content.Marshal(); }
-    Encoded MarshalLink() const override { return Separate.Marshal(); }
-    PersistenceLink& PersistenceLinks() override { return Persistence; }
-    const PersistenceLink& PersistenceLinks() const override { return Persistence; }
-    JsonError UnmarshalContent(std::string_view data) override { return Content.Unmarshal(data); }
-    JsonError UnmarshalLink(std::string_view data) override { return Separate.Unmarshal(data); }
+template <class C>
+class LinkRecord final : public RecordOf<LinkRecorder, PersistenceLink, C> {
+public:
+    PersistenceLink& PersistenceLinks() override { return this->Persistence; }
+    const PersistenceLink& PersistenceLinks() const override { return this->Persistence; }
 };
 
 using WFMetaRecord = ElementRecord<WFMeta>;

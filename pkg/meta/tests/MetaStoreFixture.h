@@ -1,12 +1,11 @@
 #pragma once
 // Test helpers of the element store: a fresh PostgreSQL configuration database
-// with the metadata tables and a dedicated connection as the store's Conner;
-// the log capture and the recording Conner are the shared ones.
+// with the metadata tables (the shared store database of PanelStore.h) and rows
+// written as another writer would.
 #include "pkg/meta/Statements.h"
 #include "pkg/rdb/Odbc.h"
 
 #include "testsupport/PanelStore.h"
-#include "testsupport/PgDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -28,22 +27,9 @@ inline std::string ReadFixture(const std::string& relative)
 }
 
 // A configuration database in the shape the store expects, on PostgreSQL.
-class MetaDb {
+class MetaDb : public testsupport::StoreDb {
 public:
-    MetaDb()
-    {
-        pg.Target().Exec(ReadFixture("meta_store/schema.sql"));
-        auto db = rdb::DB::Open(pg.TargetConnectionString());
-        EXPECT_FALSE(db.err) << db.err.Text();
-        m_db = db.value;
-        auto conn = m_db->GetConn();
-        EXPECT_FALSE(conn.err) << conn.err.Text();
-        m_conn = conn.value;
-        meta::CurrentDatabaseType = meta::kPostgreSQL;
-    }
-
-    rdb::Conner& Conner() { return *m_conn; }
-    rdb::Conn& Conn() { return *m_conn; }
+    MetaDb() : StoreDb(ReadFixture("meta_store/schema.sql")) { meta::CurrentDatabaseType = meta::kPostgreSQL; }
 
     // Stores a row as another writer would: the document as given.
     void Insert(const std::string& state, int64_t owner, const std::string& type, const std::string& name,
@@ -51,26 +37,19 @@ public:
                 const std::string& created = "'2024-03-05 14:07:09'", const std::string& modifier = "''",
                 const std::string& modified = "'0001-01-01 00:00:00'")
     {
-        auto r = m_conn->ExecContext("INSERT INTO meta_element VALUES (?, ?, " + creator + ", " + created + ", " +
+        auto r = Conn().ExecContext("INSERT INTO meta_element VALUES (?, ?, " + creator + ", " + created + ", " +
                                          modifier + ", " + modified + ", ?, ?, ?)",
                                      {state, owner, type, name, document});
         ASSERT_FALSE(r.err) << r.err.Text();
     }
     void InsertLink(int64_t owner, const std::string& domain, const std::string& memberType, const std::string& member)
     {
-        auto r = m_conn->ExecContext(
+        auto r = Conn().ExecContext(
             "INSERT INTO meta_element_link (owner_type, element_type, rolea_internal_name, rolea_element_type, "
             "roleb_internal_name, roleb_element_type) VALUES (?, ?, ?, 'domain', ?, ?)",
             {owner, "DomainTo" + memberType, domain, member, memberType});
         ASSERT_FALSE(r.err) << r.err.Text();
     }
-
-    testsupport::PgDatabase pg;
-    LogCapture log;
-
-private:
-    std::shared_ptr<rdb::DB> m_db;
-    std::shared_ptr<rdb::Conn> m_conn;
 };
 
 }  // namespace metatest

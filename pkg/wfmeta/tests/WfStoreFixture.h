@@ -7,7 +7,6 @@
 #include "pkg/wfmeta/Statements.h"
 
 #include "testsupport/PanelStore.h"
-#include "testsupport/PgDatabase.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -26,35 +25,16 @@ inline std::filesystem::path Fixture(const std::string& relative)
     return std::filesystem::path(UPGRADE_FIXTURES_DIR) / "wfmeta" / relative;
 }
 
-class WfDb {
+class WfDb : public testsupport::StoreDb {
 public:
-    WfDb()
-    {
-        pg.Target().Exec(testsupport::ReadFile(Fixture("schema.sql")));
-        auto db = rdb::DB::Open(pg.TargetConnectionString());
-        EXPECT_FALSE(db.err) << db.err.Text();
-        m_db = db.value;
-        auto conn = m_db->GetConn();
-        EXPECT_FALSE(conn.err) << conn.err.Text();
-        m_conn = conn.value;
-        wfmeta::CurrentDatabaseType = "POSTGRESQL";
-    }
+    WfDb() : StoreDb(testsupport::ReadFile(Fixture("schema.sql"))) { wfmeta::CurrentDatabaseType = "POSTGRESQL"; }
 
-    rdb::Conner& Conner() { return *m_conn; }
-    rdb::Conn& Conn() { return *m_conn; }
     // The first column of the first row as text ("" for none or NULL).
     std::string Scalar(const std::string& sql) { return pg.Target().Scalar(sql).value_or(""); }
     int64_t Count(const std::string& table, const std::string& where = "true")
     {
         return std::stoll(Scalar("SELECT count(*) FROM " + table + " WHERE " + where));
     }
-
-    testsupport::PgDatabase pg;
-    LogCapture log;
-
-private:
-    std::shared_ptr<rdb::DB> m_db;
-    std::shared_ptr<rdb::Conn> m_conn;
 };
 
 // An element record with the given columns and a content document.

@@ -1,12 +1,16 @@
 #pragma once
 // Helpers for the tests of the panel's SQL stores (programs that link the
-// panel's packages): a logger whose records the test reads, and a recording
-// Conner. The recording Conner serves the golden texts of the databases that
-// cannot run here and, wrapped around a real connection, counts what reaches
-// PostgreSQL.
+// panel's packages): a logger whose records the test reads, a fresh PostgreSQL
+// database with the store's tables and a dedicated connection to it, and a
+// recording Conner. The recording Conner serves the golden texts of the
+// databases that cannot run here and, wrapped around a real connection, counts
+// what reaches PostgreSQL.
 #include "pkg/log/Logger.h"
 #include "pkg/rdb/Odbc.h"
 
+#include "testsupport/PgDatabase.h"
+
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <deque>
@@ -31,6 +35,32 @@ struct LogCapture {
         for (const auto& r : records) out.push_back(r.value("msg", ""));
         return out;
     }
+};
+
+// A fresh database (its target login's) with the tables the schema text makes,
+// and one dedicated connection to it.
+class StoreDb {
+public:
+    explicit StoreDb(const std::string& schemaSql)
+    {
+        pg.Target().Exec(schemaSql);
+        auto db = rdb::DB::Open(pg.TargetConnectionString());
+        EXPECT_FALSE(db.err) << db.err.Text();
+        m_db = db.value;
+        auto conn = m_db->GetConn();
+        EXPECT_FALSE(conn.err) << conn.err.Text();
+        m_conn = conn.value;
+    }
+
+    rdb::Conner& Conner() { return *m_conn; }
+    rdb::Conn& Conn() { return *m_conn; }
+
+    PgDatabase pg;
+    LogCapture log;
+
+private:
+    std::shared_ptr<rdb::DB> m_db;
+    std::shared_ptr<rdb::Conn> m_conn;
 };
 
 // A Conner that records each statement with its values. Alone it answers
