@@ -173,21 +173,32 @@ LinkKind TransitionLink(const std::string& type)
     return type == "transition_event" ? LinkKind::Event : LinkKind::PlainRelation;
 }
 
-// The columns every element row takes from its file record.
-PersistenceBase Columns(const ImportElement& e, const ImportTemplate& t, const std::string& id, const char* type,
-                        std::string mark)
+// The columns every row takes from the file record of its element (of the
+// element holding it, for a link item).
+template <class Columns>
+Columns ColumnsOf(const ImportElement& e, const ImportTemplate& t, const std::string& id, std::string type)
 {
-    PersistenceBase p;
+    Columns p;
     p.Objid = id;
     p.OwnerObjid = t.Id;
     p.OwnerType = t.OwnerType;
-    p.ElementType = type;
-    p.Name = e.Name;
-    p.Description = e.Desprition;
+    p.ElementType = std::move(type);
     p.Creator = e.Creator;
     p.CreationDate = e.CreationDate;
     p.Lastmodifier = e.Lastmodifier;
     p.LastmodifyDate = e.LastmodifyDate;
+    return p;
+}
+
+// An element's row, or a transition's: with the element's name, description and
+// UI information.
+template <class Columns>
+Columns ElementColumns(const ImportElement& e, const ImportTemplate& t, const std::string& id, std::string type,
+                       std::string mark)
+{
+    Columns p = ColumnsOf<Columns>(e, t, id, std::move(type));
+    p.Name = e.Name;
+    p.Description = e.Desprition;
     p.UIInfo = e.UIInfo;
     p.ID = std::move(mark);
     return p;
@@ -272,8 +283,7 @@ void Importer::addTemplateRow(WFMeta content)
 {
     auto rec = NewWFMetaRecord();
     rec->Content = std::move(content);
-    rec->Persistence = Columns(m_tmpl, m_tmpl, m_tmpl.Id, "", m_tmpl.Mark);
-    rec->Persistence.ElementType = m_tmpl.ElementType;
+    rec->Persistence = ElementColumns<PersistenceBase>(m_tmpl, m_tmpl, m_tmpl.Id, m_tmpl.ElementType, m_tmpl.Mark);
     rec->Persistence.SourceTemplate = m_tmpl.SourceTemplate;
     rec->Persistence.DefaultInstance = m_tmpl.DefaultInstance;
     m_elements.push_back(std::move(rec));
@@ -360,7 +370,7 @@ Error Importer::ImportElements()
 Error Importer::importParticipant(const ImportParticipant& p)
 {
     auto rec = NewParticipantRecord();
-    rec->Persistence = Columns(p, m_tmpl, idOf(p.Id), "participant", "");
+    rec->Persistence = ElementColumns<PersistenceBase>(p, m_tmpl, idOf(p.Id), "participant", "");
     rec->Content.Entity = p.Content.Entity;
     rec->Content.ActorsType = p.Content.ActorsType;
     m_elements.push_back(std::move(rec));
@@ -370,7 +380,7 @@ Error Importer::importParticipant(const ImportParticipant& p)
 Error Importer::importScript(const ImportScript& s)
 {
     auto rec = NewScriptRecord();
-    rec->Persistence = Columns(s, m_tmpl, idOf(s.Id), "script", "");
+    rec->Persistence = ElementColumns<PersistenceBase>(s, m_tmpl, idOf(s.Id), "script", "");
     rec->Content = s.Content;
     if (m_renew) rec->Content.ID = rec->Persistence.Objid;
     m_elements.push_back(std::move(rec));
@@ -408,16 +418,9 @@ Error Importer::importLinks(const ImportElement& holder, const std::string& hold
         auto id = linkId(item.Objid);
         if (id.err) return Failed("NewUUID error", id.err);
         PersistenceLink& l = rec->PersistenceLinks();
-        l.Objid = id.value;
-        l.OwnerObjid = m_tmpl.Id;
-        l.OwnerType = m_tmpl.OwnerType;
-        l.ElementType = item.ElementType;
+        l = ColumnsOf<PersistenceLink>(holder, m_tmpl, id.value, item.ElementType);
         l.RoleaObjId = holderId;
         l.RolebObjId = referenceTo(item.RolebObjid);
-        l.Creator = holder.Creator;
-        l.CreationDate = holder.CreationDate;
-        l.Lastmodifier = holder.Lastmodifier;
-        l.LastmodifyDate = holder.LastmodifyDate;
         m_links.push_back(std::move(rec));
     }
     return {};
@@ -433,7 +436,7 @@ Error Importer::importListed(const ImportElement& e, const ContentItems& items, 
     if (Error err = importLinks(e, id, items, kindOf)) return err;
     auto rec = std::make_shared<Record>();
     if (Error err = Reread(*own.value, rec->Content)) return err;
-    rec->Persistence = Columns(e, m_tmpl, id, type, m_renew ? id : e.Mark);
+    rec->Persistence = ElementColumns<PersistenceBase>(e, m_tmpl, id, type, m_renew ? id : e.Mark);
     m_elements.push_back(std::move(rec));
     return {};
 }
@@ -456,21 +459,9 @@ Error Importer::importTransition(const ExportTransition& t)
     if (Error err = importLinks(t, id, t.Content, TransitionLink)) return err;
     auto rec = std::make_shared<TransitionRecord>();
     if (Error err = Reread(*own.value, rec->Content)) return err;
-    PersistenceLink& l = rec->Persistence;
-    l.Objid = id;
-    l.OwnerObjid = m_tmpl.Id;
-    l.OwnerType = m_tmpl.OwnerType;
-    l.ElementType = "transition";
-    l.RoleaObjId = idOf(t.FromActivityId);
-    l.RolebObjId = idOf(t.ToActivityId);
-    l.Name = t.Name;
-    l.Description = t.Desprition;
-    l.Creator = t.Creator;
-    l.CreationDate = t.CreationDate;
-    l.Lastmodifier = t.Lastmodifier;
-    l.LastmodifyDate = t.LastmodifyDate;
-    l.UIInfo = t.UIInfo;
-    l.ID = m_renew ? id : t.Mark;
+    rec->Persistence = ElementColumns<PersistenceLink>(t, m_tmpl, id, "transition", m_renew ? id : t.Mark);
+    rec->Persistence.RoleaObjId = idOf(t.FromActivityId);
+    rec->Persistence.RolebObjId = idOf(t.ToActivityId);
     m_links.push_back(std::move(rec));
     return {};
 }

@@ -46,13 +46,12 @@ struct Time {
     friend bool operator==(const Time&, const Time&) = default;
 };
 
-// The columns of an element row.
-struct PersistenceBase {
+// The columns that element and link rows share.
+struct PersistenceCommon {
     std::string Objid;
     std::string OwnerObjid;
     int64_t OwnerType = 0;  // stored as 1 whatever it holds
     wfmeta::ElementType ElementType;
-    std::string SourceTemplate;
     std::string Name;
     std::string Description;
     std::string Creator;
@@ -60,28 +59,21 @@ struct PersistenceBase {
     Time CreationDate;
     Time LastmodifyDate;
     AnyMap UIInfo;
-    int64_t DefaultInstance = 0;
     std::string ID;  // "mark"
+};
+
+// The columns of an element row.
+struct PersistenceBase : PersistenceCommon {
+    std::string SourceTemplate;
+    int64_t DefaultInstance = 0;
     // Carried with the record, never stored here.
     wfmeta::Permission Permission;
 };
 
 // The columns of a link row.
-struct PersistenceLink {
-    std::string Objid;
-    std::string OwnerObjid;
-    int64_t OwnerType = 0;  // stored as 1 whatever it holds
-    wfmeta::ElementType ElementType;
+struct PersistenceLink : PersistenceCommon {
     std::string RoleaObjId;
     std::string RolebObjId;
-    std::string Name;
-    std::string Description;
-    std::string Creator;
-    std::string Lastmodifier;
-    Time CreationDate;
-    Time LastmodifyDate;
-    AnyMap UIInfo;
-    std::string ID;  // "mark"
 };
 
 PersistenceBase NewPersistenceBase();

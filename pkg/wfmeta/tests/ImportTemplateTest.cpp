@@ -313,6 +313,16 @@ TEST(WfImport, AFailedImportLeavesTheStoredTemplateAsItWas)
         EXPECT_EQ(AllRows(db), stored);
         EXPECT_EQ(db.log.Messages(), c.messages);
     }
+
+    // A stored template whose content is no template document is not replaced.
+    db.pg.Target().Exec(R"(UPDATE workflow_meta_element SET content = '{"version":1.0}' WHERE object_id = 'tpl-7001')");
+    const std::string broken = AllRows(db);
+    db.log.records.clear();
+    EXPECT_TRUE(Import(db, Read(kTemplateFile)));
+    EXPECT_EQ(AllRows(db), broken);
+    // The element query already refuses the stored row.
+    EXPECT_EQ(db.log.Messages(),
+              (std::vector<std::string>{"ele.Unmarshal error", "QueryElementByObjid error", "importWFMeta error"}));
 }
 
 TEST(WfImport, FilesThatAreNoTemplateFilesFailToDecode)

@@ -303,6 +303,37 @@ TEST(WfStatementGolden, ARowThatCannotBeWrittenStopsItsBatch)
     EXPECT_EQ(r.log.records[0]["error"], err.Text());
 }
 
+TEST(WfStatementGolden, AFailedWorkTableFillStopsTheOracleDelete)
+{
+    struct Case {
+        std::string name;
+        std::string failing;  // the statement refused
+        size_t statements;    // sent, the refused one included
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases = {
+        {"clearing", "delete from workflow_meta_element_link_delete", 1,
+         {"clear workflow_meta_element_link_delete failed err", "persitence.fillDeleteLinkTempTableData error"}},
+        // The first insert fails: the later ids are not inserted, the final delete does not run.
+        {"an insert", "insert into workflow_meta_element_link_delete  values(?)", 2,
+         {"store element err ", "persitence.fillDeleteLinkTempTableData error"}},
+        {"the delete", "delete from workflow_meta_element_link where object_id in (select object_id from "
+                       "workflow_meta_element_link_delete)",
+         5, {"delete from workflow_meta_element_link where object_id in (select object_id from "
+             "workflow_meta_element_link_delete)",
+             "persitence.conner.ExecContext"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorded r("ORACLE");
+        r.conner.fail = [&](const std::string& sql) { return sql == c.failing; };
+        errorhandler::Error err = r.store.BatchDeleteLinks(Relations(3));
+        EXPECT_TRUE(err.Is(r.conner.failure));
+        EXPECT_EQ(r.conner.calls.size(), c.statements);
+        EXPECT_EQ(r.log.Messages(), c.messages);
+    }
+}
+
 TEST(WfStatementGolden, AnUnknownDatabaseTypeRunsNothingAndSaysSo)
 {
     for (std::string database : {"", "MYSQL", "postgresql"}) {
