@@ -102,6 +102,14 @@ Result<rdb::Args> Updated(const Recorder& record)
     }
 }
 
+template <class Records, class Columns>
+std::vector<std::string> IdsOf(const Records& records, Columns columns)
+{
+    std::vector<std::string> ids;
+    for (const auto& r : records) ids.push_back(columns(*r).Objid);
+    return ids;
+}
+
 }  // namespace
 
 Error ElementPersitence::BatchStore(const ElementList& records)
@@ -136,19 +144,12 @@ Error ElementPersitence::BatchUpdateLinks(const LinkList& records)
     return RunBatches(m_conner, *m_logger, records, shape.value, Updated<LinkRecorder>);
 }
 
-template <class Records, class Columns>
-std::vector<std::string> IdsOf(const Records& records, Columns columns)
-{
-    std::vector<std::string> ids;
-    for (const auto& r : records) ids.push_back(columns(*r).Objid);
-    return ids;
-}
-
 Error ElementPersitence::BatchDelete(const ElementList& records)
 {
     if (records.empty()) return {};
     if (IsOracle()) {
-        auto ids = IdsOf(records, [](const ElementRecorder& r) -> const PersistenceBase& { return r.PersistenceColumns(); });
+        auto ids =
+            IdsOf(records, [](const ElementRecorder& r) -> const PersistenceBase& { return r.PersistenceColumns(); });
         if (Error err = fillDeleteElementTempTableData(ids))
             return fail("persitence.fillDeleteElementTempTableData error", err);
         return ExecBatch(m_conner, *m_logger, StatementFor(sql::kElementDeleteByTable).value, {});
