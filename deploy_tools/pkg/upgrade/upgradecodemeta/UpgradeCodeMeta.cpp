@@ -42,13 +42,6 @@ std::string MappingFileName(const std::string& newFile)
     return has ? newFile : newFile + ext;
 }
 
-// The name without its final extension.
-std::string Stem(const std::string& name)
-{
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
 // A mapping file of the version; none when it is missing (logged).
 Result<std::optional<Mapping>> ReadMapping(RunState& run, const std::string& fileName)
 {
@@ -92,7 +85,9 @@ Error UpgradeCodeClasses(RunState& run, const UpgradeClassesCfg& classes, const 
                 mappedNames.insert(ToLower(p.from_property));
             }
 
-            auto module = readConfigFile(run.ModuleCfgFolder() + Stem(fileName) + ".xml", run.log);
+            // The UTF-8 copy made from the pair's old file, named as the pair names it
+            // (also when "new_file" carries the ".json" of its mapping file).
+            auto module = readConfigFile(run.ModuleCfgFolder() + newFile + ".xml", run.log);
             if (module.value.missing) continue;
             if (module.err) return module.err;
             auto props = parseModuleConfig(module.value.text);
