@@ -38,22 +38,6 @@ std::string Env(const char* name)
     return v ? v : "";
 }
 
-std::string QueryEscape(const std::string& text)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 void AppendUtf8(std::string& out, unsigned long cp)
 {
     if (cp < 0x80) {
@@ -188,7 +172,8 @@ Result<meta::TextMap> English(const std::string& label, const meta::TextMap& sta
     client.set_connection_timeout(kConnectSeconds, 0);
     client.set_read_timeout(kAnswerSeconds, 0);
     client.set_write_timeout(kAnswerSeconds, 0);
-    auto res = client.Post(path + "?key=" + QueryEscape(key) + "&target=en", body, "application/json");
+    const std::string query = "?key=" + httplib::detail::encode_query_param(key) + "&target=en";
+    auto res = client.Post(path + query, body, "application/json");
     if (!res) {
         const bool reading = res.error() == httplib::Error::Read;
         Error err = Error::New(target + ": " + httplib::to_string(res.error()));

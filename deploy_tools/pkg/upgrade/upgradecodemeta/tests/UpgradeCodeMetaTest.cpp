@@ -148,7 +148,7 @@ TEST(UpgradeCodeMeta, StoresTheCustomElementsAndWritesTheMappingFilesAndUtf8Copi
               "</Application>\n");
     // An upper-case declaration names the new encoding too.
     EXPECT_EQ(testsupport::ReadFile(env.ModuleCfg() / "MDMProduct_utf8.json.xml").substr(0, 39),
-              "<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
     EXPECT_TRUE(std::filesystem::exists(env.ModuleCfg() / "MDMProductNoMapping.xml"));
     EXPECT_FALSE(std::filesystem::exists(env.ModuleCfg() / "MDMProduct_utf8.xml"));
     EXPECT_TRUE(std::filesystem::exists(env.ModuleCfg() / "MDMRequest.xml"));
