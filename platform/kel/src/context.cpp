@@ -16,6 +16,7 @@
 namespace {
 
 const char* const kServicesPrefix = "/vorn/plm/services/";
+const char* const kPropertyTypesFile = "install/setup_info/property_types.json";
 
 std::string Lower(std::string s)
 {
@@ -184,6 +185,9 @@ void CGlobalContext::Initialize(const std::vector<std::string>& services, const 
 
     std::shared_ptr<CJsonObject> configCfg = DatabaseCfgLocked(kConfigDatasourceKey);
     DatabaseCfgLocked(kBusinessDatasourceKey);  // readable before any step needs it
+    // Every connection from here on hands out the installation's configured property types.
+    m_databaseMgr->SetPropertyTypeConfig(
+        CPropertyTypeConfig::LoadFromFile(CFilePathHelper::AppendPath(m_settings.rootPath, kPropertyTypesFile)));
     std::shared_ptr<CDBConnection> config = m_databaseMgr->CreateConnection(*configCfg);
     auto dictionary = std::make_shared<CMetaDictionary>();
     dictionary->Load(config);
@@ -308,7 +312,12 @@ void CHandlerContext::SetAuditCenter(const std::shared_ptr<CAuditCenter>& center
 
 void CHandlerContext::Initialize()
 {
-    std::shared_ptr<CDBConnection> connection = CGlobalContext::Instance().CreateBusinessConnection();
+    Initialize(CGlobalContext::Instance().CreateBusinessConnection());
+}
+
+void CHandlerContext::Initialize(const std::shared_ptr<CDBConnection>& connection)
+{
+    if (!connection) Throw("CHandlerContext::Initialize", "no database connection", KELCode::NotInitialized);
     std::shared_ptr<CDBTransaction> transaction;
     CKELStatus status = connection->GetTransaction(transaction);
     if (status.Failed()) Throw("CHandlerContext::Initialize", "connection->GetTransaction", status.GetErrorCode());
@@ -325,6 +334,15 @@ std::shared_ptr<CJsonObject> CHandlerContext::GetAuth() const
     if (!m_lang.empty()) auth->SetStringValue("X-VORN-Lang", m_lang);
     return auth;
 }
+
+CRecycleContext::CRecycleContext(CHandlerContext& context) : m_context(context), m_saved(context.GetRecycleMode()) {}
+CRecycleContext::~CRecycleContext() { m_context.SetRecycleMode(m_saved); }
+bool CRecycleContext::IsExcludeRecycle() const { return m_context.GetRecycleMode() == RECYCLE_EXCLUDE; }
+bool CRecycleContext::IsIncludeRecycle() const { return m_context.GetRecycleMode() == RECYCLE_INCLUDE; }
+bool CRecycleContext::IsOnlyRecycle() const { return m_context.GetRecycleMode() == RECYCLE_ONLY; }
+void CRecycleContext::SetExcludeRecycle() { m_context.SetRecycleMode(RECYCLE_EXCLUDE); }
+void CRecycleContext::SetIncludeRecycle() { m_context.SetRecycleMode(RECYCLE_INCLUDE); }
+void CRecycleContext::SetOnlyRecycle() { m_context.SetRecycleMode(RECYCLE_ONLY); }
 
 std::string CHandlerContext::GetAffinityLabel() const { return CGlobalContext::Instance().GetAffinityLabel(); }
 std::string CHandlerContext::GetAntiAffinityLabel() const { return CGlobalContext::Instance().GetAntiAffinityLabel(); }

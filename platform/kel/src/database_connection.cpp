@@ -3,6 +3,12 @@
 
 #include "kel/log.h"
 
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 using namespace keldb;
 
 // ---- CPropertyTypeConfig ----
@@ -14,6 +20,30 @@ void CPropertyTypeConfig::AddPropertyType(const std::string& name, const std::st
     item->base_type = baseType;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_items[name] = std::move(item);
+}
+
+std::shared_ptr<CPropertyTypeConfig> CPropertyTypeConfig::LoadFromFile(const std::string& path)
+{
+    auto config = std::make_shared<CPropertyTypeConfig>();
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return config;
+    auto refuse = [&](const std::string& why) {
+        std::string text = "the property type settings [" + path + "] " + why;
+        KEL_LOG_ERROR("CPropertyTypeConfig::LoadFromFile", text, KELCode::JsonFormatError);
+        throw CKELException(KELCode::JsonFormatError, text);
+    };
+    std::ifstream in(path, std::ios::binary);
+    if (!in) refuse("cannot be read");
+    std::stringstream content;
+    content << in.rdbuf();
+    nlohmann::json doc = nlohmann::json::parse(content.str(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) refuse("is not a JSON object");
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        if (!it->is_string() || it.key().empty() || it->get<std::string>().empty())
+            refuse("names no base type for [" + it.key() + "]");
+        config->AddPropertyType(it.key(), it->get<std::string>());
+    }
+    return config;
 }
 
 std::shared_ptr<PropertyTypeConfigItem> CPropertyTypeConfig::FindPropertyTypeConfig(const std::string& name) const
@@ -105,11 +135,7 @@ CKELStatus CDBTransaction::BeginTrans()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_depth == 0) {
-        try {
-            m_connection->BeginWork();
-        } catch (const CKELException& e) {
-            return CKELStatus(false, e.GetCode(), e.GetDescription());
-        }
+        m_connection->BeginWork();  // a refusal throws: work must not run on in autocommit
         m_doomed = false;
     }
     ++m_depth;
@@ -127,17 +153,18 @@ CKELStatus CDBTransaction::CommitTrans()
             m_connection->EndWork(false);
         } catch (...) {
         }
-        return CKELStatus(false, KELCode::DatabaseError,
-                          "the transaction was rolled back because an inner unit of it was rolled back");
+        const char* text = "the transaction was rolled back because an inner unit of it was rolled back";
+        KEL_LOG_ERROR("CDBTransaction::CommitTrans", text, KELCode::DatabaseError);
+        throw CKELException(KELCode::DatabaseError, text);
     }
     try {
         m_connection->EndWork(true);
-    } catch (const CKELException& e) {
+    } catch (const CKELException&) {
         try {
             m_connection->EndWork(false);
         } catch (...) {
         }
-        return CKELStatus(false, e.GetCode(), e.GetDescription());
+        throw;
     }
     return CKELStatus::OK();
 }

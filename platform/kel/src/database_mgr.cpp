@@ -116,6 +116,12 @@ DBType CDatabaseMgr::ParseDBType(const std::string& name)
     return DBTYPE_UNKNOWN;
 }
 
+int32_t CDatabaseMgr::GetStoredBool(DBType type, bool value)
+{
+    if (!value) return 0;
+    return type == DBTYPE_SQLSERVER ? 1 : -1;
+}
+
 std::string CDatabaseMgr::BuildConnectionString(const DBConnectionConfig& config, const std::string& driverName)
 {
     std::string mode = ToLowerAscii(Trim(config.connectionMode));

@@ -146,6 +146,22 @@ SQLHENV Environment()
     return env;
 }
 
+// A statement as a log record names it: a multi-row statement of thousands of
+// markers is cut after its first part.
+bool IsAscii(const std::string& text)
+{
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+std::string Abridged(const std::string& sql)
+{
+    constexpr size_t kMost = 2000;
+    if (sql.size() <= kMost) return sql;
+    return sql.substr(0, kMost) + "... (" + std::to_string(sql.size()) + " bytes)";
+}
+
 struct Statement {
     SQLHSTMT handle = SQL_NULL_HSTMT;
     ~Statement()
@@ -159,6 +175,7 @@ struct BoundParameters {
     std::vector<std::u16string> texts;
     std::vector<SQLINTEGER> int32s;
     std::vector<SQLBIGINT> int64s;
+    std::vector<SQLDOUBLE> doubles;
     std::vector<SQL_TIMESTAMP_STRUCT> stamps;
     std::vector<SQLLEN> indicators;
 };
@@ -273,7 +290,7 @@ private:
     {
         std::string diag = Diagnostic(SQL_HANDLE_STMT, st);
         CLog::Print(__FILE__, __LINE__, "CDatabaseWrapper::Execute", "errormsg", KELLogLevel::Error,
-                    "statement refused: " + diag + "; statement: " + sql + KELHrText(KELCode::DatabaseError));
+                    "statement refused: " + diag + "; statement: " + Abridged(sql) + KELHrText(KELCode::DatabaseError));
         throw CKELException(KELCode::DatabaseError, diag);
     }
 
@@ -283,6 +300,7 @@ private:
         b.texts.reserve(n);
         b.int32s.reserve(n);
         b.int64s.reserve(n);
+        b.doubles.reserve(n);
         b.stamps.reserve(n);
         b.indicators.resize(n);
         for (size_t i = 0; i < n; ++i) {
@@ -292,6 +310,14 @@ private:
             SQLLEN& ind = b.indicators[i];
             switch (v.vt) {
             case DBVT_BSTR: {
+                if (IsAscii(v.strVal)) {
+                    // Plain ASCII reads the same in every encoding: no conversion needed.
+                    ind = static_cast<SQLLEN>(v.strVal.size());
+                    SQLULEN size = v.strVal.empty() ? 1 : v.strVal.size();
+                    rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_CHAR, size > 8000 ? SQL_LONGVARCHAR : SQL_VARCHAR,
+                                          size, 0, const_cast<char*>(v.strVal.data()), ind, &ind);
+                    break;
+                }
                 b.texts.push_back(Utf8ToUtf16(v.strVal, ("parameter " + parameters[i].name).c_str()));
                 std::u16string& t = b.texts.back();
                 ind = static_cast<SQLLEN>(t.size() * sizeof(SQLWCHAR));
@@ -312,7 +338,32 @@ private:
                 ind = 0;
                 rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &b.int64s.back(), 0, &ind);
                 break;
+            case DBVT_R4:
+            case DBVT_R8:
+                b.doubles.push_back(v.dblVal);
+                ind = 0;
+                rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &b.doubles.back(), 0, &ind);
+                break;
+            case DBVT_NULL:
+            case DBVT_EMPTY:
+                // Untyped: the driver sends NULL, which every column type takes.
+                ind = SQL_NULL_DATA;
+                rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 1, 0, nullptr, 0, &ind);
+                break;
             case DBVT_DATE: {
+                if (GetDatabaseType() == DBTYPE_POSTGRESQL) {
+                    // psqlODBC garbles the type cast it writes for a timestamp parameter
+                    // numbered above about 1000 ("::timestam"); as text the server
+                    // reads the value as the column's type instead.
+                    std::string text = KELDateToText(v.dblVal, true);
+                    if (text.empty())
+                        throw CKELException(KELCode::DatabaseError, "parameter " + parameters[i].name + " holds a date out of range");
+                    b.texts.push_back(Utf8ToUtf16(text, "a date parameter"));
+                    std::u16string& t = b.texts.back();
+                    ind = static_cast<SQLLEN>(t.size() * sizeof(SQLWCHAR));
+                    rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, t.size(), 0, t.data(), ind, &ind);
+                    break;
+                }
                 KELDateParts p = PartsFromDateNumber(v.dblVal);
                 SQL_TIMESTAMP_STRUCT ts{};
                 ts.year = static_cast<SQLSMALLINT>(p.year);
@@ -378,7 +429,7 @@ private:
     {
         std::string diag = Diagnostic(SQL_HANDLE_STMT, st);
         CLog::Print(__FILE__, __LINE__, "CDatabaseWrapper::Execute", "errormsg", KELLogLevel::Error,
-                    "reading the result failed: " + diag + "; statement: " + sql + KELHrText(KELCode::DatabaseError));
+                    "reading the result failed: " + diag + "; statement: " + Abridged(sql) + KELHrText(KELCode::DatabaseError));
         throw CKELException(KELCode::DatabaseError, diag);
     }
 

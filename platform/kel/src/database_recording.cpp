@@ -73,6 +73,18 @@ void CRecordingConnection::FailNextStatement(const std::string& message)
     m_failures.push_back(message);
 }
 
+void CRecordingConnection::FailNextBegin(const std::string& message)
+{
+    std::lock_guard<std::mutex> lock(m_recordMutex);
+    m_beginFailures.push_back(message);
+}
+
+void CRecordingConnection::FailNextCommit(const std::string& message)
+{
+    std::lock_guard<std::mutex> lock(m_recordMutex);
+    m_commitFailures.push_back(message);
+}
+
 std::shared_ptr<CDBRecordset> CRecordingConnection::DoExecute(const std::string& sql,
                                                               const std::vector<DBParameter>& parameters, bool wantResult)
 {
@@ -93,11 +105,23 @@ std::shared_ptr<CDBRecordset> CRecordingConnection::DoExecute(const std::string&
 void CRecordingConnection::BeginWork()
 {
     std::lock_guard<std::mutex> lock(m_recordMutex);
+    if (!m_beginFailures.empty()) {
+        std::string message = m_beginFailures.front();
+        m_beginFailures.pop_front();
+        m_events.push_back("begin refused");
+        throw CKELException(KELCode::DatabaseError, message);
+    }
     m_events.push_back("begin");
 }
 
 void CRecordingConnection::EndWork(bool commit)
 {
     std::lock_guard<std::mutex> lock(m_recordMutex);
+    if (commit && !m_commitFailures.empty()) {
+        std::string message = m_commitFailures.front();
+        m_commitFailures.pop_front();
+        m_events.push_back("commit refused");
+        throw CKELException(KELCode::DatabaseError, message);
+    }
     m_events.push_back(commit ? "commit" : "rollback");
 }

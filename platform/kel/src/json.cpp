@@ -461,6 +461,8 @@ std::string FoldKey(const std::string& key)
     return out;
 }
 
+std::string MemberText(const CJsonValue& value) { return ValueText(value); }
+
 JsonValuePtr DeepCopy(const CJsonValue& value)
 {
     auto v = CJsonValue::Make(value.kind);

@@ -51,4 +51,6 @@ inline char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c -
 bool KeyEquals(const std::string& a, const std::string& b);
 std::string FoldKey(const std::string& key);
 JsonValuePtr DeepCopy(const CJsonValue& value);
+// The text of a value as GetStringValue gives it (an object or array as compact JSON).
+std::string MemberText(const CJsonValue& value);
 }  // namespace KELJsonInner

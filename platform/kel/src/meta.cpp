@@ -1,73 +1,21 @@
 #include "kel/meta.h"
 
+#include "kel/context.h"
 #include "kel/database.h"
 #include "kel/log.h"
 #include "kel/string.h"
+#include "meta_document.h"
 
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace {
-
-using nlohmann::json;
 
 std::string Lower(std::string s)
 {
     CStringHelper::ToLower(s);
     return s;
-}
-
-// A member found by its exact name or, failing that, without regard to ASCII case.
-const json* Member(const json& obj, const char* key)
-{
-    if (!obj.is_object()) return nullptr;
-    if (auto it = obj.find(key); it != obj.end()) return &*it;
-    const std::string want = Lower(key);
-    for (auto it = obj.begin(); it != obj.end(); ++it)
-        if (Lower(it.key()) == want) return &*it;
-    return nullptr;
-}
-
-std::string Text(const json& obj, const char* key)
-{
-    const json* v = Member(obj, key);
-    if (v == nullptr || v->is_null()) return {};
-    if (v->is_string()) return v->get<std::string>();
-    if (v->is_number_integer()) return std::to_string(v->get<int64_t>());
-    return v->dump();
-}
-
-int64_t Int(const json& obj, const char* key)
-{
-    const json* v = Member(obj, key);
-    if (v != nullptr && v->is_number_integer()) return v->get<int64_t>();
-    return 0;
-}
-
-bool Bool(const json& obj, const char* key)
-{
-    const json* v = Member(obj, key);
-    return v != nullptr && v->is_boolean() && v->get<bool>();
-}
-
-std::vector<std::string> Texts(const json& obj, const char* key)
-{
-    std::vector<std::string> out;
-    const json* v = Member(obj, key);
-    if (v == nullptr || !v->is_array()) return out;
-    for (const auto& e : *v)
-        if (e.is_string()) out.push_back(e.get<std::string>());
-    return out;
-}
-
-const json& Objects(const json& obj, const char* key)
-{
-    static const json empty = json::array();
-    const json* v = Member(obj, key);
-    return (v != nullptr && v->is_array()) ? *v : empty;
 }
 
 MetaElementKind KindOf(const std::string& metaType)
@@ -80,15 +28,70 @@ MetaElementKind KindOf(const std::string& metaType)
     return it == kinds.end() ? MetaKindUnknown : it->second;
 }
 
+std::string DisplayName(const std::map<std::string, std::string>& names, const std::string& language)
+{
+    auto it = names.find(Lower(language));
+    return it == names.end() ? std::string() : it->second;
+}
+
+[[noreturn]] void NotExist(const char* function, const std::string& text, int32_t code)
+{
+    KEL_LOG_ERROR(function, text, code);
+    throw CKELException(code, text + KELHrText(code));
+}
+
 }  // namespace
 
 // Everything one load produced; replaced whole, so readers never see half a load.
 struct CMetaDictionary::Content {
-    // (kind, lower-case name) -> element; the lookup order of QueryElement is by kind.
+    // (kind, lower-case name) -> element; QueryElement looks through the kinds in order.
     std::map<std::pair<int32_t, std::string>, std::shared_ptr<CMetaElement>> elements;
-    std::unordered_map<std::string, std::shared_ptr<CMetaClass>> classes;  // classes and links
-    std::unordered_map<std::string, std::vector<std::string>> lookupItems;
+    // Lower-case name -> class or link, in name order.
+    std::map<std::string, std::shared_ptr<CMetaClass>> classes;
+    // Lower-case name -> lookup: the lookup elements, then the lookups that
+    // classes and property sets declare inline (an element of the name wins).
+    std::map<std::string, std::shared_ptr<CMetaLookup>> lookups;
+    // Lower-case name -> the stored property elements.
+    std::map<std::string, std::shared_ptr<CMetaProperty>> propertyElements;
+    // The properties of the property sets, sets in name order.
+    std::vector<std::shared_ptr<CMetaProperty>> setProperties;
 };
+
+CMetaElement::~CMetaElement() = default;
+
+std::string CMetaElement::GetDisplayName(const std::string& language) const
+{
+    return DisplayName(m_displayName, language);
+}
+
+bool CMetaProperty::IsLookupProperty() const
+{
+    return CStringHelper::StringCompare(m_dataType, "lookup", false) == 0;
+}
+
+std::string CMetaProperty::GetDisplayName(const std::string& language) const
+{
+    return DisplayName(m_displayName, language);
+}
+
+std::string CMetaLookup::GetLookupValue(const std::string& language, const std::string& value) const
+{
+    for (size_t i = 0; i < m_values.size(); ++i) {
+        if (m_values[i] != value) continue;
+        std::string text = DisplayName(m_valueDisplayNames[i], language);
+        return text.empty() ? value : text;
+    }
+    return value;
+}
+
+std::string CMetaLookup::GetLookupValueInternalName(const std::string& language, const std::string& text) const
+{
+    for (size_t i = 0; i < m_values.size(); ++i)
+        if (!text.empty() && DisplayName(m_valueDisplayNames[i], language) == text) return m_values[i];
+    for (const std::string& value : m_values)
+        if (value == text) return value;
+    return std::string();
+}
 
 std::shared_ptr<CMetaProperty> CMetaClass::FindProperty(const std::string& name) const
 {
@@ -108,138 +111,176 @@ std::shared_ptr<const CMetaDictionary::Content> CMetaDictionary::Snapshot() cons
 void CMetaDictionary::LoadRows(const std::vector<Row>& rows)
 {
     // 1. The winning row of every element: the largest owner type, the first of equal ones.
-    struct Parsed {
-        const Row* row;
-        json doc;
-    };
-    std::map<std::pair<int32_t, std::string>, Parsed> winners;
+    std::map<std::pair<int32_t, std::string>, const Row*> winners;
     for (const Row& row : rows) {
         MetaElementKind kind = KindOf(row.metaType);
         if (kind == MetaKindUnknown) continue;
         auto key = std::make_pair(static_cast<int32_t>(kind), Lower(row.internalName));
         auto it = winners.find(key);
-        if (it != winners.end() && it->second.row->ownerType >= row.ownerType) continue;
-        json doc = json::parse(row.document, nullptr, false);
-        if (doc.is_discarded() || !doc.is_object()) {
-            std::string text = "metadata element document is not a JSON object. meta_type=" + row.metaType +
-                               " internal_name=" + row.internalName;
-            KEL_LOG_ERROR("CMetaDictionary::LoadRows", text, KELCode::MetaCorrupt);
-            throw CKELException(KELCode::MetaCorrupt, text + KELHrText(KELCode::MetaCorrupt));
-        }
-        winners[key] = Parsed{&row, std::move(doc)};
+        if (it != winners.end() && it->second->ownerType >= row.ownerType) continue;
+        winners[key] = &row;
     }
+    // 2. Every winning document decoded before anything is built: a bad one
+    //    leaves the earlier content in force.
+    std::map<std::pair<int32_t, std::string>, kelmeta::Document> docs;
+    for (const auto& [key, row] : winners) docs[key] = kelmeta::DecodeDocument(row->metaType, row->internalName, row->document);
+    auto docOf = [&](MetaElementKind kind, const std::string& name) -> const kelmeta::Document* {
+        auto it = docs.find(std::make_pair(static_cast<int32_t>(kind), Lower(name)));
+        return it == docs.end() ? nullptr : &it->second;
+    };
 
     auto content = std::make_shared<Content>();
-    auto docOf = [&](MetaElementKind kind, const std::string& name) -> const json* {
-        auto it = winners.find(std::make_pair(static_cast<int32_t>(kind), Lower(name)));
-        return it == winners.end() ? nullptr : &it->second.doc;
-    };
-    auto makeProperty = [](const json& p) {
+    auto MakeProperty = [](const kelmeta::PropertyDoc& doc) {
         auto prop = std::make_shared<CMetaProperty>();
-        prop->m_internalName = Text(p, "internal_name");
-        prop->m_field = Text(p, "field");
-        if (prop->m_field.empty()) prop->m_field = prop->m_internalName;
-        prop->m_dataType = Text(p, "data_type");
-        prop->m_defaultValue = Text(p, "default_val");
-        prop->m_refLookup = Text(p, "ref_lookup");
-        prop->m_length = Int(p, "length");
-        prop->m_isSystem = Bool(p, "is_system");
+        prop->m_internalName = doc.internalName;
+        prop->m_field = doc.field.empty() ? doc.internalName : doc.field;
+        prop->m_dataType = doc.dataType;
+        prop->m_defaultValue = doc.defaultValue;
+        prop->m_refLookup = doc.refLookup;
+        prop->m_length = doc.length;
+        prop->m_isSystem = doc.isSystem;
+        prop->m_displayName = doc.displayName;
         return prop;
     };
-    // The properties a property set contributes: its details, or else its listed
-    // names resolved through the stored property elements.
-    auto propertiesOfSet = [&](const std::string& setName, std::vector<std::shared_ptr<CMetaProperty>>& out) {
-        const json* set = docOf(MetaKindPropertySet, setName);
-        if (set == nullptr) return;
-        const json& details = Objects(*set, "property_details");
-        if (!details.empty()) {
-            for (const auto& p : details) out.push_back(makeProperty(p));
-            return;
+    auto MakeLookup = [](const kelmeta::ElementDoc& element, const std::vector<kelmeta::ElementDoc>& items) {
+        auto lookup = std::make_shared<CMetaLookup>();
+        lookup->m_kind = MetaKindLookup;
+        lookup->m_metaType = "lookup";
+        lookup->m_internalName = element.internalName;
+        lookup->m_visibility = element.visibility;
+        lookup->m_displayName = element.displayName;
+        for (const auto& item : items) {
+            lookup->m_values.push_back(item.internalName);
+            lookup->m_valueDisplayNames.push_back(item.displayName);
         }
-        for (const auto& name : Texts(*set, "properties"))
-            if (const json* p = docOf(MetaKindProperty, name)) out.push_back(makeProperty(*p));
+        return lookup;
+    };
+    auto fillElement = [&](CMetaElement& e, int32_t kind, const kelmeta::Document& doc, const Row& row) {
+        e.m_kind = kind;
+        e.m_metaType = row.metaType;
+        e.m_internalName = row.internalName;
+        e.m_visibility = doc.visibility;
+        e.m_ownerType = row.ownerType;
+        e.m_displayName = doc.displayName;
     };
 
-    for (auto& [key, parsed] : winners) {
-        const json& doc = parsed.doc;
-        auto element = std::make_shared<CMetaElement>();
-        element->kind = static_cast<MetaElementKind>(key.first);
-        element->metaType = parsed.row->metaType;
-        element->internalName = parsed.row->internalName;
-        element->visibility = Text(doc, "visibility");
-        element->ownerType = parsed.row->ownerType;
-        if (const json* dn = Member(doc, "display_name"); dn != nullptr && dn->is_object())
-            for (auto it = dn->begin(); it != dn->end(); ++it)
-                if (it->is_string()) element->displayName[it.key()] = it->get<std::string>();
-        content->elements[key] = element;
+    // Property elements and lookups first: classes and property sets refer to them.
+    for (const auto& [key, doc] : docs) {
+        const Row& row = *winners.at(key);
+        if (key.first == MetaKindProperty) {
+            content->propertyElements[key.second] = MakeProperty(doc.property);
+        } else if (key.first == MetaKindLookup) {
+            auto lookup = MakeLookup(doc, doc.items);
+            fillElement(*lookup, key.first, doc, row);
+            content->lookups[key.second] = lookup;
+            content->elements[key] = lookup;
+        }
+    }
+    auto addInlineLookups = [&](const std::vector<kelmeta::LookupDoc>& lookups) {
+        for (const auto& l : lookups) {
+            if (l.internalName.empty() || content->lookups.count(Lower(l.internalName))) continue;
+            auto lookup = MakeLookup(l, l.items);
+            content->lookups[Lower(l.internalName)] = lookup;
+        }
+    };
 
-        if (element->kind == MetaKindLookup) {
-            std::vector<std::string> items;
-            for (const auto& item : Objects(doc, "items")) items.push_back(Text(item, "internal_name"));
-            content->lookupItems[key.second] = std::move(items);
+    // The properties a property set contributes: its details, or else its listed
+    // names resolved through the stored property elements.
+    auto propertiesOfSet = [&](const std::string& setName, CMetaPropertyList& out) {
+        const kelmeta::Document* set = docOf(MetaKindPropertySet, setName);
+        if (set == nullptr) return;
+        if (!set->propertyDetails.empty()) {
+            for (const auto& p : set->propertyDetails) out.push_back(MakeProperty(p));
+            return;
+        }
+        for (const auto& name : set->propertyNames)
+            if (auto it = content->propertyElements.find(Lower(name)); it != content->propertyElements.end())
+                out.push_back(it->second);
+    };
+    // One table's properties: per concept its sets then its own, then the
+    // class's sets, then its own; the first of a name stays.
+    auto collect = [&](const kelmeta::Document& doc, bool history, CMetaPropertyList& out) {
+        CMetaPropertyList all;
+        for (const auto& conceptName : doc.concepts) {
+            const kelmeta::Document* c = docOf(MetaKindConcept, conceptName);
+            if (c == nullptr) continue;
+            for (const auto& set : history ? c->historyPropertySets : c->propertySets) propertiesOfSet(set, all);
+            for (const auto& p : history ? c->historyProperties : c->properties) all.push_back(MakeProperty(p));
+        }
+        for (const auto& set : history ? doc.historyPropertySets : doc.propertySets) propertiesOfSet(set, all);
+        for (const auto& p : history ? doc.historyProperties : doc.properties) all.push_back(MakeProperty(p));
+        std::set<std::string> seen;
+        for (auto& p : all)
+            if (seen.insert(Lower(p->m_internalName)).second) out.push_back(p);
+    };
+
+    for (const auto& [key, doc] : docs) {
+        const Row& row = *winners.at(key);
+        if (key.first == MetaKindPropertySet) {
+            CMetaPropertyList props;
+            propertiesOfSet(row.internalName, props);
+            content->setProperties.insert(content->setProperties.end(), props.begin(), props.end());
+            addInlineLookups(doc.lookups);
+        }
+        if (key.first == MetaKindLookup) continue;
+        if (key.first != MetaKindClass && key.first != MetaKindLink) {
+            auto element = std::make_shared<CMetaElement>();
+            fillElement(*element, key.first, doc, row);
+            content->elements[key] = element;
             continue;
         }
-        if (element->kind != MetaKindClass && element->kind != MetaKindLink) continue;
 
         std::shared_ptr<CMetaClass> cls;
-        if (element->kind == MetaKindLink) {
+        if (key.first == MetaKindLink) {
             auto link = std::make_shared<CMetaLink>();
-            link->m_roleA = Text(doc, "rolea");
-            link->m_roleB = Text(doc, "roleb");
-            link->m_roleAName = Text(doc, "rolea_name");
-            link->m_roleBName = Text(doc, "roleb_name");
+            link->m_roleA = doc.roleA;
+            link->m_roleB = doc.roleB;
+            link->m_roleAName = doc.roleAName;
+            link->m_roleBName = doc.roleBName;
             cls = link;
         } else {
             cls = std::make_shared<CMetaClass>();
         }
-        cls->m_element = *element;
-        cls->m_tableName = Text(doc, "table_name");
-        cls->m_historyTableName = Text(doc, "history_table_name");
-        cls->m_propertySets = Texts(doc, "property_sets");
-        cls->m_concepts = Texts(doc, "concepts");
-        cls->m_behaviors = Texts(doc, "behaviors");
+        fillElement(*cls, key.first, doc, row);
+        cls->m_tableName = doc.tableName;
+        cls->m_historyTableName = doc.historyTableName;
+        cls->m_propertySets = doc.propertySets;
+        cls->m_concepts = doc.concepts;
+        std::set<std::string> behaviors;
+        auto addBehavior = [&](const std::string& b) {
+            if (behaviors.insert(Lower(b)).second) cls->m_behaviors.push_back(b);
+        };
+        for (const auto& b : doc.behaviors) addBehavior(b);
+        for (const auto& conceptName : doc.concepts)
+            if (const kelmeta::Document* c = docOf(MetaKindConcept, conceptName))
+                for (const auto& b : c->behaviors) addBehavior(b);
+        collect(doc, false, cls->m_properties);
+        collect(doc, true, cls->m_historyProperties);
+        if (cls->m_historyProperties.empty()) cls->m_historyProperties = cls->m_properties;
+        for (const auto& p : cls->m_properties) cls->m_byName.emplace(Lower(p->m_internalName), p);
+        addInlineLookups(doc.lookups);
 
-        std::vector<std::shared_ptr<CMetaProperty>> all;
-        for (const auto& conceptName : cls->m_concepts) {
-            const json* c = docOf(MetaKindConcept, conceptName);
-            if (c == nullptr) continue;
-            for (const auto& setName : Texts(*c, "property_sets")) propertiesOfSet(setName, all);
-            for (const auto& p : Objects(*c, "properties")) all.push_back(makeProperty(p));
-            for (const auto& b : Texts(*c, "behaviors")) cls->m_behaviors.push_back(b);
-        }
-        for (const auto& setName : cls->m_propertySets) propertiesOfSet(setName, all);
-        for (const auto& p : Objects(doc, "properties")) all.push_back(makeProperty(p));
-        for (auto& prop : all) {
-            std::string lower = Lower(prop->m_internalName);
-            if (lower.empty() || cls->m_byName.count(lower)) continue;
-            cls->m_byName[lower] = prop;
-            cls->m_properties.push_back(prop);
-        }
-        // A class and a link of one name: the class answers.
-        content->classes.emplace(key.second, cls);
+        // A class and a link of one name: the class stays the class of that name.
+        auto existing = content->classes.find(key.second);
+        if (existing == content->classes.end() || key.first == MetaKindClass) content->classes[key.second] = cls;
+        content->elements[key] = cls;
     }
 
     std::unique_lock lock(m_mutex);
-    m_content = std::move(content);
+    m_content = content;
 }
 
 void CMetaDictionary::Load(const std::shared_ptr<CDBConnection>& configConnection)
 {
-    if (!configConnection)
-        throw CKELException(KELCode::NotInitialized, "no connection to the configuration database");
     CDatabaseWrapper db(configConnection);
     db.InitializeSQL("select meta_type, internal_name, owner_type, meta from meta_element where State = ?");
     db.AddParameter("@STATE", std::string("release"));
     CRecordsetWrapper rs(db.ExecuteSQLResult());
     std::vector<Row> rows;
     rows.reserve(static_cast<size_t>(rs.GetRecordCount()));
-    for (; !rs.IsEof(); rs.MoveNext()) {
-        // NUL characters that a stored document may carry are not part of it.
-        std::string document = rs.GetStringField("meta");
-        document.erase(std::remove(document.begin(), document.end(), '\0'), document.end());
+    for (; !rs.IsEof(); rs.MoveNext())
         rows.push_back(Row{rs.GetStringField("meta_type"), rs.GetStringField("internal_name"),
-                           rs.GetInt64Field("owner_type"), std::move(document)});
-    }
+                           rs.GetInt64Field("owner_type"), rs.GetStringField("meta")});
     LoadRows(rows);
     std::unique_lock lock(m_mutex);
     m_connection = configConnection;
@@ -252,6 +293,11 @@ void CMetaDictionary::SyncMeta(const std::string& syncId)
         std::shared_lock lock(m_mutex);
         connection = m_connection;
     }
+    if (!connection) {
+        const char* text = "the metadata dictionary was never loaded from a database";
+        KEL_LOG_ERROR("CMetaDictionary::SyncMeta", text, KELCode::NotInitialized);
+        throw CKELException(KELCode::NotInitialized, std::string(text) + KELHrText(KELCode::NotInitialized));
+    }
     Load(connection);
     CLog::Print(__FILE__, __LINE__, "CMetaDictionary::SyncMeta", "infomsg", KELLogLevel::Info,
                 "metadata dictionary reloaded. sync=" + syncId + " elements=" + std::to_string(GetElementCount()));
@@ -261,42 +307,31 @@ std::shared_ptr<CMetaClass> CMetaDictionary::QueryClass(const std::string& name)
 {
     auto content = Snapshot();
     auto it = content->classes.find(Lower(name));
-    if (it == content->classes.end()) {
-        std::string text = "meta class not exists. class=" + name;
-        KEL_LOG_ERROR("CMetaDictionary::QueryClass", text, KELCode::MetaNotFound);
-        throw CKELException(KELCode::MetaNotFound, text + KELHrText(KELCode::MetaNotFound));
-    }
+    if (it == content->classes.end())
+        NotExist("CMetaDictionary::QueryClass", "meta class not exists. class=" + name, KELCode::MetaClassNotExist);
     return it->second;
 }
 
 std::shared_ptr<CMetaLink> CMetaDictionary::QueryLink(const std::string& name) const
 {
     auto content = Snapshot();
-    auto it = content->classes.find(Lower(name));
-    std::shared_ptr<CMetaLink> link = it == content->classes.end() ? nullptr : std::dynamic_pointer_cast<CMetaLink>(it->second);
-    if (!link) {
-        std::string text = "meta link not exists. link=" + name;
-        KEL_LOG_ERROR("CMetaDictionary::QueryLink", text, KELCode::MetaNotFound);
-        throw CKELException(KELCode::MetaNotFound, text + KELHrText(KELCode::MetaNotFound));
-    }
+    auto it = content->elements.find(std::make_pair(static_cast<int32_t>(MetaKindLink), Lower(name)));
+    std::shared_ptr<CMetaLink> link =
+        it == content->elements.end() ? nullptr : std::dynamic_pointer_cast<CMetaLink>(it->second);
+    if (!link) NotExist("CMetaDictionary::QueryLink", "meta link not exists. link=" + name, KELCode::MetaLinkNotExist);
     return link;
 }
 
 std::vector<std::shared_ptr<CMetaClass>> CMetaDictionary::QueryClassesOfConcept(const std::string& conceptName) const
 {
     auto content = Snapshot();
-    const std::string want = Lower(conceptName);
     std::vector<std::shared_ptr<CMetaClass>> out;
-    for (const auto& [key, element] : content->elements) {
-        if (key.first != MetaKindClass && key.first != MetaKindLink) continue;
-        auto cls = content->classes.at(key.second);
-        if (cls->m_element.kind != key.first) continue;
+    for (const auto& [name, cls] : content->classes)
         for (const auto& c : cls->GetConcepts())
-            if (Lower(c) == want) {
+            if (CStringHelper::StringCompare(c, conceptName, false) == 0) {
                 out.push_back(cls);
                 break;
             }
-    }
     return out;
 }
 
@@ -306,7 +341,16 @@ std::shared_ptr<CMetaElement> CMetaDictionary::QueryElement(const std::string& n
     const std::string lower = Lower(name);
     for (int32_t kind = MetaKindClass; kind <= MetaKindDomain; ++kind)
         if (auto it = content->elements.find(std::make_pair(kind, lower)); it != content->elements.end()) return it->second;
-    return nullptr;
+    NotExist("CMetaDictionary::QueryElement", "meta element not exists. element=" + name, KELCode::MetaClassNotExist);
+}
+
+std::shared_ptr<CMetaLookup> CMetaDictionary::QueryLookup(const std::string& name) const
+{
+    auto content = Snapshot();
+    auto it = content->lookups.find(Lower(name));
+    if (it == content->lookups.end())
+        NotExist("CMetaDictionary::QueryLookup", "meta lookup not exists. lookup=" + name, KELCode::MetaClassNotExist);
+    return it->second;
 }
 
 std::shared_ptr<CTableDescriptor> CMetaDictionary::QueryTableDescriptor(const std::string& name) const
@@ -315,6 +359,7 @@ std::shared_ptr<CTableDescriptor> CMetaDictionary::QueryTableDescriptor(const st
     auto descriptor = std::make_shared<CTableDescriptor>();
     descriptor->m_elementName = cls->GetInternalName();
     descriptor->m_tableName = cls->GetTableName();
+    descriptor->m_historyTableName = cls->GetHistoryTableName();
     return descriptor;
 }
 
@@ -327,14 +372,25 @@ CMetaFieldDict CMetaDictionary::GetTableFieldDict(const std::shared_ptr<CTableDe
     return dict;
 }
 
+CKELStatus CMetaDictionary::GetTableField(const std::shared_ptr<CTableDescriptor>& descriptor, const std::string& name,
+                                          std::shared_ptr<CMetaProperty>& property) const
+{
+    property.reset();
+    if (!descriptor) return CKELStatus(false, KELCode::MetaClassNotExist, "no table descriptor");
+    property = QueryClass(descriptor->GetElementName())->FindProperty(name);
+    if (!property)
+        return CKELStatus(false, KELCode::MetaPropertyNotExist,
+                          "meta property not exists. class=" + descriptor->GetElementName() + " property=" + name);
+    return CKELStatus::OK();
+}
+
 bool CMetaDictionary::QueryIsSupportBehaviorOfElement(const std::string& element, const std::string& behavior) const
 {
     auto content = Snapshot();
     auto it = content->classes.find(Lower(element));
     if (it == content->classes.end()) return false;
-    const std::string want = Lower(behavior);
     for (const auto& b : it->second->GetBehaviors())
-        if (Lower(b) == want) return true;
+        if (CStringHelper::StringCompare(b, behavior, false) == 0) return true;
     return false;
 }
 
@@ -343,21 +399,52 @@ CKELStatus CMetaDictionary::QueryConceptOfElement(const std::string& element, co
     has = false;
     auto content = Snapshot();
     auto it = content->classes.find(Lower(element));
-    if (it == content->classes.end()) return CKELStatus(KELCode::MetaNotFound);
-    const std::string want = Lower(conceptName);
+    if (it == content->classes.end())
+        return CKELStatus(false, KELCode::MetaClassNotExist, "meta class not exists. class=" + element);
     for (const auto& c : it->second->GetConcepts())
-        if (Lower(c) == want) has = true;
+        if (CStringHelper::StringCompare(c, conceptName, false) == 0) has = true;
     return CKELStatus::OK();
+}
+
+CKELStatus CMetaDictionary::QueryRefClassOfProperty(const std::string& property, std::shared_ptr<CMetaLookup>& lookup) const
+{
+    lookup.reset();
+    auto content = Snapshot();
+    const std::string lower = Lower(property);
+    std::shared_ptr<CMetaProperty> found;
+    if (auto it = content->propertyElements.find(lower); it != content->propertyElements.end()) found = it->second;
+    for (size_t i = 0; !found && i < content->setProperties.size(); ++i)
+        if (Lower(content->setProperties[i]->GetInternalName()) == lower) found = content->setProperties[i];
+    for (auto it = content->classes.begin(); !found && it != content->classes.end(); ++it) found = it->second->FindProperty(property);
+    if (found && !found->GetRefLookup().empty())
+        if (auto it = content->lookups.find(Lower(found->GetRefLookup())); it != content->lookups.end()) {
+            lookup = it->second;
+            return CKELStatus::OK();
+        }
+    return CKELStatus(false, KELCode::MetaRefLookupNotExist,
+                      found ? "the property refers to no known lookup. property=" + property
+                            : "meta property not exists. property=" + property);
 }
 
 std::vector<std::string> CMetaDictionary::QueryLookupItems(const std::string& lookup) const
 {
     auto content = Snapshot();
-    auto it = content->lookupItems.find(Lower(lookup));
-    return it == content->lookupItems.end() ? std::vector<std::string>{} : it->second;
+    auto it = content->lookups.find(Lower(lookup));
+    return it == content->lookups.end() ? std::vector<std::string>{} : it->second->GetLookupValues();
 }
 
 size_t CMetaDictionary::GetElementCount() const
 {
     return Snapshot()->elements.size();
+}
+
+std::shared_ptr<CMetaLink> CDocumentationMetaHelper::GetMetaMascmp(const std::string& documentClass) const
+{
+    std::shared_ptr<CMetaDictionary> dictionary = CGlobalContext::Instance().GetMetaDictionary();
+    if (!dictionary) {
+        const char* text = "the metadata dictionary is not loaded";
+        KEL_LOG_ERROR("CDocumentationMetaHelper::GetMetaMascmp", text, KELCode::NotInitialized);
+        throw CKELException(KELCode::NotInitialized, std::string(text) + KELHrText(KELCode::NotInitialized));
+    }
+    return dictionary->QueryLink(documentClass + "_to_revision");
 }

@@ -81,7 +81,7 @@ TEST_F(ContextTest, TheEngineFillsTheContextFromTheRuntimeParameters)
     EXPECT_FALSE(query.Restore(person));
     CEntity stranger;
     stranger.SetInternalName("starship");
-    EXPECT_EQ(CodeOf([&] { query.Restore(stranger); }), KELCode::MetaNotFound);
+    EXPECT_EQ(CodeOf([&] { query.Restore(stranger); }), KELCode::MetaClassNotExist);
 
     global.Uninitialize();
     EXPECT_FALSE(global.IsInitialized());
@@ -165,4 +165,56 @@ TEST_F(ContextTest, RestoreRefusesTableAndColumnNamesThatAreNotPlainIdentifiers)
         EXPECT_EQ(CodeOf([&] { query.Restore(entity); }), KELCode::MetaCorrupt);
     }
     EXPECT_EQ(db.Target().Query("SELECT name FROM plm_person WHERE object_id = 42").size(), 1u);  // untouched
+}
+
+TEST_F(ContextTest, ConfiguredPropertyTypesComeFromTheSettingFileThroughEveryConnection)
+{
+    const auto file = ws.Path() / "install/setup_info/property_types.json";
+    testsupport::WriteFile(file, R"({"part_number": "string", "unit_price": "float64"})");
+    {
+        testsupport::PlatformContext platform(ws.Str(), record, record);
+        CHandlerContext handler;
+        handler.Initialize();
+        for (const auto& connection : {handler.GetDatabaseConnection(), CGlobalContext::Instance().CreateBusinessConnection()}) {
+            auto item = connection->GetPropertyTypeConfig()->FindPropertyTypeConfig("unit_price");
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->base_type, "float64");
+            EXPECT_EQ(connection->GetPropertyTypeConfig()->FindPropertyTypeConfig("Part_Number"), nullptr);  // exact names
+        }
+    }
+    std::filesystem::remove(file);
+    {
+        testsupport::PlatformContext platform(ws.Str(), record, record);
+        EXPECT_EQ(CGlobalContext::Instance().CreateBusinessConnection()->GetPropertyTypeConfig()->FindPropertyTypeConfig("unit_price"),
+                  nullptr);  // no file, no configured types
+    }
+    for (const char* bad : {"[\"string\"]", R"({"part_number": 5})", "{broken"}) {
+        SCOPED_TRACE(bad);
+        testsupport::WriteFile(file, bad);
+        std::string text;
+        EXPECT_EQ(CodeOf([&] { testsupport::PlatformContext platform(ws.Str(), record, record); }, &text),
+                  KELCode::JsonFormatError);
+        EXPECT_NE(text.find("property_types.json"), std::string::npos);
+        EXPECT_FALSE(CGlobalContext::Instance().IsInitialized());
+    }
+}
+
+TEST_F(ContextTest, TheHandlerContextsAuthorisationAndLabels)
+{
+    testsupport::PlatformContext platform(ws.Str(), record, record);
+    CHandlerContext handler;
+    handler.SetLang("en-us");
+    std::shared_ptr<CJsonObject> auth = handler.GetAuth();
+    EXPECT_EQ(auth->GetStringValue("X-VORN-ServerAuth"), "test-server-token");
+    EXPECT_EQ(auth->GetStringValue("X-VORN-Lang"), "en-us");
+    auth->SetStringValue("X-VORN-ServerAuth", "changed");
+    EXPECT_EQ(handler.GetAuth()->GetStringValue("X-VORN-ServerAuth"), "test-server-token");  // a copy each time
+
+    CGlobalContextSettings settings;
+    settings.rootPath = ws.Str();
+    settings.affinityLabel = "zone-a";
+    settings.antiAffinityLabel = "zone-b";
+    CGlobalContext::Instance().PreInitialize(settings);
+    EXPECT_EQ(handler.GetAffinityLabel(), "zone-a");
+    EXPECT_EQ(handler.GetAntiAffinityLabel(), "zone-b");
 }

@@ -4,6 +4,7 @@
 #include "kel/log.h"
 
 #include "testsupport/Env.h"
+#include "testsupport/KelTest.h"
 #include "testsupport/PgDatabase.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ TEST_F(PgConnectionTest, OpensFromDbCfgWithTheInstallationDriverAndReportsItsKin
 
     // The same transaction object while it is held.
     std::shared_ptr<CDBTransaction> again;
-    conn->GetTransaction(again);
+    ASSERT_FALSE(conn->GetTransaction(again).Failed());
     EXPECT_EQ(again, tx);
 }
 
@@ -137,6 +138,27 @@ TEST_F(PgConnectionTest, RefusedLoginThrowsTheDriversMessageWithoutThePassword)
         EXPECT_NE(e.GetDescription().find("password authentication failed"), std::string::npos) << e.GetDescription();
         EXPECT_EQ(e.GetDescription().find(wrong), std::string::npos);
     }
+}
+
+TEST_F(PgConnectionTest, OneStatementTakesThousandsOfValuesOfEveryKind)
+{
+    // Multi-row statements: past about a thousand date markers the driver once
+    // garbled their type cast; NULL and floating values bind as well.
+    Exec("create table t_many (stamp timestamp, real8 double precision, note varchar(32), nothing bigint)");
+    std::string sql = "insert into t_many (stamp, real8, note, nothing) values ";
+    std::vector<DBParameter> parameters;
+    const double stamp = CDBVariantHelper::StringToDate("2024-03-05 14:07:09");
+    for (int row = 0; row < 1200; ++row) {
+        sql += row ? ", (?, ?, ?, ?)" : "(?, ?, ?, ?)";
+        parameters.push_back({"@STAMP", DBVariantValue::Date(stamp + row)});
+        parameters.push_back({"@REAL", DBVariantValue(row + 0.25)});
+        parameters.push_back({"@NOTE", DBVariantValue(row % 2 ? std::string("ä-") + std::to_string(row) : std::to_string(row))});
+        parameters.push_back({"@NOTHING", DBVariantValue()});
+    }
+    conn->Execute(sql, parameters, false);
+    EXPECT_EQ(db.Admin().Scalar("select count(*) || '|' || count(nothing) || '|' || max(stamp) || '|' || sum(real8) || '|' || "
+                                "max(note) from t_many"),
+              "1200|0|2027-06-17 14:07:09|719700|ä-999");
 }
 
 TEST_F(PgConnectionTest, ParametersBindByPositionAndRoundTripThroughATable)
@@ -380,7 +402,7 @@ TEST_F(PgConnectionTest, NestedBeginCommitsOnceAtTheOutermostLevel)
     EXPECT_EQ(CountSeenByOthers("t_nest"), "2");  // the outer rollback took the inner work with it
 }
 
-TEST_F(PgConnectionTest, InnerRollbackMakesTheOuterCommitFailAndKeepNothing)
+TEST_F(PgConnectionTest, InnerRollbackMakesTheOuterCommitThrowAndKeepNothing)
 {
     Exec("create table t_doom (a int)");
     CTransaction outer(tx);
@@ -392,25 +414,26 @@ TEST_F(PgConnectionTest, InnerRollbackMakesTheOuterCommitFailAndKeepNothing)
         Exec("insert into t_doom values (2)");
     }  // destroyed uncommitted: an error path that somebody caught
     Exec("insert into t_doom values (3)");
-    CKELStatus status = outer.CommitTrans();
-    EXPECT_TRUE(status.Failed());
-    EXPECT_NE(status.GetErrorMessage().find("rolled back"), std::string::npos);
+    // Callers commit without testing a status: the poisoned commit must throw.
+    std::string text;
+    EXPECT_EQ(testsupport::CodeOf([&] { (void)outer.CommitTrans(); }, &text), KELCode::DatabaseError);
+    EXPECT_NE(text.find("rolled back"), std::string::npos);
     EXPECT_EQ(CountSeenByOthers("t_doom"), "0");
     EXPECT_EQ(tx->GetDepth(), 0);
     Exec("insert into t_doom values (4)");
     EXPECT_EQ(CountSeenByOthers("t_doom"), "1");
 }
 
-TEST_F(PgConnectionTest, CommitRefusedByTheDatabaseFailsAndKeepsNothing)
+TEST_F(PgConnectionTest, CommitRefusedByTheDatabaseThrowsAndKeepsNothing)
 {
     Exec("create table t_def (a int, constraint u_a unique (a) deferrable initially deferred)");
     CTransaction guard(tx);
     ASSERT_FALSE(guard.BeginTrans().Failed());
     Exec("insert into t_def values (1)");
     Exec("insert into t_def values (1)");  // checked only at commit
-    CKELStatus status = guard.CommitTrans();
-    EXPECT_TRUE(status.Failed());
-    EXPECT_NE(status.GetErrorMessage().find("[23505]"), std::string::npos) << status.GetErrorMessage();
+    std::string text;
+    EXPECT_EQ(testsupport::CodeOf([&] { (void)guard.CommitTrans(); }, &text), KELCode::DatabaseError);
+    EXPECT_NE(text.find("[23505]"), std::string::npos) << text;
     EXPECT_EQ(CountSeenByOthers("t_def"), "0");
     Exec("insert into t_def values (2)");  // usable, and back to autocommit
     EXPECT_EQ(CountSeenByOthers("t_def"), "1");

@@ -1,6 +1,8 @@
 // The recording connection that golden-text tests of the SQL Server and Oracle dialects use.
 #include "kel/database_recording.h"
 
+#include "testsupport/KelTest.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -111,6 +113,35 @@ TEST(RecordingConnection, ScriptedRefusalAndTransactionEvents)
     EXPECT_TRUE(guard.BeginTrans().Failed());
     EXPECT_FALSE(guard.CommitTrans().Failed());
     EXPECT_EQ(tx->GetDepth(), 0);
+}
+
+TEST(RecordingConnection, ARefusedBeginOrOutermostCommitThrows)
+{
+    auto conn = CRecordingConnection::Create(DBTYPE_SQLSERVER);
+    std::shared_ptr<CDBTransaction> tx;
+    ASSERT_FALSE(conn->GetTransaction(tx).Failed());
+    conn->FailNextCommit("[40001] deadlock victim");
+    std::string text;
+    {
+        CTransaction outer(tx);
+        outer.BeginTrans();
+        CTransaction inner(tx);
+        inner.BeginTrans();
+        EXPECT_FALSE(inner.CommitTrans().Failed());  // inner levels never reach the database
+        EXPECT_EQ(testsupport::CodeOf([&] { (void)outer.CommitTrans(); }, &text), KELCode::DatabaseError);
+    }
+    EXPECT_EQ(text, "[40001] deadlock victim");
+    EXPECT_EQ(conn->TransactionEvents(), (std::vector<std::string>{"begin", "commit refused", "rollback"}));
+    EXPECT_EQ(tx->GetDepth(), 0);
+
+    // A unit the database refuses to begin throws too: work must not run on in autocommit.
+    conn->Clear();
+    conn->FailNextBegin("[08S01] link failure");
+    CTransaction guard(tx);
+    EXPECT_EQ(testsupport::CodeOf([&] { (void)guard.BeginTrans(); }), KELCode::DatabaseError);
+    EXPECT_EQ(tx->GetDepth(), 0);
+    EXPECT_TRUE(guard.CommitTrans().Failed());  // nothing was begun
+    EXPECT_EQ(conn->TransactionEvents(), (std::vector<std::string>{"begin refused"}));
 }
 
 TEST(RecordingConnection, KindNameMustNameTheType)

@@ -139,6 +139,13 @@ TEST(JsonAccessors, TolerantReadsAndNullMembers)
     AllocateObjectListValueUniquePtr(o, "fresh")->SetInt32Value("i", 1);
     EXPECT_EQ(o.GetStringValue("n"), R"({"made":"yes"})");
     EXPECT_EQ(o.GetStringValue("fresh"), R"([{"i":1}])");
+
+    // The list allocation also reads as (created, new element), the element
+    // viewing the document as its class.
+    auto [created, link] = AllocateObjectListValueUniquePtr<CLink>(o, "FRESH");
+    EXPECT_TRUE(created);
+    link->SetRoleAId(3);
+    EXPECT_EQ(o.GetStringValue("fresh"), R"([{"i":1},{"rolea_object_id":3}])");
 }
 
 // A handle into an array stays valid and writable while siblings are appended.

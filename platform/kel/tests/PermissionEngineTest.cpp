@@ -128,5 +128,5 @@ TEST_F(PermissionEngineTest, ABadRequestWritesNothing)
     ASSERT_TRUE(outer.BeginTrans().Succeeded());
     EXPECT_EQ(CodeOf([&] { engine.AssignObjPermissionItemsToRole("team_role", 7, Setting({{"p", {"r"}}}), answer); }),
               KELCode::DatabaseError);
-    EXPECT_TRUE(outer.CommitTrans().Failed());
+    EXPECT_EQ(CodeOf([&] { (void)outer.CommitTrans(); }), KELCode::DatabaseError);  // the poisoned commit throws
 }

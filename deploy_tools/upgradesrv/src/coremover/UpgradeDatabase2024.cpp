@@ -1,6 +1,6 @@
 #include "UpgradeDatabase2024.h"
 
-#include "SqlIdentifier.h"
+#include "kel/sqlidentifier.h"
 
 #include "MetaClass2024.h"
 
@@ -244,10 +244,10 @@ void CUpgradeDatabase2024::CreateMiddleTable(const ConnectionPtr& connection, co
     CreateIndex(connection, table, "IDX_" + table, kMiddleIndexColumns);
 }
 
-std::string CUpgradeDatabase2024::BoolLiteral(const std::string& text, const char* trueLiteral)
+std::string CUpgradeDatabase2024::BoolLiteral(const std::string& text, DBType type)
 {
-    if (CStringHelper::StringCompare(text, "$true", false) == 0) return trueLiteral;
-    if (CStringHelper::StringCompare(text, "$false", false) == 0) return "0";
+    if (CStringHelper::StringCompare(text, "$true", false) == 0) return std::to_string(CDatabaseMgr::GetStoredBool(type, true));
+    if (CStringHelper::StringCompare(text, "$false", false) == 0) return std::to_string(CDatabaseMgr::GetStoredBool(type, false));
     return text;
 }
 

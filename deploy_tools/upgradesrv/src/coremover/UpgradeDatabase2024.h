@@ -22,6 +22,7 @@
 #include <vector>
 
 class CDBConnection;
+enum DBType : int32_t;
 class CJsonObject;
 class CMetaClass2024;
 
@@ -204,9 +205,10 @@ protected:
     // The column list every middle-table index covers.
     static const char* const kMiddleIndexColumns;
 
-    // Pieces the dialects share. "$true" gives trueLiteral, "$false" gives "0",
-    // any other text comes back as it is.
-    static std::string BoolLiteral(const std::string& text, const char* trueLiteral);
+    // Pieces the dialects share. "$true" and "$false" give the numbers the
+    // database type stores booleans as (CDatabaseMgr::GetStoredBool, which the
+    // platform's persistence writes too), any other text comes back as it is.
+    static std::string BoolLiteral(const std::string& text, DBType type);
     // Runs "CREATE INDEX " + index + " ON " + table + "(" + columns + ")" + suffix.
     static void RunCreateIndex(const ConnectionPtr& connection, const std::string& table,
                                const std::string& indexName, const std::string& columns, const char* suffix);

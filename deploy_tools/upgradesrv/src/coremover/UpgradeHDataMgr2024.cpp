@@ -1,7 +1,7 @@
 #include "UpgradeHDataMgr2024.h"
 
 #include "NewMetaDictionary.h"
-#include "SqlIdentifier.h"
+#include "kel/sqlidentifier.h"
 #include "UpgradeDatabase2024.h"
 #include "UpgradeDatabase2024Factory.h"
 

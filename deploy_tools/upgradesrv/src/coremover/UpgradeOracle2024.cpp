@@ -1,6 +1,7 @@
 #include "UpgradeOracle2024.h"
 
-#include "SqlIdentifier.h"
+#include "kel/database.h"
+#include "kel/sqlidentifier.h"
 
 #include "kel/string.h"
 
@@ -67,7 +68,7 @@ void CUpgradeOracle2024::ResetSequence(const ConnectionPtr& connection, const st
 
 std::string CUpgradeOracle2024::GetBoolLiteral(const std::string& text)
 {
-    return BoolLiteral(text, "-1");
+    return BoolLiteral(text, DBTYPE_ORACLE);
 }
 
 std::string CUpgradeOracle2024::GetQualifiedTableName(const std::string&, const std::string& dbUser,

@@ -1,6 +1,7 @@
 #include "UpgradePG2024.h"
 
-#include "SqlIdentifier.h"
+#include "kel/database.h"
+#include "kel/sqlidentifier.h"
 
 #include "kel/string.h"
 
@@ -77,7 +78,7 @@ void CUpgradePG2024::ResetSequence(const ConnectionPtr& connection, const std::s
 
 std::string CUpgradePG2024::GetBoolLiteral(const std::string& text)
 {
-    return BoolLiteral(text, "-1");
+    return BoolLiteral(text, DBTYPE_POSTGRESQL);
 }
 
 std::string CUpgradePG2024::GetQualifiedTableName(const std::string&, const std::string& dbUser,

@@ -1,6 +1,7 @@
 #include "UpgradeSQLServer2024.h"
 
-#include "SqlIdentifier.h"
+#include "kel/database.h"
+#include "kel/sqlidentifier.h"
 
 const CUpgradeDatabase2024::ColumnTypes& CUpgradeSQLServer2024::Types()
 {
@@ -68,7 +69,7 @@ void CUpgradeSQLServer2024::ResetSequence(const ConnectionPtr& connection, const
 
 std::string CUpgradeSQLServer2024::GetBoolLiteral(const std::string& text)
 {
-    return BoolLiteral(text, "1");
+    return BoolLiteral(text, DBTYPE_SQLSERVER);
 }
 
 std::string CUpgradeSQLServer2024::GetQualifiedTableName(const std::string& dbName, const std::string&,

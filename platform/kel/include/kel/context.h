@@ -9,8 +9,11 @@
 //    connection-record form {"content": {"connection_mode", "connection_param",
 //    "database_type"}, ...} with the password in its stored form.
 //  - CHandlerContext: the context of one request (one strategy step): service,
-//    language, vault, user, snapshot, the business database's connection and
-//    transaction, and the permission and audit centres.
+//    language, vault, user, snapshot, recycle-bin mode, the business database's
+//    connection and transaction, new object ids, and the permission and audit
+//    centres. Its queries and persistence (kel/query.h, kel/persistence.h) run
+//    on its connection inside its transaction; with a snapshot set they read and
+//    write the history tables of that snapshot.
 #include "kel/exception.h"
 
 #include <cstdint>
@@ -29,6 +32,13 @@ class CMetaDictionary;
 class CAuthCenter;
 class CAuditCenter;
 enum DBType : int32_t;
+
+// Which objects the handler context's queries see with regard to the recycle bin.
+enum RecycleMode : int32_t {
+    RECYCLE_EXCLUDE = 0,  // objects not in the recycle bin (the default)
+    RECYCLE_INCLUDE = 1,  // all objects
+    RECYCLE_ONLY = 2,     // only objects in the recycle bin
+};
 
 namespace KELCode {
 // A platform service the discovery does not know.
@@ -157,16 +167,30 @@ public:
     const std::string& GetVault() const { return m_vault; }
     void SetUser(const std::shared_ptr<CEntity>& user);
     std::shared_ptr<CEntity> GetUser() const { return m_user; }
+    // The snapshot (an object with internal name and object id, or empty): while
+    // one is set, the context's queries and persistence work on the history
+    // tables, on that snapshot's rows.
     void SetSnapshot(const std::shared_ptr<CEntity>& snapshot);
     std::shared_ptr<CEntity> GetSnapshot() const { return m_snapshot; }
+    // See CRecycleContext.
+    RecycleMode GetRecycleMode() const { return m_recycleMode; }
+    void SetRecycleMode(RecycleMode mode) { m_recycleMode = mode; }
 
     // Opens the business database's connection and its transaction. Throws
     // CKELException (KELCode::NotInitialized) before the engine is initialised.
     void Initialize();
+    // The same on a connection opened elsewhere (a recording connection in tests).
+    void Initialize(const std::shared_ptr<CDBConnection>& connection);
     bool IsInitialized() const { return m_connection != nullptr; }
     std::shared_ptr<CDBConnection> GetDatabaseConnection() const { return m_connection; }
     DBType GetDatabaseType() const;
     std::shared_ptr<CDBTransaction> GetTransaction() const { return m_transaction; }
+
+    // New object ids of a class from its sequence "seq_id_" + class internal
+    // name, drawn on the context's connection in one statement; count 0 gives
+    // none. Throws for an unknown class or a refused statement.
+    int64_t CreateObjectId(const std::string& className);
+    std::vector<int64_t> BatchCreateObjectId(const std::string& className, int32_t count);
 
     // The authorisation object passed to platform services: the server token in
     // the context's language.
@@ -187,4 +211,27 @@ private:
     int32_t m_dbType = 0;
     std::shared_ptr<CAuthCenter> m_authCenter;
     std::shared_ptr<CAuditCenter> m_auditCenter;
+    RecycleMode m_recycleMode = RECYCLE_EXCLUDE;
+};
+
+// The recycle-bin setting of a handler context, opened for one piece of work:
+// the setters change the context's mode, and the mode found at construction
+// is put back when the recycle context goes (also when an exception passes).
+class CRecycleContext {
+public:
+    explicit CRecycleContext(CHandlerContext& context);
+    ~CRecycleContext();
+    CRecycleContext(const CRecycleContext&) = delete;
+    CRecycleContext& operator=(const CRecycleContext&) = delete;
+
+    bool IsExcludeRecycle() const;
+    bool IsIncludeRecycle() const;
+    bool IsOnlyRecycle() const;
+    void SetExcludeRecycle();
+    void SetIncludeRecycle();
+    void SetOnlyRecycle();
+
+private:
+    CHandlerContext& m_context;
+    RecycleMode m_saved;
 };

@@ -14,7 +14,10 @@
 //   tx.BeginTrans(); ...statements...; tx.CommitTrans();   // destroyed uncommitted: rolled back
 //
 // A refused statement throws CKELException (KELCode::DatabaseError) whose text is the
-// driver's diagnostic, for example: [42P01] ERROR: relation "x" does not exist
+// driver's diagnostic, for example: [42P01] ERROR: relation "x" does not exist.
+// So does a unit of work the database refuses to begin or to commit, and an
+// outermost commit of a unit that an inner level rolled back: callers commit
+// without testing a status, so none of these may read as success.
 #include "kel/exception.h"
 
 #include <cstddef>
@@ -183,6 +186,12 @@ struct PropertyTypeConfigItem {
 
 class CPropertyTypeConfig {
 public:
+    // The installation's setting file install/setup_info/property_types.json:
+    // {"<type name>": "<base built-in type>", ...}. A missing file gives no
+    // configured types; a file that is not such an object throws CKELException
+    // (KELCode::JsonFormatError) naming the file.
+    static std::shared_ptr<CPropertyTypeConfig> LoadFromFile(const std::string& path);
+
     // Adds or replaces the entry of that name.
     void AddPropertyType(const std::string& name, const std::string& baseType);
     // The entry of exactly that name (letter case counts), or an empty pointer.
@@ -209,7 +218,7 @@ public:
     DBType GetDatabaseType() const { return m_type; }
 
     // The connection's transaction: the same object while anybody holds it.
-    CKELStatus GetTransaction(std::shared_ptr<CDBTransaction>& transaction);
+    [[nodiscard]] CKELStatus GetTransaction(std::shared_ptr<CDBTransaction>& transaction);
 
     // When on, every statement text run on this connection is written to the log
     // ("infomsg"). Off by default.
@@ -250,7 +259,7 @@ private:
 
 // The transaction of one connection. Begin and commit nest by depth: only the outermost
 // commit makes the work durable. A rollback at any depth undoes the whole unit at once,
-// and the outermost commit then fails and keeps nothing. Released while open (the last
+// and the outermost commit then throws and keeps nothing. Released while open (the last
 // reference dropped), it rolls back.
 class CDBTransaction {
 public:
@@ -258,7 +267,11 @@ public:
     CDBTransaction(const CDBTransaction&) = delete;
     CDBTransaction& operator=(const CDBTransaction&) = delete;
 
+    // The outermost begin throws when the database refuses the unit of work.
     CKELStatus BeginTrans();
+    // The outermost commit throws CKELException (KELCode::DatabaseError) when the
+    // database refuses it or an inner level rolled back, after undoing the unit;
+    // a failed status means only a commit without an open level.
     CKELStatus CommitTrans();
     CKELStatus RollbackTrans();
     int GetDepth() const;
@@ -283,8 +296,10 @@ public:
     CTransaction(const CTransaction&) = delete;
     CTransaction& operator=(const CTransaction&) = delete;
 
-    CKELStatus BeginTrans();   // fails when this guard already began
-    CKELStatus CommitTrans();  // fails when this guard did not begin
+    // A failed status: the guard already began / did not begin. The database's
+    // refusals throw as CDBTransaction's do.
+    CKELStatus BeginTrans();
+    CKELStatus CommitTrans();
     CKELStatus RollbackTrans();
 
 private:
@@ -356,6 +371,9 @@ public:
     // "SQLServer"/"sqlserver" 1, "ORACLE"/"oracle" 2, "PostgreSQL"/"postgres"/"postgresql" 3,
     // without regard to case and surrounding blanks; anything else DBTYPE_UNKNOWN.
     static DBType ParseDBType(const std::string& name);
+    // The number a boolean is stored as in the new model's tables: true is 1 on SQL
+    // Server and -1 on the other databases, false is 0 everywhere.
+    static int32_t GetStoredBool(DBType type, bool value);
 
     // The ODBC connection string of a configuration: the Windows connection string
     // (its "${windows_driver}" replaced by the driver name), else the Linux one, else the

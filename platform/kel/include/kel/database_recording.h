@@ -41,6 +41,9 @@ public:
     void PushResult(std::shared_ptr<CDBRecordset> result);
     // The next statement (of either kind) is refused with this driver message.
     void FailNextStatement(const std::string& message);
+    // The next begin / commit of a unit of work is refused with this driver message.
+    void FailNextBegin(const std::string& message);
+    void FailNextCommit(const std::string& message);
 
 protected:
     explicit CRecordingConnection(const std::string& typeName);
@@ -55,4 +58,6 @@ private:
     std::vector<std::string> m_events;
     std::deque<std::shared_ptr<CDBRecordset>> m_results;
     std::deque<std::string> m_failures;
+    std::deque<std::string> m_beginFailures;
+    std::deque<std::string> m_commitFailures;
 };

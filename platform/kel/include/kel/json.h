@@ -175,6 +175,12 @@ void ReplaceMember(CJsonObject& object, const std::string& key, const CJsonObjec
 //   not an array              0xA4C00004 "json member [" key "] is not Array!"
 //   an element not an object  0xA4C00004 "json member [" key "] is not Array Object!"
 
+// The two object reads. GetJsonObject copies and refuses null; GetSharedJsonObject
+// views the member in place and answers an empty pointer for null. Where a
+// caller's description reads GetJsonObject as a view whose writes must reach the
+// document, or as a read that gives an empty pointer for a null member, the code
+// calls GetSharedJsonObject.
+//
 // Copying read: a new object (its own document) holding a deep copy of the
 // member, members in order. A null member is "not an object".
 template <class T = CJsonObject>
@@ -261,15 +267,27 @@ std::unique_ptr<T> AllocateObjectValueUniquePtr(CJsonObject& object, const std::
     return std::make_unique<T>(object.Share(), value);
 }
 
+// What AllocateObjectListValueUniquePtr gives: (created, new element). It also
+// stands for the element itself (-> and *) and converts to the owned handle, so
+// both "auto [created, element] = ..." and "std::unique_ptr<T> e = ..." read it.
+template <class T>
+struct CJsonAllocation {
+    bool first = false;         // a new element was appended (failures throw instead)
+    std::unique_ptr<T> second;  // the new element, viewed inside the document
+    T* operator->() const { return second.get(); }
+    T& operator*() const { return *second; }
+    operator std::unique_ptr<T>() && { return std::move(second); }
+};
+
 // Appends a new empty object to the array member `key` (the array is created
-// when missing or null) and returns an owned handle on it. Not an array:
-// 0xA4C00004 "AllocateObjectListValueUniquePtr json member [" key "] is not array!";
-// an element that is not an object: "... ] is not object array!".
+// when missing or null) and returns (created, owned handle on it). Not an
+// array: 0xA4C00004 "AllocateObjectListValueUniquePtr json member [" key "] is
+// not array!"; an element that is not an object: "... ] is not object array!".
 template <class T = CJsonObject>
-std::unique_ptr<T> AllocateObjectListValueUniquePtr(CJsonObject& object, const std::string& key)
+CJsonAllocation<T> AllocateObjectListValueUniquePtr(CJsonObject& object, const std::string& key)
 {
     JsonValuePtr value = KELJsonDetail::AllocateObjectListElement(object, key);
-    return std::make_unique<T>(object.Share(), value);
+    return CJsonAllocation<T>{true, std::make_unique<T>(object.Share(), value)};
 }
 
 // Member `key` gets a deep copy of `value` (added, or replaced in place).

@@ -48,17 +48,24 @@ void InstallMetaElements(OdbcSession& session, const std::filesystem::path& fold
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {
         nlohmann::json doc = nlohmann::json::parse(ReadFile(file));
+        const std::string type = Quote(doc.at("meta_type").get<std::string>());
+        const std::string name = Quote(doc.at("internal_name").get<std::string>());
         session.Exec("INSERT INTO meta_element (State, owner_type, creator, creation_datetime, lastmodifier, "
-                     "lastmodify_datetime, meta_type, internal_name, meta) VALUES ('release', 0, 'test', now(), '', "
-                     "now(), " +
-                     Quote(doc.at("meta_type").get<std::string>()) + ", " +
-                     Quote(doc.at("internal_name").get<std::string>()) + ", " + Quote(doc.dump()) + ")");
+                     "lastmodify_datetime, meta_type, internal_name, meta) SELECT 'release', 0, 'test', now(), '', now(), " +
+                     type + ", " + name + ", " + Quote(doc.dump()) +
+                     " WHERE NOT EXISTS (SELECT 1 FROM meta_element WHERE State = 'release' AND owner_type = 0 AND "
+                     "meta_type = " + type + " AND internal_name = " + name + ")");
     }
 }
 
 std::filesystem::path MetaElementFixtures()
 {
     return std::filesystem::path(UPGRADE_SOURCE_DIR) / "tests/fixtures/meta_elements";
+}
+
+std::filesystem::path PlatformModelFixtures()
+{
+    return std::filesystem::path(UPGRADE_SOURCE_DIR) / "tests/fixtures/platform_model";
 }
 
 // The ODBC connection text of a PostgreSQL database with the driver as the placeholder.

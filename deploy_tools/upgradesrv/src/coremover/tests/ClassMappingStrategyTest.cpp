@@ -57,7 +57,7 @@ TEST_F(ClassMappingStrategyTest, AFailedStepKeepsTheFormerRows)
         int32_t code;
     };
     const Case cases[] = {
-        {"a new class the new model does not know", R"({"Part": "no_such_class"})", nullptr, KELCode::MetaNotFound},
+        {"a new class the new model does not know", R"({"Part": "no_such_class"})", nullptr, KELCode::MetaClassNotExist},
         {"a file that is not JSON", "{", nullptr, KELCode::JsonFormatError},
         {"an insert the database refuses", R"({"Item": "item", "Document": "Document"})",
          "ALTER TABLE u_class_mapping ALTER COLUMN internal_name TYPE varchar(4)", KELCode::DatabaseError},

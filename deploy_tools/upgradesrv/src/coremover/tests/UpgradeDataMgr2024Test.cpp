@@ -315,7 +315,7 @@ TEST_F(UpgradeDataMgr2024Test, BehaviourItemsApplyWhenTheirFileExistsAndTheConce
         EXPECT_EQ(mgr.SupportBehaviorProperty("X", c.element, c.behavior), c.applies);
     }
     // A concept question about an element the new model does not know fails.
-    EXPECT_EQ(CodeOf([&] { mgr.SupportBehaviorProperty("X", "no_such", "BaseBehavior"); }), KELCode::MetaNotFound);
+    EXPECT_EQ(CodeOf([&] { mgr.SupportBehaviorProperty("X", "no_such", "BaseBehavior"); }), KELCode::MetaClassNotExist);
 }
 
 TEST_F(UpgradeDataMgr2024Test, ParentFileIsSearchedInBaseDataThenDataThenOtherFolders)

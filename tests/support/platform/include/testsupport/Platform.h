@@ -22,10 +22,15 @@ void WriteTestKeys(const std::filesystem::path& workspaceRoot);
 
 // Creates the configuration database's "meta_element" table when missing and
 // stores every document of the folder (files "*.json") in state "release",
-// owner type 0.
+// owner type 0; a document already stored so is not stored twice.
 void InstallMetaElements(OdbcSession& session, const std::filesystem::path& folder);
 // The folder of the metadata element documents that the framework's tests use.
 std::filesystem::path MetaElementFixtures();
+// The folder of the new model's sample installation on top of those
+// (tests/fixtures/platform_model): classes with tables and history tables,
+// links with roles, concepts ("is_documentation", "is_followable"),
+// behaviours, property sets, lookups (see the folder's README).
+std::filesystem::path PlatformModelFixtures();
 
 // The connection record {"content": {"connection_mode", "connection_param",
 // "database_type"}, ...} of a PostgreSQL database as etcd holds it: the
@@ -37,6 +42,16 @@ std::string PgConnectionRecord(const std::string& workspaceRoot, const PgDatabas
 // The person class of the target database: its table "plm_person" (empty)
 // and the released metadata elements that map it (MetaElementFixtures()).
 void CreatePersonClass(OdbcSession& target);
+
+// The new model's sample installation in one call: every document of
+// MetaElementFixtures() and PlatformModelFixtures() released in "meta_element",
+// and in the target database
+// the table and history table of every class and link with the columns its
+// properties give (booleans as smallint, as the new model stores them; history
+// tables with "snapshot_object_id" and "snapshot_internal_name"), and its id
+// sequence "seq_id_" + name. Made from the dictionary, so tables and documents
+// always agree. Tables and sequences that exist already are kept.
+void CreatePlatformModel(OdbcSession& target);
 
 // The tables of the test plug-in package "upgradefixture": "legacy_item"
 // (empty) in the 2024 schema and "fixture_rows" in the target database.

@@ -1,9 +1,9 @@
 #pragma once
 // Names that reach SQL text unquoted (tables, columns, sequences, indexes,
-// schemas, aliases) come from the 2024 metadata, mapping files and the
-// installation's records. Each is checked against the plain identifier form
-// before it is pasted into a statement; values never are pasted but bound or
-// written as checked literals.
+// schemas, aliases) come from the 2024 metadata, the new model's metadata,
+// mapping files and the installation's records. Each is checked against the
+// plain identifier form before it is pasted into a statement; values never are
+// pasted but bound or written as checked literals.
 //
 // The 2024 database's name, schema and user are the installation's own: the
 // database accepts names the plain form refuses ("PLM-2024", "PLM$24"), so they

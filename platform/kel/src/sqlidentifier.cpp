@@ -1,4 +1,4 @@
-#include "SqlIdentifier.h"
+#include "kel/sqlidentifier.h"
 
 #include "kel/exception.h"
 #include "kel/log.h"

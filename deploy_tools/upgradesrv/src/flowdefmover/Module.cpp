@@ -1,1 +1,0 @@
-// The flowdefmover library. Its classes are added to this folder.

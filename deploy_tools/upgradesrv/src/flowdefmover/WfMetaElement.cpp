@@ -1,0 +1,187 @@
+#include "WfMetaElement.h"
+
+#include "WfMetaFailure.h"
+#include "WfMetaTemplateExtendData.h"
+#include "kel/string.h"
+#include "kel/xml.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+const char* const kRawId = "__raw_id__";
+const char* const kLegacyId = "__legacy_id__";
+const char* const kMark = "mark";
+const char* const kContent = "content";
+const char* const kCouplingFlag = "__coupling_element_flag__";
+}  // namespace
+
+CWfMetaElement::CWfMetaElement() = default;
+
+CWfMetaElement::CWfMetaElement(JsonDocumentPtr document, JsonValuePtr value)
+    : CJsonObject(std::move(document), std::move(value))
+{
+}
+
+CWfMetaElement::~CWfMetaElement() = default;
+
+void CWfMetaElement::CreateFromXmlNode(CWfMetaElement* parent,
+                                       const std::shared_ptr<CWfMetaTemplateExtendData>& extendData,
+                                       const CXmlNode& /*node*/, bool isInstance)
+{
+    // A record that already has its id keeps it (and the extend data its
+    // owner gave it).
+    if (!IsExist(kRawId)) InitElement(extendData);
+    m_isInstance = isInstance;
+    SetElementType();
+    m_parent = parent;
+}
+
+void CWfMetaElement::FillCouplingData()
+{
+    if (!GetCouplingElementFlag()) return;
+    WFMETA_FAIL("CWfMetaElement::FillCouplingData", "should call base class function, element type is " + m_elementType,
+                FlowDefCode::GeneralFailure());
+}
+
+void CWfMetaElement::SetElementType()
+{
+    WFMETA_FAIL("CWfMetaElement::SetElementType", "shouldn't call this function", FlowDefCode::GeneralFailure());
+}
+
+void CWfMetaElement::FillCommonData()
+{
+    SetStringValue("element_type", m_elementType);
+    SetJsonObjectList(*this, "__coupling_elements__", m_couplingElements);
+    SetBoolValue(kCouplingFlag, m_isCouplingElement);
+    SetStringValue("creation_date", GetCurrentTimeText());
+}
+
+std::shared_ptr<CWfMetaTemplateExtendData> CWfMetaElement::GetExtendData() const
+{
+    std::shared_ptr<CWfMetaTemplateExtendData> extendData = m_extendData.lock();
+    if (!extendData) {
+        WFMETA_FAIL("CWfMetaElement::GetExtendData", "get extend data fail,element type" + m_elementType,
+                    FlowDefCode::GeneralFailure());
+    }
+    return extendData;
+}
+
+void CWfMetaElement::SetExtendData(const std::shared_ptr<CWfMetaTemplateExtendData>& extendData)
+{
+    m_extendData = extendData;
+    if (m_extendData.expired()) {
+        WFMETA_FAIL("CWfMetaElement::SetExtendData", "get extend data fail,element type" + m_elementType,
+                    FlowDefCode::GeneralFailure());
+    }
+}
+
+void CWfMetaElement::InitElement(const std::shared_ptr<CWfMetaTemplateExtendData>& extendData)
+{
+    SetStringValue(kRawId, CStringHelper::CreateUUIDString());
+    SetExtendData(extendData);
+}
+
+std::string CWfMetaElement::GetRawId() const { return GetStringValue(kRawId); }
+
+std::string CWfMetaElement::GetLegacyId() const
+{
+    if (!IsExist(kLegacyId)) {
+        WFMETA_FAIL("CWfMetaElement::GetLegacyId", "element type is " + m_elementType, FlowDefCode::GeneralFailure());
+    }
+    return GetStringValue(kLegacyId);
+}
+
+void CWfMetaElement::SetLegacyId(const std::string& legacyId) { SetStringValue(kLegacyId, legacyId); }
+
+void CWfMetaElement::SetIdAndLegacyId(const std::string& legacyId)
+{
+    SetStringValue("id", GetRawId());
+    SetLegacyId(legacyId);
+}
+
+std::string CWfMetaElement::GetMark() const { return GetStringValue(kMark); }
+
+void CWfMetaElement::SetMark(const std::string& mark) { SetStringValue(kMark, mark); }
+
+void CWfMetaElement::SetMarkToRawId() { SetMark(GetRawId()); }
+
+std::shared_ptr<CJsonObject> CWfMetaElement::GetContent()
+{
+    return std::shared_ptr<CJsonObject>(AllocateObjectValueUniquePtr(*this, kContent));
+}
+
+std::shared_ptr<CJsonObject> CWfMetaElement::GetListContent()
+{
+    if (IsExist(kContent)) {
+        std::vector<std::shared_ptr<CJsonObject>> items = GetJsonObjectList(*this, kContent);
+        if (!items.empty()) return items.front();
+    }
+    std::unique_ptr<CJsonObject> created = AllocateObjectListValueUniquePtr(*this, kContent);
+    return std::shared_ptr<CJsonObject>(std::move(created));
+}
+
+std::shared_ptr<CJsonObject> CWfMetaElement::GetContentObject(const std::string& key)
+{
+    std::shared_ptr<CJsonObject> content = GetListContent();
+    if (!content->IsExist(key)) return std::shared_ptr<CJsonObject>(AllocateObjectValueUniquePtr(*content, key));
+    return GetSharedJsonObject(*content, key);
+}
+
+std::string CWfMetaElement::GetNodeAttribute(const CXmlNode& node, const std::string& name)
+{
+    std::string value;
+    node.ReadAttributeByNoCase(name, value);
+    return value;
+}
+
+std::string CWfMetaElement::GetNodeText(const CXmlNode& node)
+{
+    std::string text = node.GetNodeValue();
+    for (const char* blank : {"\r", "\n", "\t", "\v"}) CStringHelper::ReplaceStringNoCase(text, blank, "");
+    return text;
+}
+
+int32_t CWfMetaElement::ParseDecimalInt32(const std::string& text)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(begin, &end, 10);
+    if (end == begin) throw std::invalid_argument("invalid stol argument");
+    if (errno == ERANGE || value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+        throw std::out_of_range("stol argument out of range");
+    return static_cast<int32_t>(value);
+}
+
+std::string CWfMetaElement::GetCurrentTimeText() { return GetTimeText(std::time(nullptr)); }
+
+std::string CWfMetaElement::GetTimeText(std::time_t time)
+{
+    std::tm local{};
+    localtime_r(&time, &local);
+    char text[40];
+    const size_t length = std::strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%S", &local);
+    // Offsets of the zones in use today are whole minutes.
+    const long minutes = local.tm_gmtoff / 60;
+    const long magnitude = minutes < 0 ? -minutes : minutes;
+    std::snprintf(text + length, sizeof(text) - length, "%c%02ld:%02ld", minutes < 0 ? '-' : '+', magnitude / 60,
+                  magnitude % 60);
+    return text;
+}
+
+bool CWfMetaElement::GetCouplingElementFlag() const
+{
+    const std::pair<bool, bool> flag = GetPropertyBoolValue(kCouplingFlag);
+    return flag.first && flag.second;
+}
+
+void CWfMetaElement::ConvertAndRegisterChild(const std::shared_ptr<CWfMetaElement>& child, const CXmlNode& node)
+{
+    std::shared_ptr<CWfMetaTemplateExtendData> extendData = GetExtendData();
+    child->CreateFromXmlNode(this, extendData, node, m_isInstance);
+    extendData->AddElement(child);
+}

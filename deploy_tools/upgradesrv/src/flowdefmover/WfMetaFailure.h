@@ -1,0 +1,20 @@
+#pragma once
+// How the workflow-template conversion reports a failure it detects itself: one
+// error record (key "errormsg", level 40000, the caller's source file, line and
+// qualified function; the text followed by "<hr=0x...>"), then CKELException
+// with the code and the same text.
+#include <cstdint>
+#include <string>
+
+namespace FlowDefCode {
+// A participant or process definition that cannot be converted.
+constexpr int32_t ConversionFailure = static_cast<int32_t>(0xA4C00000);
+// The platform's generic failure status (CKELStatus::Fail), for checks
+// without a code of their own.
+int32_t GeneralFailure();
+}  // namespace FlowDefCode
+
+[[noreturn]] void ThrowWfMetaFailure(const char* file, int line, const char* function, const std::string& text,
+                                     int32_t code);
+
+#define WFMETA_FAIL(function, text, code) ThrowWfMetaFailure(__FILE__, __LINE__, function, text, code)
