@@ -17,6 +17,7 @@
 #include "kel/json.h"
 #include "kel/log.h"
 
+#include <filesystem>
 #include <map>
 
 namespace {
@@ -195,6 +196,22 @@ TEST_F(HistoryDataStrategyTest, AFailedElementKeepsNothingOfItAndTheNextRunCompl
     std::string result;
     ASSERT_EQ(InvokeStep("UpgradeHData", &result), 200) << result;
     ExpectMigrated("1003");
+}
+
+// The link folder is listed only once every class's history is done: its
+// failure ends the step with its record, the classes stay migrated and no
+// owner is filled.
+TEST_F(HistoryDataStrategyTest, ALinkFolderThatCannotBeListedEndsTheStepAfterTheClasses)
+{
+    const std::filesystem::path folder = Version() / "data/link";
+    std::filesystem::remove_all(folder);
+    LogCapture log;
+    EXPECT_EQ(InvokeStep("UpgradeHData"), KELCode::FileError);
+    const std::string text = "CFileHelper::GetFilesOfDir path:" + folder.string() + KELHrText(KELCode::FileError);
+    EXPECT_TRUE(log.Has("CUpgradeHDataStrategy2024::Invoke", text)) << text;
+    EXPECT_EQ(Query("SELECT count(*) FROM plm_part_h"), (Rows{{"4"}}));
+    EXPECT_EQ(Query("SELECT count(*) FROM plm_product_h"), (Rows{{"3"}}));
+    EXPECT_EQ(Query("SELECT count(*) FROM t_snapshot WHERE owner_object_id IS NOT NULL"), (Rows{{"0"}}));
 }
 
 // A file's history, as the vault step migrates it: one location per file and
