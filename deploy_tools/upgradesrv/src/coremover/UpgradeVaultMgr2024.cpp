@@ -128,7 +128,6 @@ int CUpgradeVaultMgr2024::UpgradeCompressFilesByFileClass(const std::string& fil
     const std::string fromClass = config.GetStringValue("from_class");
     const auto toClass = CNewMetaDictionary::Get()->QueryClass(config.GetStringValue("to_class"));
     const std::string table = CSqlIdentifier::Check(toClass->GetTableName());
-    const std::string hTable = CSqlIdentifier::Check(toClass->GetHistoryTableName());
     const auto layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(GetHandlerContext().GetDatabaseType());
     const std::string middleTable = CSqlIdentifier::Check(CUpgradeDatabase2024::GetMiddleTableName(fromClass));
     const std::string hMiddleTable = CSqlIdentifier::Check(CUpgradeDatabase2024::GetMiddleHTableName(fromClass));
@@ -136,6 +135,7 @@ int CUpgradeVaultMgr2024::UpgradeCompressFilesByFileClass(const std::string& fil
     // Without history rows the history migration made no history middle
     // table, and no history row can name a file.
     const bool withHistory = layer->ExistTable(connection, hMiddleTable);
+    const std::string hTable = withHistory ? CSqlIdentifier::Check(toClass->GetHistoryTableName()) : std::string();
 
     int failed = 0;
     if (layer->ExistTable(connection, middleTable)) {

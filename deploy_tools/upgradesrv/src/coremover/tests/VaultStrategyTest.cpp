@@ -282,6 +282,21 @@ TEST_F(VaultStrategyTest, ACommitFailureKeepsTheCompressedFileAndTheRowsOnIt)
     EXPECT_EQ(TempFiles(), 0u);
 }
 
+// The mapping tables commit before the file classes are listed: a folder that
+// cannot be listed ends the step with its record and leaves them filled.
+TEST_F(VaultStrategyTest, AFileClassFolderThatCannotBeListedEndsTheStepAfterTheMapping)
+{
+    const std::filesystem::path folder = Version() / "vault/class";
+    std::filesystem::remove_all(folder);
+    LogCapture log;
+    EXPECT_EQ(InvokeStep("UpgradeVault"), KELCode::FileError);
+    EXPECT_TRUE(log.Has("CUpgradeVaultStrategy2024::Invoke",
+                        "CFileHelper::GetFilesOfDir path:" + folder.string() + KELHrText(KELCode::FileError)));
+    EXPECT_EQ(Value("SELECT count(*) FROM u_vault"), "1");
+    EXPECT_EQ(Value("SELECT count(*) FROM u_vault_path"), "3");
+    EXPECT_EQ(Value("SELECT count(*) FROM plm_file"), "0");
+}
+
 TEST(UpgradeVaultMgr2024, TemporaryFileNamesStayInsideTheirFolder)
 {
     struct Case {
