@@ -43,7 +43,10 @@ protected:
         return tables;
     }
 
-    void WriteMapping(const std::string& text) { testsupport::WriteFile(Version() / "basedata/class/person.json", text); }
+    void WriteMapping(const std::string& text)
+    {
+        testsupport::WriteFile(Version() / "basedata/class/person.json", text);
+    }
 };
 
 TEST_F(PersonStrategyTest, PersonsArriveFittedToTheNewPlatformAndASecondRunChangesNothing)
@@ -102,7 +105,8 @@ TEST_F(PersonStrategyTest, WithoutTheRootDepartmentTheStepFailsAndCommitsNothing
                             KELHrText(KELCode::NotFound)));
     EXPECT_EQ(Tables(), before);
 
-    db.Target().Exec("INSERT INTO t_department (object_id, internal_name, name) VALUES (1000, 'department', 'VORN PLM')");
+    db.Target().Exec(
+        "INSERT INTO t_department (object_id, internal_name, name) VALUES (1000, 'department', 'VORN PLM')");
     ASSERT_EQ(Invoke(), 200);
     EXPECT_EQ(Query("SELECT count(*) FROM u_person"), (Rows{{"11"}}));
 }
@@ -148,7 +152,8 @@ TEST_F(PersonStrategyTest, NewPersonsKeepTheirIdsUnlessTheMappingLetsThe2024Ones
                   (Rows{{"demo", "1", "1"}}));
     }
     // Alice arrived under a drawn id, a member of the root department.
-    EXPECT_EQ(Query("SELECT count(*) FROM plm_person p JOIN t_person_set_to_member s ON s.roleb_object_id = p.object_id "
+    EXPECT_EQ(Query("SELECT count(*) FROM plm_person p "
+                    "JOIN t_person_set_to_member s ON s.roleb_object_id = p.object_id "
                     "WHERE p.login_name = 'alice' AND s.rolea_object_id = 1000 AND p.object_id BETWEEN 100 AND 199"),
               (Rows{{"1"}}));
 }

@@ -24,7 +24,8 @@ protected:
 
     Rows Links()
     {
-        return Query("SELECT internal_name, rolea_object_id, rolea_internal_name, roleb_object_id, roleb_internal_name, "
+        return Query("SELECT internal_name, rolea_object_id, rolea_internal_name, roleb_object_id, "
+                     "roleb_internal_name, "
                      "creator, creator_object_id, creator_internal_name, creation_datetime "
                      "FROM t_recycle_bin_item_to_recyclables ORDER BY 4");
     }

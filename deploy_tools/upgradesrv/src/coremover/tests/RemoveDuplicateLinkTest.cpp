@@ -34,14 +34,15 @@ protected:
             "(6, 'part_to_drawing', 101, NULL, 201, 'drawing'), (7, 'part_to_drawing', 102, 'part', 202, 'drawing')");
         db.Target().Exec(
             "INSERT INTO t_pbom_item_to_child VALUES (1, 'pbom_item_to_child', 300, 'pbom_item', 400, 'part'),"
-            "(2, 'pbom_item_to_child', 300, 'pbom_item', 400, 'part'), (3, 'pbom_item_to_child', 300, 'pbom_item', 401, 'part')");
+            "(2, 'pbom_item_to_child', 300, 'pbom_item', 400, 'part'),"
+            "(3, 'pbom_item_to_child', 300, 'pbom_item', 401, 'part')");
     }
 
     // The links of each group of equal ends and how many rows hold it.
     Rows Groups(const std::string& table)
     {
-        return Query("SELECT rolea_object_id, rolea_internal_name, roleb_object_id, roleb_internal_name, count(*) FROM " +
-                     table + " GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4");
+        return Query("SELECT rolea_object_id, rolea_internal_name, roleb_object_id, roleb_internal_name, count(*) "
+                     "FROM " + table + " GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4");
     }
 };
 
