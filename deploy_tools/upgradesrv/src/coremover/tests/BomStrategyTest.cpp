@@ -1,8 +1,8 @@
 // The BOM step end to end, as the panel runs it through the strategy runner,
-// after the data step of the business fixture has migrated its products
+// after the data step of the product-data fixture has migrated its products
 // (7 kept, 9 and 10 renumbered to 8 and 9), parts (renumbered from 100),
 // drawings and part-drawing links.
-#include "BusinessFixture.h"
+#include "ProductDataFixture.h"
 
 #include "kel/exception.h"
 #include "kel/log.h"
@@ -18,7 +18,7 @@ using testsupport::Rows;
 const char* const kBomTables[] = {"t_cad_bom", "t_product_to_bom", "t_part", "t_cad_bom_to_bom_item",
                                   "t_cad_bom_item_to_child", "t_part_to_drawing"};
 
-class BomStrategyTest : public coremovertest::BusinessFixture {
+class BomStrategyTest : public coremovertest::ProductDataFixture {
 protected:
     std::map<std::string, Rows> Snapshot()
     {

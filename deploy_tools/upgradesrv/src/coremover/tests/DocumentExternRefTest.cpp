@@ -1,7 +1,7 @@
 // The document references: end to end through the strategy runner on the
 // business fixture's seeded middle tables (document, drawing with revision
 // tables, manual without), and the statements of each database as golden texts.
-#include "BusinessFixture.h"
+#include "ProductDataFixture.h"
 
 #include "UpgradeDatabase2024Factory.h"
 #include "UpgradeDocumentExternRef.h"
@@ -16,13 +16,13 @@ namespace {
 using testsupport::LogCapture;
 using testsupport::Rows;
 
-class DocumentExternRefTest : public coremovertest::BusinessFixture {
+class DocumentExternRefTest : public coremovertest::ProductDataFixture {
 protected:
     void SetUp() override
     {
-        BusinessFixture::SetUp();
+        ProductDataFixture::SetUp();
         db.Target().Exec(testsupport::ReadFile(std::filesystem::path(UPGRADE_FIXTURES_DIR) /
-                                               "business/sql/document_references.sql"));
+                                               "productdata/sql/document_references.sql"));
     }
 
     int32_t Invoke(std::string* result = nullptr) { return InvokeStep("UpgradeDocumentExternRef", result); }

@@ -1,8 +1,8 @@
 // The favourites step end to end through the strategy runner, after the data
-// step of the business fixture has migrated its parts, products and
+// step of the product-data fixture has migrated its parts, products and
 // documents; the persons are recorded in U_person (1201 -> 11, 1202 ->
 // 5000000000).
-#include "BusinessFixture.h"
+#include "ProductDataFixture.h"
 
 #include "kel/exception.h"
 #include "kel/log.h"
@@ -15,11 +15,11 @@ using testsupport::Rows;
 
 const char* const kFunction = "CUpgradeFavoriteMgrStrategy2024::Invoke";
 
-class FavoriteStrategyTest : public coremovertest::BusinessFixture {
+class FavoriteStrategyTest : public coremovertest::ProductDataFixture {
 protected:
     void SetUp() override
     {
-        BusinessFixture::SetUp();
+        ProductDataFixture::SetUp();
         std::string result;
         ASSERT_EQ(InvokeStep("UpgradeData", &result), 200) << result;
     }

@@ -1,7 +1,7 @@
-// The shared list persistence on the business fixture's new database: classes
+// The shared list persistence on the product-data fixture's new database: classes
 // stored as new objects, links as new links, and a list that cannot be stored
 // whole stores nothing.
-#include "BusinessFixture.h"
+#include "ProductDataFixture.h"
 
 #include "PersistEntityList.h"
 
@@ -16,11 +16,11 @@ namespace {
 using testsupport::CodeOf;
 using testsupport::Rows;
 
-class PersistEntityListTest : public coremovertest::BusinessFixture {
+class PersistEntityListTest : public coremovertest::ProductDataFixture {
 protected:
     void SetUp() override
     {
-        BusinessFixture::SetUp();
+        ProductDataFixture::SetUp();
         context.Initialize();
     }
 

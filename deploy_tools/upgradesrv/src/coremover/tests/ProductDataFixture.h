@@ -1,6 +1,6 @@
 #pragma once
 // An installation for the business-data strategies' tests (BOM, document
-// references, favourites): the workspace of tests/fixtures/business, the
+// references, favourites): the workspace of tests/fixtures/productdata, the
 // shared 2024 metadata with that fixture's additions as the uploaded client
 // metadata, and a PostgreSQL database in the installation's shape with the
 // new model's sample installation (testsupport::CreatePlatformModel), the
@@ -14,19 +14,19 @@
 
 namespace coremovertest {
 
-class BusinessFixture : public MappingFixture {
+class ProductDataFixture : public MappingFixture {
 protected:
     void SetUp() override
     {
         const std::filesystem::path fixtures(UPGRADE_FIXTURES_DIR);
-        testsupport::CopyTree(fixtures / "business/workspace", ws.Path());
+        testsupport::CopyTree(fixtures / "productdata/workspace", ws.Path());
         const std::filesystem::path meta = Version() / "client/client_config/meta_en-us";
         testsupport::CopyTree(fixtures / "meta2024", meta);
-        testsupport::CopyTree(fixtures / "business/meta2024", meta);
+        testsupport::CopyTree(fixtures / "productdata/meta2024", meta);
         testsupport::WriteTestKeys(ws.Path());
         testsupport::CreatePlatformModel(db.Target());
-        db.Legacy().Exec(testsupport::ReadFile(fixtures / "business/sql/legacy.sql"));
-        db.Target().Exec(testsupport::ReadFile(fixtures / "business/sql/target.sql"));
+        db.Legacy().Exec(testsupport::ReadFile(fixtures / "productdata/sql/legacy.sql"));
+        db.Target().Exec(testsupport::ReadFile(fixtures / "productdata/sql/target.sql"));
         platform = std::make_unique<testsupport::PlatformContext>(ws.Str(), db);
     }
 
