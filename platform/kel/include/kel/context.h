@@ -54,10 +54,10 @@ class CSDInterface {
 public:
     // The base address of a running instance of the service (the first in key
     // order); a failed status (KELCode::ServiceNotFound) when none is known.
-    CKELStatus Discover(const std::string& service, const std::string& affinityLabel,
+    [[nodiscard]] CKELStatus Discover(const std::string& service, const std::string& affinityLabel,
                         const std::string& antiAffinityLabel, std::string& address) const;
     // The base address of the named instance of the service.
-    CKELStatus Discover(const std::string& service, const std::string& affinityLabel,
+    [[nodiscard]] CKELStatus Discover(const std::string& service, const std::string& affinityLabel,
                         const std::string& antiAffinityLabel, const std::string& instance, std::string& address) const;
 
     // Adds or replaces one entry; a key outside "/vorn/plm/services/" or
