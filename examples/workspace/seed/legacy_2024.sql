@@ -16,19 +16,7 @@ CREATE TABLE t_part (
   create_time timestamp,
   state varchar(32)
 );
-CREATE TABLE t_standard_part (
-  obj_id int PRIMARY KEY,
-  class_id int NOT NULL,
-  code varchar(64) NOT NULL,
-  name varchar(128),
-  quantity float8,
-  status varchar(24),
-  finish varchar(32),
-  creator bigint,
-  create_time timestamp,
-  state varchar(32),
-  standard_no varchar(64)
-);
+CREATE TABLE t_standard_part (LIKE t_part INCLUDING ALL, standard_no varchar(64));
 CREATE TABLE t_person (
   obj_id int PRIMARY KEY,
   class_id int NOT NULL,

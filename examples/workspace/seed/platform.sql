@@ -24,17 +24,8 @@ CREATE TABLE plm_part (
   status varchar(32),
   finish varchar(32)
 );
-CREATE TABLE plm_standard_part (
-  object_id bigint PRIMARY KEY,
-  internal_name varchar(64),
-  creation_date timestamp,
-  code varchar(64),
-  name varchar(128),
-  quantity double precision,
-  status varchar(32),
-  finish varchar(32),
-  standard_no varchar(64)
-);
+-- A standard part is a part with a standard: its table has the part's columns too.
+CREATE TABLE plm_standard_part (LIKE plm_part INCLUDING ALL, standard_no varchar(64));
 CREATE TABLE plm_part_owner (
   object_id bigint PRIMARY KEY,
   internal_name varchar(64),
@@ -88,27 +79,26 @@ INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'loo
   {"meta_type":"","internal_name":"draft","display_name":{"en-us":"Draft","zh-cn":"草稿"},"description":null,"visibility":"public"},
   {"meta_type":"","internal_name":"released","display_name":{"en-us":"Released","zh-cn":"已发布"},"description":null,"visibility":"public"}
  ]}$meta$);
-INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'class', 'part', $meta$
-{"meta_type":"class","internal_name":"part","display_name":{"en-us":"Part","zh-cn":"零件"},"description":null,"visibility":"public",
- "table_name":"plm_part","history_table_name":"","db_name":"",
- "behaviors":[],"concepts":[],"property_sets":["object_base"],"history_property_sets":null,
- "properties":[
+INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'property_set', 'part_properties', $meta$
+{"meta_type":"property_set","internal_name":"part_properties","display_name":{"en-us":"Part"},"description":null,"visibility":"public",
+ "properties":["code","name","quantity","status","finish"],"queryable_properties":["code","name"],
+ "property_details":[
   {"meta_type":"property","internal_name":"code","display_name":{"en-us":"Code","zh-cn":"编码"},"description":null,"visibility":"public","field":"code","data_type":"string","length":64,"ref_lookup":"","default_val":"","enum_values":null,"min":"","max":"","precision":"","array_element_type":"","use_type":""},
   {"meta_type":"property","internal_name":"name","display_name":{"en-us":"Name","zh-cn":"名称"},"description":null,"visibility":"public","field":"name","data_type":"string","length":128,"ref_lookup":"","default_val":"","enum_values":null,"min":"","max":"","precision":"","array_element_type":"","use_type":""},
   {"meta_type":"property","internal_name":"quantity","display_name":{"en-us":"Quantity"},"description":null,"visibility":"public","field":"quantity","data_type":"float64","length":0,"ref_lookup":"","default_val":"","enum_values":null,"min":"","max":"","precision":"","array_element_type":"","use_type":""},
   {"meta_type":"property","internal_name":"status","display_name":{"en-us":"Status"},"description":null,"visibility":"public","field":"status","data_type":"lookup","length":32,"ref_lookup":"part_status","default_val":"","enum_values":null,"min":"","max":"","precision":"","array_element_type":"","use_type":""},
   {"meta_type":"property","internal_name":"finish","display_name":{"en-us":"Finish"},"description":null,"visibility":"public","field":"finish","data_type":"string","length":32,"ref_lookup":"","default_val":"","enum_values":null,"min":"","max":"","precision":"","array_element_type":"","use_type":""}
- ]}$meta$);
+ ],
+ "property_lookups":[]}$meta$);
+INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'class', 'part', $meta$
+{"meta_type":"class","internal_name":"part","display_name":{"en-us":"Part","zh-cn":"零件"},"description":null,"visibility":"public",
+ "table_name":"plm_part","history_table_name":"","db_name":"",
+ "behaviors":[],"concepts":[],"property_sets":["object_base","part_properties"],"history_property_sets":null}$meta$);
 INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'class', 'standard_part', $meta$
 {"meta_type":"class","internal_name":"standard_part","display_name":{"en-us":"Standard part","zh-cn":"标准件"},"description":null,"visibility":"public",
  "table_name":"plm_standard_part","history_table_name":"","db_name":"",
- "behaviors":[],"concepts":[],"property_sets":["object_base"],"history_property_sets":null,
+ "behaviors":[],"concepts":[],"property_sets":["object_base","part_properties"],"history_property_sets":null,
  "properties":[
-  {"meta_type":"property","internal_name":"code","display_name":{"en-us":"Code","zh-cn":"编码"},"description":null,"visibility":"public","field":"code","data_type":"string","length":64,"ref_lookup":"","default_val":"","enum_values":null,"min":"","max":"","precision":"","array_element_type":"","use_type":""},
-  {"meta_type":"property","internal_name":"name","display_name":{"en-us":"Name","zh-cn":"名称"},"description":null,"visibility":"public","field":"name","data_type":"string","length":128,"ref_lookup":"","default_val":"","enum_values":null,"min":"","max":"","precision":"","array_element_type":"","use_type":""},
-  {"meta_type":"property","internal_name":"quantity","display_name":{"en-us":"Quantity"},"description":null,"visibility":"public","field":"quantity","data_type":"float64","length":0,"ref_lookup":"","default_val":"","enum_values":null,"min":"","max":"","precision":"","array_element_type":"","use_type":""},
-  {"meta_type":"property","internal_name":"status","display_name":{"en-us":"Status"},"description":null,"visibility":"public","field":"status","data_type":"lookup","length":32,"ref_lookup":"part_status","default_val":"","enum_values":null,"min":"","max":"","precision":"","array_element_type":"","use_type":""},
-  {"meta_type":"property","internal_name":"finish","display_name":{"en-us":"Finish"},"description":null,"visibility":"public","field":"finish","data_type":"string","length":32,"ref_lookup":"","default_val":"","enum_values":null,"min":"","max":"","precision":"","array_element_type":"","use_type":""},
   {"meta_type":"property","internal_name":"standard_no","display_name":{"en-us":"Standard"},"description":null,"visibility":"public","field":"standard_no","data_type":"string","length":64,"ref_lookup":"","default_val":"","enum_values":null,"min":"","max":"","precision":"","array_element_type":"","use_type":""}
  ]}$meta$);
 INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'property_set', 'link_base', $meta$
