@@ -2,10 +2,14 @@
 
 #include "pkg/crypto/Base64.h"
 #include "pkg/log/Logger.h"
+#include "pkg/sys/Sigpipe.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <map>
@@ -50,6 +54,41 @@ std::string JoinEndpoints(const std::vector<std::string>& eps)
     std::string s = "[";
     for (size_t i = 0; i < eps.size(); ++i) s += (i ? " " : "") + eps[i];
     return s + "]";
+}
+
+// OpenSSL's text of the last failure on this thread.
+std::string OpensslError()
+{
+    unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    if (code == 0) return "unknown failure";
+    char text[256];
+    ERR_error_string_n(code, text, sizeof(text));
+    return text;
+}
+
+// Loads the TLS files as the HTTP client will, so that a file that cannot be
+// used is named before a call fails with a bare handshake error.
+Error CheckTlsFiles(const Config& c)
+{
+    if (c.CertFile.empty() != c.KeyFile.empty()) {
+        return Error::New("etcdclient: a client certificate needs its key and a key its certificate");
+    }
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()), &SSL_CTX_free);
+    if (!ctx) return Error::New("etcdclient: TLS is not available: " + OpensslError());
+    if (!c.CAFile.empty() && SSL_CTX_load_verify_locations(ctx.get(), c.CAFile.c_str(), nullptr) != 1) {
+        return Error::New("etcdclient: cannot use the CA file " + c.CAFile + ": " + OpensslError());
+    }
+    if (!c.CertFile.empty()) {
+        if (SSL_CTX_use_certificate_chain_file(ctx.get(), c.CertFile.c_str()) != 1) {
+            return Error::New("etcdclient: cannot use the client certificate " + c.CertFile + ": " + OpensslError());
+        }
+        // Also refuses a key of another certificate.
+        if (SSL_CTX_use_PrivateKey_file(ctx.get(), c.KeyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+            return Error::New("etcdclient: cannot use the client key " + c.KeyFile + ": " + OpensslError());
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -113,16 +152,23 @@ Result<std::shared_ptr<Client>> Client::NewClient(const Config& config, std::sha
     std::shared_ptr<Client> c(new Client());
     c->m_config = config;
     c->m_logger = logger;
+    bool tls = false;
     for (const std::string& ep : config.Endpoints) {
-        std::string base = ep;
-        if (base.rfind("http://", 0) != 0) {
-            if (base.find("://") != std::string::npos) {
+        Endpoint e{ep, ep};
+        if (ep.rfind("https://", 0) == 0) {
+            e.tls = true;
+        } else if (ep.rfind("http://", 0) != 0) {
+            if (ep.find("://") != std::string::npos) {
                 return fail(Error::New("etcdclient: unsupported endpoint scheme: " + ep));
             }
-            base = "http://" + base;
+            e.base = "http://" + ep;
         }
-        while (!base.empty() && base.back() == '/') base.pop_back();
-        c->m_endpoints.push_back({base, ep});
+        while (!e.base.empty() && e.base.back() == '/') e.base.pop_back();
+        tls = tls || e.tls;
+        c->m_endpoints.push_back(std::move(e));
+    }
+    if (tls) {
+        if (Error e = CheckTlsFiles(config)) return fail(e);
     }
     if (!config.User.empty()) {
         c->m_session = SharedSession(config);
@@ -199,7 +245,11 @@ Result<Client::Reply> Client::Post(const std::string& path, const std::string& b
     for (size_t i = 0; i < m_endpoints.size(); ++i) {
         size_t idx = (start + i) % m_endpoints.size();
         const Endpoint& ep = m_endpoints[idx];
-        httplib::Client cli(ep.base);
+        httplib::Client cli(ep.base, ep.tls ? m_config.CertFile : "", ep.tls ? m_config.KeyFile : "");
+        if (ep.tls) {
+            if (!m_config.CAFile.empty()) cli.set_ca_cert_path(m_config.CAFile);
+            cli.enable_server_certificate_verification(true);
+        }
         auto dial = std::chrono::duration_cast<std::chrono::microseconds>(m_config.DialTimeout);
         auto call = std::chrono::duration_cast<std::chrono::microseconds>(m_config.maxInvokeCallTimeout);
         cli.set_connection_timeout(dial.count() / 1000000, dial.count() % 1000000);
@@ -224,9 +274,16 @@ Result<Client::Reply> Client::Post(const std::string& path, const std::string& b
             replyBody.append(data, n);
             return true;
         };
+        // A TLS server that ends the connection (one that refuses the client's
+        // certificate, for one) makes the TLS library's write raise SIGPIPE.
+        sys::SigpipeBlock block;
         auto res = cli.send(req);
         if (status == 0) {
-            last = Error::New("etcdclient: " + ep.text + ": " + httplib::to_string(res.error()));
+            std::string why = httplib::to_string(res.error());
+            if (res.error() == httplib::Error::SSLServerVerification) {
+                why += ": " + std::string(X509_verify_cert_error_string(cli.get_openssl_verify_result()));
+            }
+            last = Error::New("etcdclient: " + ep.text + ": " + why);
             continue;  // try the next endpoint
         }
         {
@@ -242,7 +299,10 @@ Result<Client::Reply> Client::Post(const std::string& path, const std::string& b
             return {answer, Error::New(msg.empty() ? "etcdserver: request failed" : msg)};
         }
         if (!res || status != 200 || reply.is_discarded()) {
-            return Error::New("etcdclient: unexpected reply with HTTP status " + std::to_string(status));
+            // etcd's gateway answers some refusals in plain text; its first line says why.
+            std::string why = replyBody.substr(0, std::min(replyBody.find_first_of("\r\n"), size_t(200)));
+            return Error::New("etcdclient: unexpected reply with HTTP status " + std::to_string(status) +
+                              (why.empty() || reply.is_object() ? "" : ": " + why));
         }
         return Reply{std::move(replyBody)};
     }

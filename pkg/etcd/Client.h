@@ -2,6 +2,12 @@
 // A thin etcd v3 client over etcd's JSON gateway (POST /v3/kv/range, /v3/kv/put,
 // /v3/auth/authenticate). Keys and values travel base64-encoded.
 //
+// Endpoints are used as written: "http://host:port", "https://host:port", or a
+// bare "host:port", which is plain HTTP. An https endpoint speaks TLS (OpenSSL)
+// and checks the server's certificate and name against the CA file when the
+// config names one, else against the system's CAs; a client certificate and
+// key are shown when the config names them.
+//
 // With a user, the login is shared: every client of the process made for the same
 // endpoint set and user uses one token, obtained by the first of them. A client
 // logs in itself only when no token is held yet or the held one was obtained with
@@ -37,6 +43,10 @@ struct Config {
     std::string UserToken;  // the password in plain
     int64_t LeaseDefaultTTL = 0;
     std::chrono::milliseconds maxInvokeCallTimeout{0};
+    // TLS of https endpoints (PEM files); empty: none.
+    std::string CAFile;
+    std::string CertFile;
+    std::string KeyFile;
 };
 
 // Dial time-out 3 s, call time-out 15 s, keep-alive 0, lease default 900 s.
@@ -59,7 +69,8 @@ std::string PrefixRangeEnd(const std::string& prefix);
 
 class Client {
 public:
-    // "etcdclient: no available endpoints" for an empty endpoint list.
+    // "etcdclient: no available endpoints" for an empty endpoint list; TLS files
+    // that cannot be used fail here, before anything is sent.
     static Result<std::shared_ptr<Client>> NewClient(const Config& config, std::shared_ptr<logging::Logger> logger);
     ~Client();
     Client(const Client&) = delete;
@@ -80,6 +91,7 @@ private:
     struct Endpoint {
         std::string base;  // scheme://host:port
         std::string text;  // as configured
+        bool tls = false;
     };
     struct Reply {
         std::string body;

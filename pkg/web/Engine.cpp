@@ -1,12 +1,18 @@
 #include "pkg/web/Engine.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <exception>
 
 namespace web {
 
@@ -32,16 +38,91 @@ void LogRequest(const httplib::Request& req, const httplib::Response& res)
     char when[32];
     std::strftime(when, sizeof(when), "%Y/%m/%d - %H:%M:%S", &local);
     char buf[160];
+    // An IPv4 client of the dual-stack listener shows as its IPv4 address.
+    std::string client = req.remote_addr.rfind("::ffff:", 0) == 0 ? req.remote_addr.substr(7) : req.remote_addr;
     std::snprintf(buf, sizeof(buf), "[UPGRADE] %s | %3d | %10.3fms | %15s | %-7s ", when, res.status, ms,
-                  req.remote_addr.c_str(), req.method.c_str());
-    WriteLine(std::string(buf) + "\"" + req.path + "\"\n");
+                  client.c_str(), req.method.c_str());
+    // A request the library stopped reading at its first line has only its target.
+    WriteLine(std::string(buf) + "\"" + (req.path.empty() ? req.target : req.path) + "\"\n");
 }
 
 // Only SO_REUSEADDR: a port that another listener holds must make serving fail.
+// An IPv6 listener takes IPv4 clients too, whatever the system's default.
 void SocketOptions(socket_t sock)
 {
-    int yes = 1;
+    int yes = 1, no = 0;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    int family = 0;
+    socklen_t len = sizeof(family);
+    if (getsockopt(sock, SOL_SOCKET, SO_DOMAIN, &family, &len) == 0 && family == AF_INET6) {
+        setsockopt(sock, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof(no));
+    }
+}
+
+// Whether this machine can listen on IPv6 and take IPv4 clients on the same socket.
+bool DualStack()
+{
+    int sock = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (sock < 0) return false;
+    int no = 0;
+    sockaddr_in6 any{};
+    any.sin6_family = AF_INET6;
+    any.sin6_addr = in6addr_any;
+    bool ok = setsockopt(sock, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof(no)) == 0 &&
+              ::bind(sock, reinterpret_cast<sockaddr*>(&any), sizeof(any)) == 0;
+    ::close(sock);
+    return ok;
+}
+
+// The methods the engine reads requests of; the HTTP library answers any other
+// one 400 itself, before it has read the request's headers.
+bool RoutedMethod(const std::string& m)
+{
+    static const char* const methods[] = {"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"};
+    return std::find(std::begin(methods), std::end(methods), m) != std::end(methods);
+}
+
+// A request line "METHOD target HTTP/1.x" with a method the engine does not route.
+bool UnroutedMethod(const httplib::Request& req, const httplib::Response& res)
+{
+    if (res.status != 400 || req.method.empty() || RoutedMethod(req.method) || req.target.empty()) return false;
+    if (req.version != "HTTP/1.1" && req.version != "HTTP/1.0") return false;
+    // A method is an HTTP token.
+    return std::all_of(req.method.begin(), req.method.end(), [](unsigned char ch) {
+        return std::isalnum(ch) || std::strchr("!#$%&'*+-.^_`|~", ch) != nullptr;
+    });
+}
+
+// Panic recovery: a handler that failed unexpectedly answers 500 without a body.
+void Recover(const httplib::Request& req, httplib::Response& res, std::exception_ptr ep)
+{
+    std::string what = "unknown failure";
+    try {
+        if (ep) std::rethrow_exception(ep);
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    std::fprintf(stderr, "[Recovery] %s %s: handler failed: %s\n", req.method.c_str(), req.path.c_str(), what.c_str());
+    res.status = 500;
+    res.body.clear();
+    res.headers.clear();
+}
+
+// Sends the reply and then ends the connection: what follows the request line
+// on it was not read and is no request.
+void CloseAfterReply(httplib::Response& res)
+{
+    auto body = std::make_shared<std::string>(std::move(res.body));
+    res.body.clear();
+    std::string type = res.get_header_value("Content-Type");
+    res.headers.erase("Content-Type");
+    res.set_header("Connection", "close");
+    res.set_content_provider(body->size(), type.empty() ? "text/plain" : type.c_str(),
+                             [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 sink.write(body->data() + offset, length);
+                                 return false;  // the library ends the connection after a provider that fails
+                             });
 }
 
 }  // namespace
@@ -104,19 +185,7 @@ Error Engine::Run(int port)
         return httplib::Server::HandlerResponse::Unhandled;
     });
     svr.set_logger(LogRequest);
-    svr.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "unknown failure";
-        try {
-            if (ep) std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-        }
-        std::fprintf(stderr, "[Recovery] %s %s: handler failed: %s\n", req.method.c_str(), req.path.c_str(), what.c_str());
-        res.status = 500;
-        res.body.clear();
-        res.headers.clear();
-    });
+    svr.set_exception_handler(Recover);
     auto dispatch = [this](const httplib::Request& req, httplib::Response& res) {
         Context c(req, res);
         Dispatch(c);
@@ -146,13 +215,30 @@ Error Engine::Run(int port)
         }
         c.SkipForm();
     };
+    // A method no route table knows is answered as an unmatched request.
+    svr.set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request& req,
+                                                                      httplib::Response& res) {
+        if (!UnroutedMethod(req, res)) return httplib::Server::HandlerResponse::Unhandled;
+        t_requestStart = std::chrono::steady_clock::now();
+        httplib::Request request = req;
+        request.path = httplib::detail::decode_url(req.target.substr(0, req.target.find('?')), false);
+        res = httplib::Response();
+        try {
+            Context c(request, res);
+            Dispatch(c);
+        } catch (...) {
+            Recover(request, res, std::current_exception());
+        }
+        CloseAfterReply(res);
+        return httplib::Server::HandlerResponse::Handled;
+    }));
     svr.Get(".*", dispatch);
     svr.Post(".*", dispatchWithBody);
     svr.Put(".*", dispatchWithBody);
     svr.Patch(".*", dispatchWithBody);
     svr.Delete(".*", dispatchWithBody);
     svr.Options(".*", dispatch);
-    if (!svr.listen("0.0.0.0", port)) {
+    if (!svr.listen(DualStack() ? "::" : "0.0.0.0", port)) {
         return Error::New("listen tcp :" + std::to_string(port) + ": the server could not serve on the port");
     }
     return {};

@@ -10,6 +10,9 @@
 // large"}, and no handler runs. A multipart/form-data body is left to the handler
 // (Context::ReadForm); what the handler leaves unread is read and dropped after it.
 // A request with neither a Content-Length nor a Transfer-Encoding has no body.
+// A request whose method the engine does not route (not GET, HEAD, POST, PUT,
+// PATCH, DELETE or OPTIONS) goes to the unmatched-request handling like any
+// other unmatched request; its connection ends with the reply.
 #include "pkg/errors/Error.h"
 #include "pkg/web/Context.h"
 
@@ -76,7 +79,8 @@ public:
     void SetBodyLimit(size_t bytes) { m_bodyLimit = bytes; }
     const std::vector<Route>& Routes() const { return m_routes; }
 
-    // Serves on every interface; returns when serving ends (the server failed or Stop).
+    // Serves on every interface, IPv6 and IPv4 where the machine has both;
+    // returns when serving ends (the server failed or Stop).
     Error Run(int port);
     void Stop();
 

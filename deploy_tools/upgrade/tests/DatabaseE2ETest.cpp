@@ -132,13 +132,43 @@ TEST(PanelDatabase, RecordConnectRuntimeCheckAndPostScripts)
     EXPECT_EQ(again->status, 200) << again->body;
     EXPECT_EQ(json::parse(p.etcd.Get("/vorn/plm/upgrade/database"))["password"], stored["password"]);
 
-    // A name that is not an identifier never reaches the administrator's script.
+    // A name that could change a statement is refused and nothing is stored.
     ordered_json bad = record;
     bad["user"] = pg.LegacyUser() + "; DROP DATABASE " + pg.Name();
     auto refused = cli.Put("/api/upgrade/database", bad.dump(), "application/json");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 400);
+    EXPECT_EQ(ErrorOf(refused->body), "the user [" + bad["user"].get<std::string>() +
+                                          "] may not hold quotes, \"]\", \";\", control characters, \"--\" or \"/*\"");
     EXPECT_EQ(json::parse(p.etcd.Get("/vorn/plm/upgrade/database"))["user"], pg.LegacyUser());
+
+    // Every other record that decodes is stored: names as databases take them,
+    // and a type whose scripts the version does not have.
+    struct Stored {
+        const char* type;
+        const char* name;
+        const char* user;
+        int status;
+    } storedCases[] = {
+        {"postgres", "PLM-2024", "DOMAIN\\plm.2024", 200},
+        {"sqlserver", "2024plm", "sa#1", 200},  // no template for the type: nothing to run
+        {"../../x", "plm", "u", 500},         // names no folder: stored, and the script step fails
+    };
+    for (const Stored& c : storedCases) {
+        SCOPED_TRACE(c.type);
+        ordered_json r = record;
+        r["db_type"] = c.type;
+        r["db_name"] = c.name;
+        r["user"] = c.user;
+        auto put = cli.Put("/api/upgrade/database", r.dump(), "application/json");
+        ASSERT_TRUE(put);
+        EXPECT_EQ(put->status, c.status) << put->body;
+        json kept = json::parse(p.etcd.Get("/vorn/plm/upgrade/database"));
+        EXPECT_EQ(kept["db_type"], c.type);
+        EXPECT_EQ(kept["db_name"], c.name);
+        EXPECT_EQ(kept["user"], c.user);
+    }
+    ASSERT_EQ(cli.Put("/api/upgrade/database", record.dump(), "application/json")->status, 200);
 
     // The connection test.
     auto ok = cli.Post("/api/upgrade/database/func/connect", record.dump(), "application/json");
@@ -200,20 +230,36 @@ TEST(PanelDatabase, RecordConnectRuntimeCheckAndPostScripts)
     ASSERT_FALSE(signedText.err) << signedText.err.Text();
     EXPECT_EQ(signedText.value, "upgrade_9007199254740991");
 
-    // A failing script answers 500 with the output of the scripts before it.
+    // A refused statement does not stop the scripts; a script the client cannot
+    // read does, and answers 500 with the output of the scripts before it.
     WriteFile(p.Sql() / "00_marker.sql", "SELECT 'before the failing script' AS marker;\n");
-    WriteFile(p.Sql() / "initializedb.json", R"({"sqlfiles": ["00_marker.sql", "03_fails.sql", "04_after.sql"]})");
+    WriteFile(p.Sql() / "initializedb.json",
+              R"({"sqlfiles": ["00_marker.sql", "03_fails.sql", "no_such.sql", "04_after.sql"]})");
     auto failing = cli.Post("/api/upgrade/func/check_rt", "", "application/json");
     ASSERT_TRUE(failing);
     EXPECT_EQ(failing->status, 500);
     EXPECT_EQ(failing->get_header_value("Content-Type"), "plain/txt");
     size_t marker = failing->body.find(" before the failing script\n(1 row)\n");
-    size_t failure = failing->body.find("u_no_such_table");
+    size_t refusedLine = failing->body.find("u_no_such_table");
+    size_t failure = failing->body.find("no_such.sql: No such file or directory");
     EXPECT_NE(marker, std::string::npos) << failing->body;
-    EXPECT_NE(failure, std::string::npos) << failing->body;
-    EXPECT_LT(marker, failure);
-    EXPECT_EQ(failing->body.substr(failing->body.size() - 13), "exit status 3");
+    EXPECT_NE(refusedLine, std::string::npos) << failing->body;
+    EXPECT_LT(marker, refusedLine);
+    EXPECT_EQ(failure + std::string("no_such.sql: No such file or directory").size(), failing->body.size()) << failing->body;
+    EXPECT_EQ(pg.Target().Scalar("SELECT count(*) FROM u_upgrade_info WHERE name = 'after the failure'"), "1");
     EXPECT_FALSE(pg.Admin().Scalar("SELECT 1 FROM pg_tables WHERE tablename = 'u_never_created'").has_value());
+    bool warned = false;
+    std::istringstream records(p.panel->proc->Stdout());
+    for (std::string line; std::getline(records, line);) {
+        json r = json::parse(line, nullptr, false);
+        if (r.is_object() && r.value("msg", "") == "the SQL script printed error lines" &&
+            r["script"] == (p.Sql() / "03_fails.sql").string()) {
+            EXPECT_EQ(r["level"], "warn");
+            EXPECT_EQ(r["error_lines"], 1);
+            warned = true;
+        }
+    }
+    EXPECT_TRUE(warned) << p.panel->proc->Stdout();
 
     // The post-upgrade scripts per kind: the configuration database comes first
     // and has no upgradedb.json for its type, so it is skipped and the business

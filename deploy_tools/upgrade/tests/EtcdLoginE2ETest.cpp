@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
 #include <regex>
 
 namespace {
@@ -21,18 +22,32 @@ std::string ErrorOf(const httplib::Result& r)
     return j.is_object() && j.contains("error") ? j["error"].get<std::string>() : "<no error member: " + r->body + ">";
 }
 
+// A running panel over a workspace whose etcd.json names the server, which
+// holds the version "V2.0".
+struct PanelOnEtcd {
+    testsupport::EtcdServer etcd;
+    paneltest::Workspace ws;
+    std::unique_ptr<paneltest::RunningPanel> panel;
+    int port = 0;
+    explicit PanelOnEtcd(testsupport::EtcdTls tls = testsupport::EtcdTls::None) : etcd(tls)
+    {
+        ws.UseEtcd(etcd);
+        etcd.Put("/vorn/plm/upgrade/version", "V2.0");
+        panel = std::make_unique<paneltest::RunningPanel>(paneltest::InstallProgram(ws.Root()), std::vector<std::string>{"-s"});
+        port = panel->WaitServing();
+    }
+};
+
 }  // namespace
 
 TEST(PanelEtcdLogin, RoutesShareOneLoginAndLogInAgainOnlyWhenEtcdRefusesTheToken)
 {
-    testsupport::EtcdServer etcd;
-    paneltest::Workspace ws;
-    ws.UseEtcd(etcd);
-    etcd.Put("/vorn/plm/upgrade/version", "V2.0");
-    paneltest::RunningPanel panel(paneltest::InstallProgram(ws.Root()), {"-s"});
-    int port = panel.WaitServing();
-    ASSERT_GT(port, 0) << panel.proc->Stdout() << panel.proc->Stderr();
-    httplib::Client cli("127.0.0.1", port);
+    PanelOnEtcd p;
+    testsupport::EtcdServer& etcd = p.etcd;
+    paneltest::Workspace& ws = p.ws;
+    paneltest::RunningPanel& panel = *p.panel;
+    ASSERT_GT(p.port, 0) << panel.proc->Stdout() << panel.proc->Stderr();
+    httplib::Client cli("127.0.0.1", p.port);
     auto routesAnswer = [&] {
         auto version = cli.Get("/api/upgrade/version");
         auto config = cli.Get("/api/upgrade/config");
@@ -85,4 +100,28 @@ TEST(PanelEtcdLogin, RoutesShareOneLoginAndLogInAgainOnlyWhenEtcdRefusesTheToken
         EXPECT_EQ(out.find(wrong), std::string::npos);
         EXPECT_FALSE(std::regex_search(out, token));
     }
+}
+
+TEST(PanelEtcdLogin, AnHttpsEtcdThatAsksForAClientCertificate)
+{
+    PanelOnEtcd p(testsupport::EtcdTls::ServerAndClient);
+    ASSERT_GT(p.port, 0) << p.panel->proc->Stdout() << p.panel->proc->Stderr();
+    testsupport::EtcdServer& etcd = p.etcd;
+    httplib::Client cli("127.0.0.1", p.port);
+
+    auto version = cli.Get("/api/upgrade/version");
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->status, 200) << version->body;
+    EXPECT_EQ(nlohmann::json::parse(version->body)["current_version"], "V2.0") << version->body;
+    auto put = cli.Put("/api/upgrade/version", R"({"version":"V3.0"})", "application/json");
+    ASSERT_TRUE(put);
+    EXPECT_EQ(put->status, 200) << put->body;
+    EXPECT_EQ(etcd.Get("/vorn/plm/upgrade/version"), "V3.0");
+
+    // Without the client certificate etcd refuses the connection.
+    p.ws.WriteEtcdJson({etcd.Endpoint()}, {}, etcd.User(), etcd.Password(), {etcd.CaFile(), "", ""});
+    auto refused = cli.Put("/api/upgrade/version", R"({"version":"V2.0"})", "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 500);
+    EXPECT_EQ(etcd.Get("/vorn/plm/upgrade/version"), "V3.0");
 }

@@ -97,6 +97,15 @@ TEST(PanelProgram, ServesTheSiteAndTheRestApi)
     ASSERT_TRUE(wrongMethod);
     EXPECT_EQ(wrongMethod->status, 200);
     EXPECT_EQ(wrongMethod->body, "404 Not Found");
+    for (const char* method : {"FOO", "TRACE"}) {
+        httplib::Request unknown;
+        unknown.method = method;
+        unknown.path = "/api/upgrade/func/check_rt";
+        auto r = cli.send(unknown);
+        ASSERT_TRUE(r) << method;
+        EXPECT_EQ(r->status, 200) << method;
+        EXPECT_EQ(r->body, "404 Not Found") << method;
+    }
 
     // Version routes.
     auto versions = cli.Get("/api/upgrade/version");

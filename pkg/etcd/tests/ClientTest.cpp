@@ -5,6 +5,7 @@
 
 #include "testsupport/Env.h"
 #include "testsupport/EtcdServer.h"
+#include "testsupport/Process.h"
 
 #include <gtest/gtest.h>
 
@@ -164,4 +165,76 @@ TEST(EtcdClient, AWrongPasswordFailsAtOnceWhileATokenIsHeld)
         EXPECT_EQ(r.find(wrongPassword), std::string::npos) << r;
         EXPECT_FALSE(std::regex_search(r, token)) << r;
     }
+}
+
+TEST(EtcdClient, HttpsEndpointsCheckTheServerAndShowTheClientCertificate)
+{
+    testsupport::EtcdServer server(testsupport::EtcdTls::Server);
+    testsupport::EtcdServer mutual(testsupport::EtcdTls::ServerAndClient);
+    server.Put("/k", "server");
+    mutual.Put("/k", "mutual");
+    // The certificate names 127.0.0.1 and localhost, as written in the endpoint.
+    const std::string localhost = "https://localhost:" + server.HostPort().substr(server.HostPort().rfind(':') + 1);
+
+    auto config = [](const testsupport::EtcdServer& etcd, const std::string& endpoint, const std::string& ca,
+                     const std::string& cert, const std::string& key) {
+        etcd::Config c = etcd::DefaultConfig({endpoint}, etcd.User(), etcd.Password());
+        c.CAFile = ca;
+        c.CertFile = cert;
+        c.KeyFile = key;
+        return c;
+    };
+    const testsupport::EtcdServer& s = server;
+    const testsupport::EtcdServer& m = mutual;
+    const std::string tls = m.ClientKeyFile().substr(0, m.ClientKeyFile().rfind('/'));
+    const std::string serverKey = tls + "/server.key", namedCert = tls + "/named.pem";
+    testsupport::RunResult named = testsupport::Run(
+        {"openssl", "req", "-x509", "-new", "-key", m.ClientKeyFile(), "-CA", m.CaFile(), "-CAkey", tls + "/ca.key", "-days",
+         "2", "-subj", "/CN=root", "-addext", "extendedKeyUsage=clientAuth", "-out", namedCert});
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    struct Case {
+        const char* what;
+        etcd::Config config;
+        std::string read;  // what Read gives: the value, or a part of the failure
+    } cases[] = {
+        {"the CA of the server", config(s, s.Endpoint(), s.CaFile(), "", ""), "server"},
+        {"the host's name", config(s, localhost, s.CaFile(), "", ""), "server"},
+        {"the system's CAs, which do not know the test CA", config(s, s.Endpoint(), "", "", ""),
+         "etcdclient: " + s.Endpoint() + ": SSLServerVerification: unable to get local issuer certificate>"},
+        {"another CA", config(s, s.Endpoint(), m.CaFile(), "", ""),
+         "etcdclient: " + s.Endpoint() + ": SSLServerVerification: unable to get local issuer certificate>"},
+        {"plain HTTP to a TLS port", config(s, "http://" + s.HostPort(), s.CaFile(), "", ""), "<NewClient: etcdclient: "},
+        {"a client certificate where one is asked for",
+         config(m, m.Endpoint(), m.CaFile(), m.ClientCertFile(), m.ClientKeyFile()), "mutual"},
+        {"no client certificate where one is asked for", config(m, m.Endpoint(), m.CaFile(), "", ""),
+         "etcdclient: " + m.Endpoint() + ": "},
+        {"a CA file that does not exist", config(s, s.Endpoint(), "/nonexistent/ca.pem", "", ""),
+         "<NewClient: etcdclient: cannot use the CA file /nonexistent/ca.pem: "},
+        {"a certificate without its key", config(m, m.Endpoint(), m.CaFile(), m.ClientCertFile(), ""),
+         "<NewClient: etcdclient: a client certificate needs its key and a key its certificate>"},
+        {"a key of another certificate", config(m, m.Endpoint(), m.CaFile(), m.ClientCertFile(), serverKey),
+         "<NewClient: etcdclient: cannot use the client key " + serverKey + ": "},
+        {"a client certificate with a common name, which etcd's gateway refuses",
+         config(m, m.Endpoint(), m.CaFile(), namedCert, m.ClientKeyFile()),
+         "etcdclient: unexpected reply with HTTP status 400: CommonName of client sending a request against gateway "
+         "will be ignored and not used as expected>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string got = Read(c.config, "/k");
+        if (c.read.front() == '<' || c.read.find("etcdclient") != std::string::npos) {
+            EXPECT_NE(got.find(c.read), std::string::npos) << got;
+        } else {
+            EXPECT_EQ(got, c.read);
+        }
+    }
+
+    // Writes go the same way; TLS files are not looked at for plain endpoints.
+    auto cli = etcd::Client::NewClient(config(m, m.Endpoint(), m.CaFile(), m.ClientCertFile(), m.ClientKeyFile()), nullptr);
+    ASSERT_TRUE(cli.Ok()) << cli.err.Text();
+    ASSERT_FALSE(cli.value->Put("/written", "over TLS"));
+    EXPECT_EQ(mutual.Get("/written"), "over TLS");
+    testsupport::EtcdServer plain;
+    plain.Put("/k", "plain");
+    EXPECT_EQ(Read(config(plain, plain.HostPort(), "/nonexistent/ca.pem", "", ""), "/k"), "plain");
 }

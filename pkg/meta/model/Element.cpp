@@ -1,23 +1,14 @@
 #include "pkg/meta/model/Element.h"
 
-#include "pkg/meta/model/JsonWriter.h"
+#include "pkg/meta/model/JsonCodec.h"
 #include "pkg/meta/model/Keys.h"
 
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
-#include <limits>
 #include <type_traits>
 
 namespace meta {
 
-namespace {
-
-using Node = nlohmann::ordered_json;
-
-enum class Omit { Never, Empty };
-
 // ---- The members of each document, in the order they are written ----
+// (in namespace meta itself, where the codec finds them)
 
 template <class F>
 void Visit(Element& e, F& f)
@@ -158,180 +149,6 @@ void Visit(QueryMetaType& q, F& f)
     f("internal_name", q.EleName);
     f("meta_type", q.EleType);
 }
-
-template <class T>
-struct IsList : std::false_type {};
-template <class T>
-struct IsList<Nullable<std::vector<T>>> : std::true_type {};
-template <class T>
-struct IsMap : std::false_type {};
-template <class V>
-struct IsMap<Nullable<std::map<std::string, V>>> : std::true_type {};
-
-// ---- Writing ----
-
-template <class T>
-void Write(JsonWriter& w, const T& v)
-{
-    if constexpr (std::is_same_v<T, std::string>) {
-        w.String(v);
-    } else if constexpr (std::is_same_v<T, bool>) {
-        w.Bool(v);
-    } else if constexpr (std::is_same_v<T, int64_t>) {
-        w.Int(v);
-    } else if constexpr (IsList<T>::value) {
-        if (v.IsNull()) return w.Null();
-        w.BeginArray();
-        for (const auto& entry : v) Write(w, entry);
-        w.EndArray();
-    } else if constexpr (IsMap<T>::value) {
-        if (v.IsNull()) return w.Null();
-        w.BeginObject();
-        for (const auto& [key, value] : v) {
-            w.Key(key);
-            Write(w, value);
-        }
-        w.EndObject();
-    } else {
-        w.BeginObject();
-        auto member = [&w](const char* key, const auto& value, Omit omit = Omit::Never) {
-            using V = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<V, bool>) {
-                if (omit == Omit::Empty && !value) return;
-            } else if constexpr (IsList<V>::value) {
-                if (omit == Omit::Empty && value.empty()) return;
-            }
-            w.Key(key);
-            Write(w, value);
-        };
-        Visit(const_cast<T&>(v), member);
-        w.EndObject();
-    }
-}
-
-template <class T>
-Encoded Encode(const T& element, bool indent)
-{
-    JsonWriter w(indent);
-    Write(w, element);
-    if (!w.Error().empty()) return {std::string(), JsonError(w.Error())};
-    return {w.Take(), JsonError()};
-}
-
-// ---- Reading ----
-
-bool EqualFold(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
-// The first mismatch of a decoding; decoding goes on past it.
-struct Decoding {
-    std::string error;
-    void Mismatch(const Node& n, std::string_view key, const char* want)
-    {
-        if (!error.empty()) return;
-        error = "json: cannot unmarshal " + std::string(n.type_name()) + " into member \"" + std::string(key) +
-                "\" of type " + want;
-    }
-};
-
-template <class T>
-void Read(const Node& n, T& v, Decoding& d, std::string_view key)
-{
-    if constexpr (std::is_same_v<T, std::string>) {
-        if (n.is_string()) {
-            v = n.get<std::string>();
-        } else if (!n.is_null()) {
-            d.Mismatch(n, key, "string");
-        }
-    } else if constexpr (std::is_same_v<T, bool>) {
-        if (n.is_boolean()) {
-            v = n.get<bool>();
-        } else if (!n.is_null()) {
-            d.Mismatch(n, key, "bool");
-        }
-    } else if constexpr (std::is_same_v<T, int64_t>) {
-        if (n.is_number_unsigned() && n.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-            d.Mismatch(n, key, "int64");
-        } else if (n.is_number_integer()) {
-            v = n.get<int64_t>();
-        } else if (!n.is_null()) {
-            d.Mismatch(n, key, "int64");
-        }
-    } else if constexpr (IsList<T>::value) {
-        if (n.is_null()) {
-            v.SetNull();
-        } else if (n.is_array()) {
-            T fresh = T::Empty();
-            for (const Node& entry : n) {
-                typename T::value_type item{};
-                Read(entry, item, d, key);
-                fresh.push_back(std::move(item));
-            }
-            v = std::move(fresh);
-        } else {
-            d.Mismatch(n, key, "list");
-        }
-    } else if constexpr (IsMap<T>::value) {
-        if (n.is_null()) {
-            v.SetNull();
-        } else if (n.is_object()) {
-            if (v.IsNull()) v.SetEmpty();
-            for (auto it = n.begin(); it != n.end(); ++it) {
-                typename T::mapped_type item{};
-                Read(it.value(), item, d, key);
-                v.insert_or_assign(it.key(), std::move(item));
-            }
-        } else {
-            d.Mismatch(n, key, "map");
-        }
-    } else {
-        if (n.is_null()) return;
-        if (!n.is_object()) return d.Mismatch(n, key, "object");
-        for (auto it = n.begin(); it != n.end(); ++it) {
-            const std::string& name = it.key();
-            bool found = false;
-            auto exact = [&](const char* member, auto& field, Omit = Omit::Never) {
-                if (found || name != member) return;
-                found = true;
-                Read(it.value(), field, d, member);
-            };
-            Visit(v, exact);
-            if (found) continue;
-            auto folded = [&](const char* member, auto& field, Omit = Omit::Never) {
-                if (found || !EqualFold(name, member)) return;
-                found = true;
-                Read(it.value(), field, d, member);
-            };
-            Visit(v, folded);
-        }
-    }
-}
-
-template <class T>
-JsonError Decode(std::string_view data, T& element)
-{
-    // The parser would take a NUL byte for the end of the input and ignore what follows.
-    if (size_t at = data.find('\0'); at != std::string_view::npos)
-        return JsonError("json: invalid character '\\x00' at byte " + std::to_string(at));
-    Node n;
-    try {
-        n = Node::parse(data.begin(), data.end());
-    } catch (const Node::exception& e) {
-        return JsonError(std::string("json: ") + e.what());
-    }
-    if (!n.is_null() && !n.is_object())
-        return JsonError("json: cannot unmarshal " + std::string(n.type_name()) + " into an element document");
-    Decoding d;
-    Read(n, element, d, "");
-    return d.error.empty() ? JsonError() : JsonError(d.error);
-}
-
-}  // namespace
 
 // ---- The kinds ----
 

@@ -49,6 +49,14 @@ using Map = Nullable<std::map<std::string, V>>;
 using TextList = List<std::string>;
 using TextMap = Map<std::string>;
 
+// Any JSON value, kept as the compact JSON text that decoding makes of it
+// (object members in byte order, the writer's escapes) and written as it is;
+// an empty text is a value never set, written as null.
+struct AnyValue {
+    std::string json;
+    friend bool operator==(const AnyValue&, const AnyValue&) = default;
+};
+
 // An encoding or decoding failure; empty when there was none.
 class JsonError {
 public:

@@ -105,6 +105,12 @@ void JsonWriter::Null()
     m_out += "null";
 }
 
+void JsonWriter::Raw(std::string_view json)
+{
+    BeginValue();
+    m_out.append(json);
+}
+
 void JsonWriter::Quote(std::string_view s)
 {
     static const char hex[] = "0123456789abcdef";

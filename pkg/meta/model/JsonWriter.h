@@ -24,6 +24,8 @@ public:
     void Int(int64_t value);
     void Bool(bool value);
     void Null();
+    // A value that is JSON text already, written as it is.
+    void Raw(std::string_view json);
 
     // The first failure, empty when none.
     const std::string& Error() const { return m_error; }

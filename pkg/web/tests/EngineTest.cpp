@@ -4,6 +4,7 @@
 #include "pkg/web/tests/Serving.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -127,24 +128,50 @@ struct BodyRoutes {
     }
 };
 
-// Sends a request as written and reads the reply until the server closes.
-std::string Exchange(int port, const std::string& request)
+// What came back for a request sent as written: everything until the server
+// ended the connection (closed) or went quiet.
+struct Exchanged {
+    std::string reply;
+    bool closed = false;
+};
+
+Exchanged Exchange(int port, const std::string& request, int family = AF_INET)
 {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
+    int fd = socket(family, SOCK_STREAM, 0);
+    sockaddr_storage a{};
+    socklen_t len = 0;
+    if (family == AF_INET6) {
+        auto* a6 = reinterpret_cast<sockaddr_in6*>(&a);
+        a6->sin6_family = AF_INET6;
+        a6->sin6_addr = in6addr_loopback;
+        a6->sin6_port = htons(static_cast<uint16_t>(port));
+        len = sizeof(sockaddr_in6);
+    } else {
+        auto* a4 = reinterpret_cast<sockaddr_in*>(&a);
+        a4->sin_family = AF_INET;
+        a4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a4->sin_port = htons(static_cast<uint16_t>(port));
+        len = sizeof(sockaddr_in);
+    }
     timeval patience{30, 0};  // a hang fails the test instead of stalling it
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof(patience));
-    std::string reply;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
+    Exchanged out;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), len) == 0 &&
         send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
         char buf[4096];
-        for (ssize_t n; (n = recv(fd, buf, sizeof(buf), 0)) > 0;) reply.append(buf, static_cast<size_t>(n));
+        ssize_t n = 0;
+        while ((n = recv(fd, buf, sizeof(buf), 0)) > 0) out.reply.append(buf, static_cast<size_t>(n));
+        out.closed = n == 0 || errno == ECONNRESET;
     }
     close(fd);
-    return reply;
+    return out;
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
 }
 
 std::string Letters(size_t n)
@@ -202,10 +229,13 @@ TEST(WebEngine, BodiesAreReadWithinTheLimitAndLargerOnesAnswered413)
     }
 
     // Neither a length nor a transfer coding: no body, and none is waited for.
-    std::string reply = Exchange(s.serving->port, "PUT /echo HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+    std::string reply = Exchange(s.serving->port, "PUT /echo HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n").reply;
     ASSERT_GE(reply.size(), 6u);
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
     EXPECT_EQ(reply.substr(reply.size() - 6), "\r\n\r\n0:") << reply;
+    reply = Exchange(s.serving->port, "POST /ignore HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n").reply;
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
+    EXPECT_EQ(reply.substr(reply.size() - 7), "ignored") << reply;
 }
 
 TEST(WebEngine, FormsAreStreamedToTheHandlerWhateverTheirSize)
@@ -275,4 +305,78 @@ TEST(WebEngine, FormsAreStreamedToTheHandlerWhateverTheirSize)
     std::lock_guard<std::mutex> lock(seen.mutex);
     EXPECT_EQ(seen.calls, 4);
     EXPECT_EQ(seen.error, "http: the multipart form was not received whole");
+}
+
+TEST(WebEngine, AMethodNoRouteTableKnowsIsAnUnmatchedRequest)
+{
+    web::SetMode(web::Mode::Release);
+    web::Engine engine;
+    engine.Handle("GET", "/api/upgrade/version", [](web::Context& c) { c.JSONText(200, "{}"); });
+    engine.Use([](web::Context& c) {
+        if (c.Path() != "/mw") return false;
+        c.Data(200, "text/plain", "middleware " + c.Method());
+        return true;
+    });
+    engine.NoRoute([](web::Context& c) {
+        if (c.Path() == "/fail") throw std::runtime_error("handler fault");
+        c.Data(200, "text/plain; charset=utf-8", "404 Not Found");
+    });
+    Serving s(engine);
+    ASSERT_TRUE(s.ready);
+
+    struct Case {
+        const char* request;
+        const char* body;
+    } cases[] = {
+        // Methods the HTTP library does not know, then ones it knows but no route takes.
+        {"FOO /api/upgrade/version HTTP/1.1\r\nHost: t\r\n\r\n", "404 Not Found"},
+        {"PROPFIND /api/upgrade/version HTTP/1.1\r\nHost: t\r\nContent-Length: 5\r\n\r\nabcde", "404 Not Found"},
+        {"TRACE /api/upgrade/version HTTP/1.1\r\nHost: t\r\n\r\n", "404 Not Found"},
+        {"CONNECT 127.0.0.1:1 HTTP/1.1\r\nHost: t\r\n\r\n", "404 Not Found"},
+        // The path as the other requests have it: decoded, without the query.
+        {"MKCOL /m%77?x=1 HTTP/1.0\r\n\r\n", "middleware MKCOL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        Exchanged got = Exchange(s.port, c.request);
+        EXPECT_EQ(got.reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << got.reply;
+        ASSERT_GE(got.reply.size(), std::string(c.body).size());
+        EXPECT_EQ(got.reply.substr(got.reply.size() - std::string(c.body).size()), c.body) << got.reply;
+        // One reply; what followed the request line was not taken for requests,
+        // and the connection ended with the reply.
+        EXPECT_EQ(Count(got.reply, "HTTP/1.1 "), 1u) << got.reply;
+        EXPECT_NE(got.reply.find("Connection: close\r\n"), std::string::npos) << got.reply;
+        EXPECT_TRUE(got.closed);
+    }
+    // A handler that fails answers 500 without a body; serving goes on.
+    Exchanged fault = Exchange(s.port, "FOO /fail HTTP/1.1\r\nHost: t\r\n\r\n");
+    EXPECT_EQ(fault.reply.rfind("HTTP/1.1 500 ", 0), 0u) << fault.reply;
+    EXPECT_EQ(fault.reply.substr(fault.reply.size() - 4), "\r\n\r\n") << fault.reply;
+    EXPECT_TRUE(fault.closed);
+    // A request line that is no request still gets the library's 400.
+    EXPECT_EQ(Exchange(s.port, "GARBAGE\r\n\r\n").reply.rfind("HTTP/1.1 400 ", 0), 0u);
+    httplib::Client cli("127.0.0.1", s.port);
+    EXPECT_EQ(cli.Get("/api/upgrade/version")->body, "{}");
+}
+
+TEST(WebEngine, ServesIPv6AndIPv4ClientsOnOnePort)
+{
+    int probe = socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 lo{};
+    lo.sin6_family = AF_INET6;
+    lo.sin6_addr = in6addr_loopback;
+    bool ipv6 = probe >= 0 && bind(probe, reinterpret_cast<sockaddr*>(&lo), sizeof(lo)) == 0;
+    if (probe >= 0) close(probe);
+    if (!ipv6) GTEST_SKIP() << "this machine has no IPv6 loopback";
+
+    web::Engine engine;
+    engine.Handle("GET", "/ping", [](web::Context& c) { c.Data(200, "text/plain", "pong"); });
+    Serving s(engine);
+    ASSERT_TRUE(s.ready);
+    for (int family : {AF_INET6, AF_INET}) {
+        SCOPED_TRACE(family == AF_INET6 ? "IPv6" : "IPv4");
+        Exchanged got = Exchange(s.port, "GET /ping HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n", family);
+        EXPECT_EQ(got.reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << got.reply;
+        EXPECT_EQ(got.reply.substr(got.reply.size() - 4), "pong");
+    }
 }

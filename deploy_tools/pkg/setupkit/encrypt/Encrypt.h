@@ -1,26 +1,14 @@
 #pragma once
-// Stored passwords: standard base64 (with "=" padding) of the AES-256-CTR
-// ciphertext of the password's bytes under the installation's password key, the
-// counter starting at the password IV for every value. No prefix, no per-value IV.
-//
-// The two key/IV pairs are settings of the installation: install/setup_info/keys.json
-// of the workspace {"password_key", "password_iv", "pki_key", "pki_iv"} (hex), or
-// the environment variables UPGRADE_PASSWORD_KEY, UPGRADE_PASSWORD_IV,
-// UPGRADE_PKI_KEY and UPGRADE_PKI_IV, which win. No key is built in.
+// The stored-password form (see pkg/secrets/StoredPassword.h) as the setup kit
+// and the REST API use it: failures are logged through AdminLogger.
 #include "pkg/errors/Error.h"
+#include "pkg/secrets/StoredPassword.h"
 
 #include <string>
 
-namespace logging {
-class Logger;
-}
-
 namespace setupkit::encrypt {
 
-struct KeyPair {
-    std::string key;  // 32 bytes
-    std::string iv;   // 16 bytes
-};
+using KeyPair = secrets::KeyPair;
 
 // The pair of the stored passwords.
 errorhandler::Result<KeyPair> PasswordKey();
@@ -31,8 +19,6 @@ errorhandler::Result<KeyPair> PKIKey();
 errorhandler::Result<std::string> Encrypt(const std::string& plain);
 // The password of a stored form.
 errorhandler::Result<std::string> Decrypt(const std::string& stored);
-// The same, its failures logged through the given logger.
-errorhandler::Result<std::string> Decrypt(const std::string& stored, logging::Logger& log);
 
 // The same two operations with an explicit pair.
 errorhandler::Result<std::string> EncryptWith(const KeyPair& pair, const std::string& plain);

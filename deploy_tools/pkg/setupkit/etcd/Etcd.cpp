@@ -28,7 +28,19 @@ Error ParseInfo(const std::string& text, EtcdInfo& out)
     if ((e = web::BindStringList(j, "installed_hosts", out.installed_hosts))) return e;
     if ((e = web::BindString(j, "user", out.user))) return e;
     if ((e = web::BindString(j, "password", out.password))) return e;
+    if ((e = web::BindString(j, "ca_file", out.ca_file))) return e;
+    if ((e = web::BindString(j, "cert_file", out.cert_file))) return e;
+    if ((e = web::BindString(j, "key_file", out.key_file))) return e;
     return {};
+}
+
+::etcd::Config ClientConfig(const EtcdSettings& s)
+{
+    ::etcd::Config cfg = ::etcd::DefaultConfig(s.endpoints, s.user, s.password);
+    cfg.CAFile = s.caFile;
+    cfg.CertFile = s.certFile;
+    cfg.KeyFile = s.keyFile;
+    return cfg;
 }
 
 // A client made from the settings file; closed when the holder goes.
@@ -40,8 +52,7 @@ Result<std::shared_ptr<::etcd::Client>> OpenClient()
         log.ErrErr("ReadEtcdConfigFromFile", settings.err);
         return settings.err;
     }
-    ::etcd::Config cfg = ::etcd::DefaultConfig(settings.value.endpoints, settings.value.user, settings.value.password);
-    auto cli = ::etcd::Client::NewClient(cfg, AdminLoggerPtr());
+    auto cli = ::etcd::Client::NewClient(ClientConfig(settings.value), AdminLoggerPtr());
     if (!cli.Ok()) {
         log.ErrErr("etcd.NewClient", cli.err);
         return cli.err;
@@ -75,6 +86,10 @@ Error EtcdInfo::SaveToFile() const
     j["installed_hosts"] = installed_hosts;
     j["user"] = user;
     j["password"] = password;
+    // Written only when set, so a file without them keeps its shape.
+    if (!ca_file.empty()) j["ca_file"] = ca_file;
+    if (!cert_file.empty()) j["cert_file"] = cert_file;
+    if (!key_file.empty()) j["key_file"] = key_file;
     auto w = filesystem::NewFileWriter(O_CREAT | O_TRUNC | O_WRONLY, "", "install", filesystem::kSetupInfo, {"etcd.json"});
     if (!w.Ok()) {
         AdminLogger().ErrErr("filesystem.NewFileWriter", w.err);
@@ -98,6 +113,18 @@ Result<EtcdSettings> ReadEtcdConfigFromFile(bool decrypt)
         auto plain = encrypt::Decrypt(s.password);
         if (!plain.Ok()) return plain.err;
         s.password = plain.value;
+    }
+    const EtcdInfo& i = info.value;
+    if (!i.ca_file.empty() || !i.cert_file.empty() || !i.key_file.empty()) {
+        auto folder = filesystem::GetPath("", "install", filesystem::kSetupInfo);
+        if (!folder.Ok()) return folder.err;
+        auto below = [&](const std::string& file) {
+            if (file.empty() || file.front() == '/') return file;
+            return folder.value + "/" + file;
+        };
+        s.caFile = below(i.ca_file);
+        s.certFile = below(i.cert_file);
+        s.keyFile = below(i.key_file);
     }
     return s;
 }
@@ -158,8 +185,7 @@ Error CheckEtcdExist(logging::Logger& logger)
         logger.ErrErr("ReadEtcdConfigFromFile", settings.err);
         return settings.err;
     }
-    ::etcd::Config cfg = ::etcd::DefaultConfig(settings.value.endpoints, settings.value.user, settings.value.password);
-    auto cli = ::etcd::Client::NewClient(cfg, nullptr);
+    auto cli = ::etcd::Client::NewClient(ClientConfig(settings.value), nullptr);
     if (!cli.Ok()) {
         logger.ErrErr("etcd.NewClient", cli.err);
         return cli.err;

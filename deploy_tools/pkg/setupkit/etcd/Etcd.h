@@ -33,6 +33,13 @@ struct EtcdInfo {
     std::vector<std::string> installed_hosts;
     std::string user;
     std::string password;  // stored form
+    // TLS of "https://" endpoints: PEM files of the CA that signed etcd's
+    // certificate (none: the system's CAs), and of the client's own certificate
+    // and key when etcd asks for one. A relative path is taken below the folder
+    // of etcd.json. Members left out of the file stay empty.
+    std::string ca_file;
+    std::string cert_file;
+    std::string key_file;
 
     // Writes the record back to etcd.json, indented with one tab per level.
     Error SaveToFile() const;
@@ -44,9 +51,10 @@ struct EtcdSettings {
     std::vector<std::string> endpoints;
     std::string user;
     std::string password;
+    std::string caFile, certFile, keyFile;  // absolute, or empty
 };
-// Endpoints: "installed_hosts" when non-empty, else "default_hosts"; the password
-// decrypted when the flag is set and it is not empty.
+// Endpoints: "installed_hosts" when non-empty, else "default_hosts", as written;
+// the password decrypted when the flag is set and it is not empty.
 Result<EtcdSettings> ReadEtcdConfigFromFile(bool decrypt);
 
 // The value of the key; empty when it does not exist.

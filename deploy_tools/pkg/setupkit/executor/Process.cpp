@@ -1,5 +1,7 @@
 #include "deploy_tools/pkg/setupkit/executor/Process.h"
 
+#include "pkg/sys/Sigpipe.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -31,27 +33,11 @@ struct Pipe {
     }
 };
 
-// Writes to a pipe whose reader may have gone without letting SIGPIPE end the
-// process: the signal is blocked on this thread and a pending one is consumed.
+// Writes to a pipe whose reader may have gone without letting SIGPIPE end the process.
 ssize_t WriteNoSigpipe(int fd, const char* data, size_t n)
 {
-    sigset_t pipeSet, old;
-    sigemptyset(&pipeSet);
-    sigaddset(&pipeSet, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-    ssize_t w = ::write(fd, data, n);
-    if (w < 0 && errno == EPIPE) {
-        int saved = errno;
-        sigset_t pending;
-        sigemptyset(&pending);
-        if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
-            int sig = 0;
-            sigwait(&pipeSet, &sig);
-        }
-        errno = saved;
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    return w;
+    sys::SigpipeBlock block;
+    return ::write(fd, data, n);
 }
 
 }  // namespace

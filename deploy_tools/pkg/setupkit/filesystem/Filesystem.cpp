@@ -1,43 +1,18 @@
 #include "deploy_tools/pkg/setupkit/filesystem/Filesystem.h"
 
 #include "deploy_tools/pkg/setupkit/AdminLogger.h"
+#include "pkg/workspace/Workspace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <mutex>
 
 namespace setupkit::filesystem {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::mutex g_overrideMutex;
-std::string g_override;
-
-std::string Slashes(std::string s)
-{
-    std::replace(s.begin(), s.end(), '\\', '/');
-    return s;
-}
-
-// Absolute and lexically clean, like filepath.Abs.
-Result<std::string> Abs(const std::string& path)
-{
-    std::error_code ec;
-    fs::path p = fs::absolute(fs::path(path), ec);
-    if (ec) return Error::New("filepath.Abs " + path + ": " + ec.message());
-    std::string s = p.lexically_normal().string();
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
-    return s;
-}
-
-}  // namespace
 
 bool IsPlainName(std::string_view name)
 {
@@ -45,38 +20,15 @@ bool IsPlainName(std::string_view name)
            name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
-void SetCurrentDirectoryOverride(const std::string& dir)
-{
-    std::lock_guard<std::mutex> lock(g_overrideMutex);
-    g_override = dir;
-}
+void SetCurrentDirectoryOverride(const std::string& dir) { workspace::SetProgramFolderOverride(dir); }
 
-Result<std::string> GetCurrentDirectory()
-{
-    {
-        std::lock_guard<std::mutex> lock(g_overrideMutex);
-        if (!g_override.empty()) return Slashes(g_override);
-    }
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return Error::New("cannot tell the program's path: " + ec.message());
-    return Slashes(exe.parent_path().string());
-}
+Result<std::string> GetCurrentDirectory() { return workspace::ProgramFolder(); }
 
 Result<std::string> GetWorkSpacePath()
 {
-    auto cur = GetCurrentDirectory();
-    if (!cur.Ok()) {
-        AdminLogger().ErrErr("GetCurrentDirectory", cur.err);
-        return cur.err;
-    }
-    std::string p = cur.value + "/../";
-    auto abs = Abs(p);
-    if (!abs.Ok()) {
-        AdminLogger().ErrErrf("filepath.Abs %s", abs.err, p);
-        return abs.err;
-    }
-    return Slashes(abs.value);
+    auto root = workspace::Root();
+    if (!root.Ok()) AdminLogger().ErrErr("GetCurrentDirectory", root.err);
+    return root;
 }
 
 Result<std::string> GetPath(const std::string& base, const std::string& sub, const RootPath& root,
@@ -92,7 +44,7 @@ Result<std::string> GetPath(const std::string& base, const std::string& sub, con
         b = cur.value + "/../";
     }
     std::string s = sub.empty() ? "install" : sub;
-    auto abs = Abs(b + s + "/" + root);
+    auto abs = workspace::Absolute(b + s + "/" + root);
     if (!abs.Ok()) return abs.err;
     std::string path = abs.value;
     for (const std::string& part : parts) path += "/" + part;

@@ -1,4 +1,5 @@
 #include "TestWorkspace.h"
+#include "deploy_tools/pkg/setupkit/AdminLogger.h"
 #include "deploy_tools/pkg/setupkit/etcd/Etcd.h"
 #include "deploy_tools/pkg/setupkit/language/Language.h"
 #include "deploy_tools/pkg/setupkit/sd/Sd.h"
@@ -89,6 +90,56 @@ TEST(EtcdAccess, SettingsFileCases)
     std::string logs = ws.Logs();
     EXPECT_EQ(logs.find(wrong), std::string::npos);
     EXPECT_EQ(logs.find(etcd.Password()), std::string::npos);
+}
+
+TEST(EtcdAccess, HttpsEndpointsWithTheTlsFilesOfTheSettings)
+{
+    testsupport::EtcdServer etcd(testsupport::EtcdTls::ServerAndClient);
+    paneltest::Workspace ws;
+    etcd.Put("/k", "v");
+
+    // Paths as written (absolute), and relative ones below install/setup_info.
+    ws.UseEtcd(etcd);
+    EXPECT_EQ(setcd::GetStringFromEtcd("/k").value, "v");
+    std::filesystem::copy_file(etcd.CaFile(), ws / "install/setup_info/etcd-ca.pem");
+    ws.WriteEtcdJson({etcd.Endpoint()}, {}, etcd.User(), etcd.Password(),
+                     {"etcd-ca.pem", etcd.ClientCertFile(), etcd.ClientKeyFile()});
+    ASSERT_FALSE(setcd::PutToEtcd("/k", "over TLS"));
+    EXPECT_EQ(etcd.Get("/k"), "over TLS");
+    auto kvs = setcd::GetKVWithPrefixFromEtcd("/k");
+    ASSERT_TRUE(kvs.Ok()) << kvs.err.Text();
+    EXPECT_EQ(kvs.value.size(), 1u);
+    EXPECT_FALSE(setcd::CheckEtcdExist(setupkit::AdminLogger()));
+
+    // The settings file keeps its TLS members when it is written back.
+    auto info = setcd::GetEtcdInfo();
+    ASSERT_TRUE(info.Ok());
+    EXPECT_EQ(info.value.ca_file, "etcd-ca.pem");
+    ASSERT_FALSE(info.value.SaveToFile());
+    EXPECT_EQ(setcd::GetStringFromEtcd("/k").value, "over TLS");
+    std::string saved = testsupport::ReadFile(ws / "install/setup_info/etcd.json");
+    EXPECT_NE(saved.find("\"key_file\": \"" + etcd.ClientKeyFile() + "\""), std::string::npos) << saved;
+
+    // Without the CA the server is not trusted; without the client's certificate
+    // etcd refuses the connection; a CA file that is not there is named.
+    struct Case {
+        const char* what;
+        paneltest::EtcdTlsFiles tls;
+        std::string error;  // a part of the failure
+    } cases[] = {
+        {"no CA", {"", etcd.ClientCertFile(), etcd.ClientKeyFile()}, "SSLServerVerification"},
+        {"no client certificate", {etcd.CaFile(), "", ""}, "etcdclient: " + etcd.Endpoint() + ": "},
+        {"a missing CA file", {"missing-ca.pem", "", ""},
+         "etcdclient: cannot use the CA file " + (ws / "install/setup_info/missing-ca.pem").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ws.WriteEtcdJson({etcd.Endpoint()}, {}, etcd.User(), etcd.Password(), c.tls);
+        auto r = setcd::GetStringFromEtcd("/k");
+        ASSERT_TRUE(r.err);
+        EXPECT_NE(r.err.Text().find(c.error), std::string::npos) << r.err.Text();
+    }
+    EXPECT_EQ(ws.Logs().find(etcd.Password()), std::string::npos);
 }
 
 TEST(EtcdAccess, LanguageAndServiceDiscoveryReaders)

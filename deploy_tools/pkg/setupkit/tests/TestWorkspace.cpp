@@ -33,6 +33,18 @@ std::vector<std::string> LogCapture::Lines() const
     return m_lines;
 }
 
+std::vector<std::string> ScriptErrorWarnings(const Workspace& ws)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : ws.LogLines()) {
+        nlohmann::json r = nlohmann::json::parse(line, nullptr, false);
+        if (!r.is_object() || r.value("msg", "") != "the SQL script printed error lines") continue;
+        if (r.value("level", "") != "warn") throw std::runtime_error("script warning of another level: " + line);
+        out.push_back(r.value("script", "") + ": " + std::to_string(r.value("error_lines", -1)));
+    }
+    return out;
+}
+
 std::filesystem::path FixturePath(const std::string& rel) { return std::filesystem::path(UPGRADE_FIXTURES_DIR) / rel; }
 
 Workspace::Workspace() : m_dir("panelws"), m_logs(std::make_shared<LogCapture>())
@@ -61,7 +73,7 @@ Workspace::~Workspace()
 }
 
 void Workspace::WriteEtcdJson(const std::vector<std::string>& installedHosts, const std::vector<std::string>& defaultHosts,
-                              const std::string& user, const std::string& plainPassword)
+                              const std::string& user, const std::string& plainPassword, const EtcdTlsFiles& tls)
 {
     std::string stored;
     if (!plainPassword.empty()) {
@@ -75,12 +87,20 @@ void Workspace::WriteEtcdJson(const std::vector<std::string>& installedHosts, co
     j["installed_hosts"] = installedHosts;
     j["user"] = user;
     j["password"] = stored;
+    if (!tls.caFile.empty()) j["ca_file"] = tls.caFile;
+    if (!tls.certFile.empty()) j["cert_file"] = tls.certFile;
+    if (!tls.keyFile.empty()) j["key_file"] = tls.keyFile;
     testsupport::WriteFile(m_dir.Path() / "install/setup_info/etcd.json", j.dump(2));
 }
 
 void Workspace::UseEtcd(const testsupport::EtcdServer& etcd)
 {
-    WriteEtcdJson({etcd.HostPort()}, {}, etcd.User(), etcd.Password());
+    if (etcd.CaFile().empty()) {
+        WriteEtcdJson({etcd.HostPort()}, {}, etcd.User(), etcd.Password());
+    } else {
+        WriteEtcdJson({etcd.Endpoint()}, {}, etcd.User(), etcd.Password(),
+                      {etcd.CaFile(), etcd.ClientCertFile(), etcd.ClientKeyFile()});
+    }
 }
 
 }  // namespace paneltest

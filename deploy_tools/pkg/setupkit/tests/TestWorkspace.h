@@ -27,6 +27,11 @@ private:
     std::vector<std::string> m_lines;
 };
 
+// The TLS members of etcd.json; empty ones are left out.
+struct EtcdTlsFiles {
+    std::string caFile, certFile, keyFile;
+};
+
 class Workspace {
 public:
     Workspace();
@@ -38,15 +43,20 @@ public:
     std::filesystem::path operator/(const std::string& rel) const { return m_dir.Path() / rel; }
     // Writes install/setup_info/etcd.json (the password in the stored form).
     void WriteEtcdJson(const std::vector<std::string>& installedHosts, const std::vector<std::string>& defaultHosts,
-                       const std::string& user, const std::string& plainPassword);
+                       const std::string& user, const std::string& plainPassword, const EtcdTlsFiles& tls = {});
+    // etcd.json for the server: its "host:port", or with TLS its https endpoint and files.
     void UseEtcd(const testsupport::EtcdServer& etcd);
     // What the setup kit and the program logger wrote.
     std::string Logs() const { return m_logs->All(); }
+    std::vector<std::string> LogLines() const { return m_logs->Lines(); }
 
 private:
     testsupport::TempDir m_dir;
     std::shared_ptr<LogCapture> m_logs;
 };
+
+// The warning records of SQL script runs so far, each as "<script>: <error lines>".
+std::vector<std::string> ScriptErrorWarnings(const Workspace& ws);
 
 // Fixture folders.
 std::filesystem::path FixturePath(const std::string& rel);

@@ -2,6 +2,7 @@
 
 #include "deploy_tools/pkg/setupkit/AdminLogger.h"
 #include "deploy_tools/pkg/setupkit/filesystem/Filesystem.h"
+#include "pkg/encoding/Decode.h"
 
 #include <minizip/unzip.h>
 
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -22,32 +22,6 @@ using errorhandler::Error;
 namespace {
 
 constexpr uLong kCreatorFat = 0, kCreatorUnix = 3, kCreatorNtfs = 11, kCreatorVfat = 14, kCreatorMacOsx = 19;
-
-// GB18030 bytes to UTF-8; false when the bytes are not valid GB18030.
-bool DecodeGb18030(const std::string& in, std::string& out)
-{
-    iconv_t cd = iconv_open("UTF-8", "GB18030");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    std::string src = in;
-    char* inPtr = src.data();
-    size_t inLeft = src.size();
-    std::string result;
-    char buf[1024];
-    bool ok = true;
-    while (inLeft > 0) {
-        char* outPtr = buf;
-        size_t outLeft = sizeof(buf);
-        size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        result.append(buf, sizeof(buf) - outLeft);
-        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-            ok = false;
-            break;
-        }
-    }
-    iconv_close(cd);
-    if (ok) out = std::move(result);
-    return ok;
-}
 
 struct Entry {
     std::string name;     // decoded, as the archive names it
@@ -93,8 +67,8 @@ Error ReadEntries(unzFile zf, std::vector<Entry>& entries)
         Entry e;
         e.name = raw;
         if (info.flag == 0) {
-            std::string decoded;
-            if (DecodeGb18030(raw, decoded)) e.name = decoded;
+            // Undecodable names stay as stored.
+            if (auto decoded = encoding::DecodeToUtf8(raw, "GB18030"); decoded.Ok()) e.name = decoded.value;
         }
         ReadMode(info, raw, e);
         e.cleaned = CleanEntryName(e.name);

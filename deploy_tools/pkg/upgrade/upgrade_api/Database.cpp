@@ -46,7 +46,7 @@ void putDatabase(web::Context& c)
     auto record = ParseDbParams(c.Body());
     Error err = record.err;
     // The 2024 names go into the administrator's preparation script.
-    if (!err) err = upgrade_db::CheckPreparationValues(record.value.db_type, record.value.db_name, record.value.user);
+    if (!err) err = upgrade_db::CheckLegacyNames(record.value.db_name, record.value.user);
     if (err) {
         log.ErrErr("c.ShouldBindJSON", err);
         c.ErrorObject(400, err.Text());

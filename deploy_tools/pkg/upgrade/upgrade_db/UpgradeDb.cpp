@@ -11,7 +11,6 @@
 #include "pkg/web/Bind.h"
 #include "pkg/web/Context.h"
 
-#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -102,37 +101,76 @@ Result<std::string> ReadSetupInfoText(const char* file, const char* member)
     return value;
 }
 
+// The next code point of UTF-8 text; a byte that starts no valid sequence stands
+// for itself (it can be no quote, no bracket and no control character).
+char32_t NextCodePoint(std::string_view s, size_t& i)
+{
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n <= 1 || i + n > s.size()) {
+        ++i;
+        return n == 1 ? c : 0xFFFD;
+    }
+    char32_t cp = c & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) {
+        unsigned char b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    i += n;
+    return cp;
+}
+
+// The characters Unicode marks as quotation marks, and the backquote that some
+// dialects quote names with.
+bool IsQuote(char32_t cp)
+{
+    switch (cp) {
+    case U'"': case U'\'': case U'`': case 0x00AB: case 0x00BB: case 0x2039: case 0x203A: case 0x2E42:
+    case 0xFF02: case 0xFF07: case 0xFF62: case 0xFF63:
+        return true;
+    default:
+        return (cp >= 0x2018 && cp <= 0x201F) || (cp >= 0x300C && cp <= 0x300F) || (cp >= 0x301D && cp <= 0x301F) ||
+               (cp >= 0xFE41 && cp <= 0xFE44);
+    }
+}
+
+Error CheckName(const char* what, const std::string& value)
+{
+    if (IsSafeName(value)) return {};
+    return Error::New(std::string("the ") + what + " [" + value +
+                      "] may not hold quotes, \"]\", \";\", control characters, \"--\" or \"/*\"");
+}
+
 }  // namespace
 
-bool IsSafeIdentifier(const std::string& name)
+bool IsSafeName(std::string_view name)
 {
-    if (name.empty()) return true;
-    if (name.size() > 128) return false;
-    unsigned char first = static_cast<unsigned char>(name[0]);
-    if (!(std::isalpha(first) || first == '_')) return false;
-    for (unsigned char c : name) {
-        if (!(std::isalnum(c) || c == '_' || c == '$' || c == '#')) return false;
+    char32_t previous = 0;
+    for (size_t i = 0; i < name.size();) {
+        char32_t cp = NextCodePoint(name, i);
+        if (cp >= 0xFF01 && cp <= 0xFF5E) cp -= 0xFEE0;  // fullwidth ASCII
+        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return false;
+        if (IsQuote(cp) || cp == U']' || cp == U';') return false;
+        if ((previous == U'-' && cp == U'-') || (previous == U'/' && cp == U'*')) return false;
+        previous = cp;
     }
     return true;
 }
 
-Error CheckPreparationValues(const std::string& dbType, const std::string& dbName, const std::string& user)
+Error CheckLegacyNames(const std::string& dbName, const std::string& user)
 {
-    if (Error e = CheckTypeFolder(setupkit::utils::ToLower(dbType))) return e;
-    if (!IsSafeIdentifier(dbName)) return Error::New("the database name [" + dbName + "] is not a valid identifier");
-    if (!IsSafeIdentifier(user)) return Error::New("the user [" + user + "] is not a valid identifier");
-    return {};
+    if (Error e = CheckName("database name", dbName)) return e;
+    return CheckName("user", user);
 }
 
 Error CheckInstalledNames(const std::string& newDbName, const std::string& newUser)
 {
-    if (!IsSafeIdentifier(newDbName)) {
-        return Error::New("the business database's name [" + newDbName + "] is not a valid identifier");
-    }
-    if (!IsSafeIdentifier(newUser)) {
-        return Error::New("the business database's user [" + newUser + "] is not a valid identifier");
-    }
-    return {};
+    if (Error e = CheckName("business database's name", newDbName)) return e;
+    return CheckName("business database's user", newUser);
 }
 
 std::string ReplaceTemplatePlaceholders(const std::string& text, const std::map<std::string, std::string>& values)
@@ -227,8 +265,8 @@ Result<std::string> InitializeUpgradeDb(const std::string& version, const std::s
     if (!Exists(templatePath)) return std::string();
 
     // The 2024 names go into a script that runs as the administrator.
-    if (Error e = CheckPreparationValues(dbType, dbName, user)) {
-        log.ErrErr("CheckPreparationValues", e);
+    if (Error e = CheckLegacyNames(dbName, user)) {
+        log.ErrErr("CheckLegacyNames", e);
         return Failed(e);
     }
     if (Exists(scriptPath) && ::unlink(scriptPath.c_str()) != 0) {

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace web {
@@ -54,11 +55,16 @@ Result<std::string> GetDatabaseDriver();
 // percent signs included, stays as written.
 std::string ReplaceTemplatePlaceholders(const std::string& text, const std::map<std::string, std::string>& values);
 
-// A 2024 database name or user that goes into the administrator's script: empty,
-// or a letter or "_" followed by letters, digits, "_", "$" or "#" (at most 128).
-bool IsSafeIdentifier(const std::string& name);
-// The checks of a 2024 database record before its preparation script is made.
-Error CheckPreparationValues(const std::string& dbType, const std::string& dbName, const std::string& user);
+// A database name or user that goes into the preparation script. Names are
+// written quoted in the scripts, so only what could end a quoted name, a
+// statement or the rest of a line is refused: quotes of any kind (ASCII and
+// Unicode quotation marks), "]", ";", control characters, "--" and "/*";
+// fullwidth forms count as the characters they stand for. Everything else that
+// databases take is kept ("PLM-2024", a leading digit, non-ASCII letters,
+// "DOMAIN\user", "$", "#", "."), and so is the empty name.
+bool IsSafeName(std::string_view name);
+// The 2024 database name and user of a database record.
+Error CheckLegacyNames(const std::string& dbName, const std::string& user);
 // The business database's "new_dbname" and effective user, which fill %to_dbname%
 // and %to_dbuser% of that script, under the same rule.
 Error CheckInstalledNames(const std::string& newDbName, const std::string& newUser);

@@ -41,13 +41,27 @@ void CMappingFolderRun::ReportDuration(int64_t seconds, const char* kind, const 
                 "upgrade time:" + std::to_string(seconds) + " " + kind + ":" + path);
 }
 
-void CMappingFolderRun::MigrateArea(CHandlerContext& handlerContext, CMigrationState& migrationState,
-                                    const std::string& area, const char* function)
+void CMappingFolderRun::ReportSlow(int64_t seconds, const char* prefix) const
+{
+    if (seconds <= kSlowElementSeconds) return;
+    CLog::Print(__FILE__, __LINE__, m_function, "tickmsg", KELLogLevel::Error, prefix + std::to_string(seconds));
+}
+
+void CMappingFolderRun::EachOfArea(CMigrationState& migrationState, const std::string& area,
+                                   const std::function<void(const std::string&)>& migrateClass,
+                                   const std::function<void(const std::string&)>& migrateLink) const
 {
     const std::shared_ptr<CMetaDictionary2024> meta = CMetaMgr2024::Instance().LoadClientMeta(migrationState);
     const std::string folder = migrationState.GetVersionUpgradeCfgPath() + "/" + area;
+    Each(folder + "/class", "class", migrateClass);
+    Each(folder + "/link", "link", migrateLink);
+}
+
+void CMappingFolderRun::MigrateArea(CHandlerContext& handlerContext, CMigrationState& migrationState,
+                                    const std::string& area, const char* function)
+{
     CUpgradeDataMgr2024 mgr(handlerContext, migrationState);
-    const CMappingFolderRun run(function);
-    run.Each(folder + "/class", "class", [&](const std::string& file) { mgr.UpgradeClass(file); });
-    run.Each(folder + "/link", "link", [&](const std::string& file) { mgr.UpgradeLink(file); });
+    CMappingFolderRun(function).EachOfArea(
+        migrationState, area, [&](const std::string& file) { mgr.UpgradeClass(file); },
+        [&](const std::string& file) { mgr.UpgradeLink(file); });
 }

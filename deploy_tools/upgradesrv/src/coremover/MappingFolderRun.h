@@ -30,11 +30,17 @@ public:
     // "upgrade time:" + seconds + " " + kind + ":" + path, level 40000, when
     // the element took more than 300 seconds; nothing otherwise.
     void ReportDuration(int64_t seconds, const char* kind, const std::string& path) const;
+    // The same "tickmsg" record with the text prefix + seconds.
+    void ReportSlow(int64_t seconds, const char* prefix) const;
 
     // The classes and then the links of an area of the version folder
-    // ("basedata" or "data": its folders "class" and "link"), with one data
-    // migrator over the two contexts. The 2024 model is loaded first and held
-    // for the whole walk.
+    // ("basedata" or "data": its folders "class" and "link"), each file
+    // handed to its migration. The 2024 model is loaded first and held for
+    // the whole walk.
+    void EachOfArea(CMigrationState& migrationState, const std::string& area,
+                    const std::function<void(const std::string&)>& migrateClass,
+                    const std::function<void(const std::string&)>& migrateLink) const;
+    // EachOfArea with one data migrator over the two contexts.
     static void MigrateArea(CHandlerContext& handlerContext, CMigrationState& migrationState, const std::string& area,
                             const char* function);
 

@@ -306,6 +306,30 @@ void CUpgradeDataMgr2024::PlanLink(const CJsonObject& config, const Meta2024Ptr&
     plan.keepId = ReadFlag(config, "keep_id", true);
 }
 
+std::shared_ptr<CMetaClass2024> CUpgradeDataMgr2024::OpenClassMapping(const std::string& configFile,
+                                                                      CJsonObject& config, Meta2024Ptr& meta,
+                                                                      ElementPlan& plan)
+{
+    config.CreateFromFile(configFile);
+    meta = CMetaMgr2024::Instance().LoadClientMeta(GetMigrationState());
+    plan.fromName = config.GetStringValue("from_class");
+    std::shared_ptr<CMetaClass2024> fromClass = meta->GetClass(plan.fromName);
+    plan.fromTable = fromClass->GetTableName();
+    return fromClass;
+}
+
+std::shared_ptr<CMetaLink2024> CUpgradeDataMgr2024::OpenLinkMapping(const std::string& configFile,
+                                                                    CJsonObject& config, Meta2024Ptr& meta,
+                                                                    ElementPlan& plan)
+{
+    config.CreateFromFile(configFile);
+    meta = CMetaMgr2024::Instance().LoadClientMeta(GetMigrationState());
+    plan.fromName = config.GetStringValue("from_link");
+    std::shared_ptr<CMetaLink2024> fromLink = meta->GetLink(plan.fromName);
+    plan.fromTable = fromLink->GetTableName();
+    return fromLink;
+}
+
 bool CUpgradeDataMgr2024::NeedsMigration(CUpgradeDatabase2024& layer, ElementPlan& plan, const std::string& label,
                                          const char* function, bool& middleTableExists)
 {
@@ -334,12 +358,9 @@ void CUpgradeDataMgr2024::MigrateClass(const std::string& configFile, bool fileC
 {
     const char* const function = fileClass ? "CUpgradeDataMgr2024::UpgradeFile" : "CUpgradeDataMgr2024::UpgradeClass";
     CJsonObject config;
-    config.CreateFromFile(configFile);
-    const Meta2024Ptr meta = CMetaMgr2024::Instance().LoadClientMeta(GetMigrationState());
+    Meta2024Ptr meta;
     ClassPlan plan;
-    plan.fromName = config.GetStringValue("from_class");
-    const std::shared_ptr<CMetaClass2024> fromClass = meta->GetClass(plan.fromName);
-    plan.fromTable = fromClass->GetTableName();
+    const std::shared_ptr<CMetaClass2024> fromClass = OpenClassMapping(configFile, config, meta, plan);
     const auto layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(GetHandlerContext().GetDatabaseType());
     bool middleTableExists = false;
     if (!NeedsMigration(*layer, plan, "fromClass:", function, middleTableExists)) return;
@@ -370,12 +391,9 @@ void CUpgradeDataMgr2024::UpgradeLink(const std::string& configFile)
 {
     static const char* const kFunction = "CUpgradeDataMgr2024::UpgradeLink";
     CJsonObject config;
-    config.CreateFromFile(configFile);
-    const Meta2024Ptr meta = CMetaMgr2024::Instance().LoadClientMeta(GetMigrationState());
+    Meta2024Ptr meta;
     LinkPlan plan;
-    plan.fromName = config.GetStringValue("from_link");
-    const std::shared_ptr<CMetaLink2024> fromLink = meta->GetLink(plan.fromName);
-    plan.fromTable = fromLink->GetTableName();
+    const std::shared_ptr<CMetaLink2024> fromLink = OpenLinkMapping(configFile, config, meta, plan);
     const auto layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(GetHandlerContext().GetDatabaseType());
     bool middleTableExists = false;
     if (!NeedsMigration(*layer, plan, "fromLink:", kFunction, middleTableExists)) return;
@@ -388,25 +406,18 @@ void CUpgradeDataMgr2024::UpgradeLink(const std::string& configFile)
     const std::shared_ptr<CDBConnection> connection = GetHandlerContext().GetDatabaseConnection();
     InTransaction(kFunction, [&] {
         if (!middleTableExists) layer->CreateLinkMiddleTable(connection, plan.middleTable);
-        // A role class without a middle table (no rows, or its step has not
-        // run) is passed over.
-        auto recorded = [&](const std::vector<std::string>& classes) {
-            std::vector<std::string> tables;
-            for (const std::string& cls : classes)
-                if (layer->ExistMiddleTableByName(connection, cls))
-                    tables.push_back(CUpgradeDatabase2024::GetMiddleTableName(cls));
-            return tables;
-        };
-        const std::vector<std::string> roleBTables = recorded(plan.roleBClasses);
+        using Db = CUpgradeDatabase2024;
+        const std::vector<std::string> roleBClasses = ClassesWithMiddleTable(*layer, connection, plan.roleBClasses);
         for (const auto& [classId, toClass] : zeroRoleA)
-            for (const std::string& roleB : roleBTables)
+            for (const std::string& roleB : roleBClasses)
                 layer->InsertLinkMiddleTableForZeroRoleA(connection, plan.keepId, plan.roleReverse, plan.dbName,
                                                          plan.dbUser, plan.fromTable, plan.toName, toClass, classId,
-                                                         roleB, plan.middleTable);
-        for (const std::string& roleA : recorded(plan.roleAClasses))
-            for (const std::string& roleB : roleBTables)
+                                                         Db::GetMiddleTableName(roleB), plan.middleTable);
+        for (const std::string& roleA : ClassesWithMiddleTable(*layer, connection, plan.roleAClasses))
+            for (const std::string& roleB : roleBClasses)
                 layer->InsertLinkMiddleTable(connection, plan.keepId, plan.roleReverse, plan.dbName, plan.dbUser,
-                                             plan.fromTable, plan.toName, roleA, roleB, plan.middleTable);
+                                             plan.fromTable, plan.toName, Db::GetMiddleTableName(roleA),
+                                             Db::GetMiddleTableName(roleB), plan.middleTable);
         layer->UpgradeLink(connection, plan.dbName, plan.dbUser, plan.fromTable, plan.toTable, plan.middleTable,
                            plan.properties);
         if (plan.updateCreator) layer->UpdateCreatorAndModifier(connection, plan.toTable, plan.personTable);
@@ -463,7 +474,8 @@ void CUpgradeDataMgr2024::GetCreatorFill(CMetaDictionary& newMeta, const std::st
 
 bool CUpgradeDataMgr2024::IsMigrated(CUpgradeDatabase2024& layer, const std::shared_ptr<CDBConnection>& connection,
                                      const std::string& middleTable, int64_t sourceCount, const std::string& label,
-                                     const char* function, bool& exists)
+                                     const char* function, bool& exists, const char* sourceCountName,
+                                     const char* middleCountName)
 {
     exists = layer.ExistTable(connection, middleTable);
     if (!exists) return false;
@@ -471,9 +483,19 @@ bool CUpgradeDataMgr2024::IsMigrated(CUpgradeDatabase2024& layer, const std::sha
     if (middleCount < 1) return false;
     if (middleCount != sourceCount)
         CLog::Print(__FILE__, __LINE__, function, "infomsg", KELLogLevel::Info,
-                    "tableDataCount != middleDataCount. " + label + " tableDataCount=" + std::to_string(sourceCount) +
-                        " middleDataCount=" + std::to_string(middleCount));
+                    "tableDataCount != middleDataCount. " + label + " " + sourceCountName + "=" +
+                        std::to_string(sourceCount) + " " + middleCountName + "=" + std::to_string(middleCount));
     return true;
+}
+
+std::vector<std::string> CUpgradeDataMgr2024::ClassesWithMiddleTable(CUpgradeDatabase2024& layer,
+                                                                     const std::shared_ptr<CDBConnection>& connection,
+                                                                     const std::vector<std::string>& classes)
+{
+    std::vector<std::string> found;
+    for (const std::string& cls : classes)
+        if (layer.ExistMiddleTableByName(connection, cls)) found.push_back(cls);
+    return found;
 }
 
 std::string CUpgradeDataMgr2024::MappingFileName(const std::string& name)

@@ -143,6 +143,14 @@ protected:
     // The same for a link, with its role lists.
     void PlanLink(const CJsonObject& config, const Meta2024Ptr& meta, const std::shared_ptr<CMetaLink2024>& fromLink,
                   LinkPlan& plan);
+    // Reads a class (or link) mapping file into `config` and takes the 2024
+    // model and the element the file names ("from_class", "from_link"); sets
+    // the plan's 2024 name and table. An unknown element fails as the 2024
+    // model reports it.
+    std::shared_ptr<CMetaClass2024> OpenClassMapping(const std::string& configFile, CJsonObject& config,
+                                                     Meta2024Ptr& meta, ElementPlan& plan);
+    std::shared_ptr<CMetaLink2024> OpenLinkMapping(const std::string& configFile, CJsonObject& config,
+                                                   Meta2024Ptr& meta, ElementPlan& plan);
     // Whether a migration has work to do: false when the 2024 table (counted
     // on the 2024 connection) has no row or the element was migrated before.
     // Sets the middle table, the database name and user, and whether the
@@ -164,11 +172,18 @@ protected:
     static std::map<std::string, std::string> ReadZeroRoleAClassMapping(const CJsonObject& config);
     // Whether the element was migrated before: its middle table exists and
     // holds rows. When it does and its count differs from the 2024 count, an
-    // "infomsg" record "tableDataCount != middleDataCount. " + label + ... is
+    // "infomsg" record "tableDataCount != middleDataCount. " + label + " " +
+    // sourceCountName + "=" + ... + " " + middleCountName + "=" + ... is
     // written under `function`. `exists` tells whether the middle table exists.
     static bool IsMigrated(CUpgradeDatabase2024& layer, const std::shared_ptr<CDBConnection>& connection,
                            const std::string& middleTable, int64_t sourceCount, const std::string& label,
-                           const char* function, bool& exists);
+                           const char* function, bool& exists, const char* sourceCountName = "tableDataCount",
+                           const char* middleCountName = "middleDataCount");
+    // The classes of the list whose middle table exists on the connection (a
+    // role class without one has no rows, or its step has not run yet).
+    static std::vector<std::string> ClassesWithMiddleTable(CUpgradeDatabase2024& layer,
+                                                           const std::shared_ptr<CDBConnection>& connection,
+                                                           const std::vector<std::string>& classes);
     // The table of the new class "person", and whether the creator and
     // modifier ids of the new element's rows are filled after a copy: the new
     // element has "manageable_behavior" and the 2024 element "BaseBehavior".

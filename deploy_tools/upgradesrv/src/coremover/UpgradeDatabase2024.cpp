@@ -2,6 +2,8 @@
 
 #include "kel/sqlidentifier.h"
 
+#include "MetaClass2024.h"
+
 #include "kel/database.h"
 #include "kel/exception.h"
 #include "kel/json.h"
@@ -396,14 +398,6 @@ std::string CUpgradeDatabase2024::BuildPropertySQL(const ConnectionPtr& connecti
                  kUnsupportedConversionMethod);
 }
 
-void CUpgradeDatabase2024::NotAvailableYet(const char* operation)
-{
-    const std::string function = std::string("CUpgradeDatabase2024::") + operation;
-    const std::string text = function + " is not available yet";
-    KEL_LOG_ERROR(function.c_str(), text, KELCode::GeneralFailure);
-    throw CKELException(KELCode::GeneralFailure, text);
-}
-
 // Middle-table fills and copies of classes, file classes and links. Each is a
 // set-based statement run inside the new database; no 2024 row passes through
 // the process.
@@ -434,8 +428,8 @@ const char* const kLinkSourceColumns =
 // A's new identity first. Reversed, it lands in the role-B columns.
 const char* LinkRoleColumns(bool roleReverse)
 {
-    return roleReverse ? ",roleb_object_id,roleb_internal_name,rolea_object_id,rolea_internal_name)"
-                       : ",rolea_object_id,rolea_internal_name,roleb_object_id,roleb_internal_name)";
+    return roleReverse ? ",roleb_object_id,roleb_internal_name,rolea_object_id,rolea_internal_name"
+                       : ",rolea_object_id,rolea_internal_name,roleb_object_id,roleb_internal_name";
 }
 
 std::string RoleAJoin(const std::string& roleAMiddleTable)
@@ -612,7 +606,7 @@ void CUpgradeDatabase2024::FillLinkMiddleTable(const ConnectionPtr& connection, 
     const std::string middle = CSqlIdentifier::Check(linkMiddleTable);
 
     CDatabaseWrapper db(connection);
-    db.InitializeSQL("INSERT INTO " + middle + kLinkSourceColumns + LinkRoleColumns(roleReverse) +
+    db.InitializeSQL("INSERT INTO " + middle + kLinkSourceColumns + LinkRoleColumns(roleReverse) + ")" +
                      " SELECT l.obj_id,l.class_id,l.rolea_id,l.rolea_class_id,l.roleb_id,l.roleb_class_id," +
                      TextLiteral("'", toLink ? *toLink : std::string("none")) + "," + objectId + "," +
                      (zeroRoleA ? "0," + TextLiteral("'", zeroRoleA->toClass) : std::string("a.object_id,a.internal_name")) +
@@ -686,104 +680,366 @@ void CUpgradeDatabase2024::UpgradeLink(const ConnectionPtr& connection, const st
                            false, properties);
 }
 
-// History: its statements are built by a later part of the layer.
+// History: the objects a history table names, their mapping per snapshot
+// owner, and the copy of the history rows. Each fill and copy is one
+// set-based statement run inside the new database; names are checked before
+// the first statement, the existence tests included.
 
-void CUpgradeDatabase2024::InsertHClassMiddleTable(const ConnectionPtr&, bool, const std::string&,
-                                                   const std::string&, const std::string&, const std::string&,
-                                                   uint32_t, const std::string&, const std::string&)
+namespace {
+
+const char* const kHistoryClassColumns =
+    "(source_object_id,source_class_id,source_snapshot_object_id,source_snapshot_class_id,internal_name,object_id,"
+    "snapshot_object_id) ";
+
+// A 2024 class an operation needs; given none, it ends before any statement.
+const CMetaClass2024& RequiredClass(const CUpgradeDatabase2024::MetaClassPtr& owner, const char* function)
 {
-    NotAvailableYet("InsertHClassMiddleTable");
+    if (!owner) FailProperty(function, "no 2024 class given", KELCode::GeneralFailure);
+    return *owner;
 }
 
-void CUpgradeDatabase2024::InsertHFileClassMiddleTable(const ConnectionPtr&, bool, const std::string&,
-                                                       const std::string&, const std::string&, const std::string&,
-                                                       const std::string&, const std::string&)
+}  // namespace
+
+std::string CUpgradeDatabase2024::HistoryOwnerMiddleTable(const MetaClassPtr& owner, const char* function)
 {
-    NotAvailableYet("InsertHFileClassMiddleTable");
+    return CSqlIdentifier::Check(GetMiddleTableName(RequiredClass(owner, function).GetInternalName()));
 }
 
-std::string CUpgradeDatabase2024::GetInsertCreateTableSql(const std::string&, const std::string&,
-                                                          const std::string&, const std::string&)
+void CUpgradeDatabase2024::RebaseHistoryIds(const ConnectionPtr& connection, bool keepId,
+                                            const std::string& currentSource, const std::string& historySource,
+                                            const std::string& sequence)
 {
-    NotAvailableYet("GetInsertCreateTableSql");
+    if (!keepId) return;
+    const int64_t current = QueryFieldMaxValue(connection, currentSource, "obj_id");
+    const int64_t history = QueryFieldMaxValue(connection, historySource, "obj_id");
+    // The current-data fill has moved the sequence past the current maximum.
+    if (history > current) ResetSequence(connection, sequence, history);
 }
 
-void CUpgradeDatabase2024::InsertHClassMiddleTableWithSnap(const ConnectionPtr&, bool, const std::string&,
-                                                           const std::string&, const std::string&,
-                                                           const std::string&, uint32_t, const std::string&,
-                                                           const std::string&, const std::string&,
-                                                           const MetaClassPtr&)
+std::string CUpgradeDatabase2024::GetDistinctClassSql(const ConnectionPtr& connection, const std::string& source,
+                                                      const std::string& middleTable, uint32_t classId)
 {
-    NotAvailableYet("InsertHClassMiddleTableWithSnap");
+    CSqlIdentifier::CheckQualified(source);
+    CSqlIdentifier::Check(middleTable);
+    std::string sql = " SELECT distinct obj_id, class_id FROM " + source + "  A " +
+                      "WHERE A.class_id=" + std::to_string(classId);
+    if (ExistTable(connection, middleTable))
+        sql += " AND NOT EXISTS( SELECT 1 FROM " + middleTable +
+               " B WHERE B.source_object_id =  A.obj_id AND B.source_class_id  = A.class_id) ";
+    return sql;
 }
 
-void CUpgradeDatabase2024::UpgradeHClass(const ConnectionPtr&, const std::string&, const std::string&,
-                                         const std::string&, const std::string&, const std::string&,
-                                         const PropertyList&)
+std::string CUpgradeDatabase2024::GetDistinctFileClassSql(const ConnectionPtr& connection, const std::string& source,
+                                                          const std::string& middleTable)
 {
-    NotAvailableYet("UpgradeHClass");
+    CSqlIdentifier::CheckQualified(source);
+    CSqlIdentifier::Check(middleTable);
+    // One row per file object: a file whose compression flag changed between
+    // snapshots would otherwise give its object id twice and refuse the
+    // whole fill. The largest flag marks it as stored compressed at some time.
+    std::string sql = " SELECT obj_id, class_id, max(compressflag) AS compressflag FROM " + source + "  A ";
+    if (ExistTable(connection, middleTable))
+        sql += "WHERE NOT EXISTS( SELECT 1 FROM " + middleTable +
+               " B WHERE B.source_object_id =  A.obj_id AND B.source_class_id  = A.class_id) ";
+    return sql + "GROUP BY obj_id, class_id";
 }
 
-void CUpgradeDatabase2024::InsertHLinkMiddleTable(const ConnectionPtr&, bool, bool, const std::string&,
-                                                  const std::string&, const std::string&, const std::string&,
-                                                  const std::string&, const std::string&, const std::string&,
-                                                  const std::string&)
+std::string CUpgradeDatabase2024::GetDistinctLinkSql(const ConnectionPtr& connection, const std::string& source,
+                                                     const std::string& middleTable)
 {
-    NotAvailableYet("InsertHLinkMiddleTable");
+    CSqlIdentifier::CheckQualified(source);
+    CSqlIdentifier::Check(middleTable);
+    std::string sql = " SELECT distinct obj_id, class_id,rolea_id,rolea_class_id,roleb_id,roleb_class_id FROM " +
+                      source + "  A ";
+    if (ExistTable(connection, middleTable))
+        sql += "WHERE NOT EXISTS( SELECT 1 FROM " + middleTable + " B WHERE B.source_object_id =  A.obj_id " +
+               " AND B.source_class_id = A.class_id " + " AND B.source_rolea_id = A.rolea_id " +
+               " AND B.source_rolea_class_id = a.rolea_class_id " + " AND B.source_roleb_id = A.roleb_id " +
+               " AND B.source_roleb_class_id = a.roleb_class_id " + ") ";
+    return sql;
 }
 
-void CUpgradeDatabase2024::InsertHLinkMiddleTableWithSnap(const ConnectionPtr&, bool, bool, const std::string&,
-                                                          const std::string&, const std::string&,
-                                                          const std::string&, const std::string&,
-                                                          const std::string&, const std::string&,
-                                                          const std::string&, const std::string&,
-                                                          const MetaClassPtr&)
+std::string CUpgradeDatabase2024::GetInsertCreateTableSql(const std::string& columns, const std::string& selectSql,
+                                                          const std::string& source, const std::string& targetTable)
 {
-    NotAvailableYet("InsertHLinkMiddleTableWithSnap");
+    return " INSERT INTO " + targetTable + columns + " " + selectSql + " FROM " + source;
 }
 
-void CUpgradeDatabase2024::UpgradeHLink(const ConnectionPtr&, const std::string&, const std::string&,
-                                        const std::string&, const std::string&, const std::string&,
-                                        const MetaClassPtr&, const MetaClassPtr&, const PropertyList&)
+void CUpgradeDatabase2024::InsertHClassMiddleTable(const ConnectionPtr& connection, bool keepId,
+                                                   const std::string& dbName, const std::string& dbUser,
+                                                   const std::string& fromTable, const std::string& fromHTable,
+                                                   uint32_t classId, const std::string& toClass,
+                                                   const std::string& middleTable)
 {
-    NotAvailableYet("UpgradeHLink");
+    const std::string current = GetQualifiedTableName(dbName, dbUser, fromTable);
+    const std::string history = GetQualifiedTableName(dbName, dbUser, fromHTable);
+    const std::string sequence = CSqlIdentifier::Check(GetSequenceName(toClass));
+    CSqlIdentifier::Check(middleTable);
+    // The sequence is drawn in a SELECT without duplicate removal, over the
+    // distinct set: the servers refuse it beside a DISTINCT.
+    const std::string objectId = keepId ? std::string("obj_id") : GetSequenceNextValueSql(sequence);
+    const std::string source = " ( " + GetDistinctClassSql(connection, history, middleTable, classId) + " ) C";
+    ExecuteInTurn(connection,
+                  {GetInsertCreateTableSql("(source_object_id,source_class_id,internal_name,object_id,from_history_flag)",
+                                           "SELECT obj_id AS source_object_id,class_id AS source_class_id," +
+                                               TextLiteral("'", toClass) + " AS internal_name," + objectId +
+                                               " AS object_id," + GetBoolLiteral("$true") + " AS from_history_flag",
+                                           source, middleTable)});
+    RebaseHistoryIds(connection, keepId, current, history, sequence);
 }
 
-void CUpgradeDatabase2024::UpgradeHFile(const ConnectionPtr&, const std::string&, const std::string&,
-                                        const std::string&, const std::string&, const std::string&,
-                                        const PropertyList&)
+void CUpgradeDatabase2024::InsertHClassMiddleTableWithSnap(const ConnectionPtr& connection, bool,
+                                                           const std::string& dbName, const std::string& dbUser,
+                                                           const std::string&, const std::string& fromHTable,
+                                                           uint32_t classId, const std::string& toClass,
+                                                           const std::string& middleTable,
+                                                           const std::string& hMiddleTable,
+                                                           const MetaClassPtr& snapshotClass)
 {
-    NotAvailableYet("UpgradeHFile");
+    const std::string history = GetQualifiedTableName(dbName, dbUser, fromHTable);
+    const std::string owner =
+        HistoryOwnerMiddleTable(snapshotClass, "CUpgradeDatabase2024::InsertHClassMiddleTableWithSnap");
+    CSqlIdentifier::Check(middleTable);
+    CSqlIdentifier::Check(hMiddleTable);
+    if (!ExistTable(connection, owner)) return;
+    const std::string source = " (SELECT * FROM " + history +
+                               " WHERE snapshot_class_id = " + std::to_string(snapshotClass->GetClassId()) +
+                               " AND class_id=" + std::to_string(classId) + ") h  " + " INNER JOIN " + middleTable +
+                               " u on u.source_object_id = h.obj_id" + " INNER JOIN " + owner +
+                               " usnapshot on usnapshot.source_object_id = h.snapshot_id";
+    ExecuteInTurn(connection, {GetInsertCreateTableSql(kHistoryClassColumns,
+                                                       "SELECT h.obj_id,h.class_id,h.snapshot_id,h.snapshot_class_id," +
+                                                           TextLiteral("'", toClass) +
+                                                           ",u.object_id,usnapshot.object_id",
+                                                       source, hMiddleTable)});
+    RefreshMiddleTableStatistics(connection, hMiddleTable);
 }
 
-std::string CUpgradeDatabase2024::GetDistinctClassSql(const ConnectionPtr&, const std::string&, const std::string&,
-                                                      uint32_t)
+void CUpgradeDatabase2024::InsertHFileClassMiddleTable(const ConnectionPtr& connection, bool keepId,
+                                                       const std::string& dbName, const std::string& dbUser,
+                                                       const std::string& fromTable, const std::string& fromHTable,
+                                                       const std::string& toClass, const std::string& middleTable)
 {
-    NotAvailableYet("GetDistinctClassSql");
+    const std::string current = GetQualifiedTableName(dbName, dbUser, fromTable);
+    const std::string history = GetQualifiedTableName(dbName, dbUser, fromHTable);
+    const std::string sequence = CSqlIdentifier::Check(GetSequenceName(toClass));
+    CSqlIdentifier::Check(middleTable);
+    const std::string objectId = keepId ? std::string("C.obj_id") : GetSequenceNextValueSql(sequence);
+    const std::string source = " ( " + GetDistinctFileClassSql(connection, history, middleTable) + " ) C ";
+    ExecuteInTurn(connection,
+                  {GetInsertCreateTableSql(
+                      "(source_object_id,source_class_id,internal_name,object_id,compressflag,from_history_flag)",
+                      "SELECT C.obj_id AS source_object_id,C.class_id AS source_class_id," + TextLiteral("'", toClass) +
+                          " AS internal_name," + objectId + " AS object_id,C.compressflag AS compressflag," +
+                          GetBoolLiteral("$true") + " AS from_history_flag",
+                      source, middleTable)});
+    RebaseHistoryIds(connection, keepId, current, history, sequence);
 }
 
-std::string CUpgradeDatabase2024::GetDistinctFileClassSql(const ConnectionPtr&, const std::string&,
-                                                          const std::string&)
+void CUpgradeDatabase2024::InsertHFileClassMiddleTableWithSnap(const ConnectionPtr& connection, bool,
+                                                               const std::string& dbName, const std::string& dbUser,
+                                                               const std::string&, const std::string& fromHTable,
+                                                               const std::string& toClass,
+                                                               const std::string& middleTable,
+                                                               const std::string& hMiddleTable,
+                                                               const MetaClassPtr& snapshotClass)
 {
-    NotAvailableYet("GetDistinctFileClassSql");
+    const std::string history = GetQualifiedTableName(dbName, dbUser, fromHTable);
+    const std::string vaultFiles = GetQualifiedTableName(dbName, dbUser, "H_VAULTFILE");
+    const std::string owner =
+        HistoryOwnerMiddleTable(snapshotClass, "CUpgradeDatabase2024::InsertHFileClassMiddleTableWithSnap");
+    CSqlIdentifier::Check(middleTable);
+    CSqlIdentifier::Check(hMiddleTable);
+    if (!ExistTable(connection, owner)) return;
+    // A file a snapshot found in two vaults, or in a vault folder that
+    // U_VAULT_PATH maps twice, would make a second row for its key and refuse
+    // the whole file class: each file keeps one location per snapshot, one
+    // that U_VAULT_PATH resolves when there is one, else the vault of the
+    // lowest id.
+    const std::string located =
+        "SELECT h.obj_id,h.class_id,h.snapshot_id,h.snapshot_class_id,u.object_id,usnapshot.object_id AS "
+        "snapshot_object_id,h.compressflag," +
+        GetFileTypeSql("h") +
+        ",vpm.vault,vpm.virtual_disk,vpm.path,h.file_name,ROW_NUMBER() OVER (PARTITION BY h.obj_id,h.class_id,"
+        "h.snapshot_id,h.snapshot_class_id ORDER BY CASE WHEN vpm.vault IS NULL THEN 1 ELSE 0 END,vf.roleA_id,"
+        "vf.roleA_class_id,vpm.virtual_disk) AS location_rank FROM (SELECT * FROM " +
+        history + " WHERE snapshot_class_id = " + std::to_string(snapshotClass->GetClassId()) + ") h  " +
+        " INNER JOIN " + middleTable + " u on u.source_object_id = h.obj_id" + " INNER JOIN " + owner +
+        " usnapshot on usnapshot.source_object_id = h.snapshot_id INNER JOIN " + vaultFiles + " vf ON" +
+        " h.obj_id=vf.roleB_id and h.class_id=vf.roleB_class_id and h.snapshot_id=vf.snapshot_id and "
+        "h.snapshot_class_id=vf.snapshot_class_id LEFT JOIN U_VAULT_PATH vpm" +
+        " ON vf.roleA_id=vpm.source_object_id and vf.roleA_class_id=vpm.source_class_id and h.path=vpm.source_path";
+    ExecuteInTurn(connection,
+                  {GetInsertCreateTableSql(
+                      "(source_object_id,source_class_id,source_snapshot_object_id,source_snapshot_class_id,"
+                      "internal_name,object_id,snapshot_object_id,compressflag,file_type,vault,virtual_disk,path,"
+                      "file_name) ",
+                      "SELECT x.obj_id,x.class_id,x.snapshot_id,x.snapshot_class_id," + TextLiteral("'", toClass) +
+                          ",x.object_id,x.snapshot_object_id,x.compressflag,x.file_type,x.vault,x.virtual_disk,x.path,"
+                          "x.file_name",
+                      " (" + located + ") x WHERE x.location_rank=1", hMiddleTable)});
+    RefreshMiddleTableStatistics(connection, hMiddleTable);
 }
 
-std::string CUpgradeDatabase2024::GetDistinctLinkSql(const ConnectionPtr&, const std::string&, const std::string&)
+void CUpgradeDatabase2024::InsertHLinkMiddleTable(const ConnectionPtr& connection, bool keepId, bool roleReverse,
+                                                  const std::string& dbName, const std::string& dbUser,
+                                                  const std::string& fromLinkTable, const std::string& fromHLinkTable,
+                                                  const std::string& toLink, const std::string& roleAMiddleTable,
+                                                  const std::string& roleBMiddleTable,
+                                                  const std::string& linkMiddleTable)
 {
-    NotAvailableYet("GetDistinctLinkSql");
+    const std::string current = GetQualifiedTableName(dbName, dbUser, fromLinkTable);
+    const std::string history = GetQualifiedTableName(dbName, dbUser, fromHLinkTable);
+    const std::string sequence = CSqlIdentifier::Check(GetSequenceName(toLink));
+    CSqlIdentifier::Check(roleAMiddleTable);
+    CSqlIdentifier::Check(roleBMiddleTable);
+    CSqlIdentifier::Check(linkMiddleTable);
+    const std::string objectId = keepId ? std::string("obj_id") : GetSequenceNextValueSql(sequence);
+    const std::string distinct = " ( " + GetDistinctLinkSql(connection, history, linkMiddleTable) + " ) C";
+    const std::string source =
+        " ( SELECT C.obj_id,C.class_id,C.rolea_id,C.rolea_class_id,C.roleb_id,C.roleb_class_id,"
+        "ra.object_id AS rolea_object_id,ra.internal_name AS rolea_internal_name,rb.object_id AS roleb_object_id,"
+        "rb.internal_name AS roleb_internal_name FROM" +
+        distinct + " INNER JOIN " + roleAMiddleTable +
+        " ra ON C.rolea_id = ra.source_object_id  and C.rolea_class_id = ra.source_class_id" + " INNER JOIN " +
+        roleBMiddleTable + " rb ON C.roleb_id = rb.source_object_id   and C.roleb_class_id = rb.source_class_id" +
+        " ) T ";
+    ExecuteInTurn(connection,
+                  {GetInsertCreateTableSql(
+                      kLinkSourceColumns + std::string(LinkRoleColumns(roleReverse)) + ",from_history_flag)",
+                      "SELECT obj_id AS source_object_id,class_id AS source_class_id,rolea_id AS source_rolea_id,"
+                      "rolea_class_id AS source_rolea_class_id,roleb_id AS source_roleb_id,roleb_class_id AS "
+                      "source_roleb_class_id," +
+                          TextLiteral("'", toLink) + " AS internal_name," + objectId +
+                          " AS object_id,rolea_object_id,rolea_internal_name,roleb_object_id,roleb_internal_name," +
+                          GetBoolLiteral("$true") + " AS from_history_flag",
+                      source, linkMiddleTable)});
+    RebaseHistoryIds(connection, keepId, current, history, sequence);
 }
 
-void CUpgradeDatabase2024::GetDistinctClassIDs(const ConnectionPtr&, const std::string&, const std::string&,
-                                               const std::string&, const std::string&, std::vector<uint32_t>&)
+void CUpgradeDatabase2024::InsertHLinkMiddleTableWithSnap(const ConnectionPtr& connection, bool, bool roleReverse,
+                                                          const std::string& dbName, const std::string& dbUser,
+                                                          const std::string&, const std::string& fromHLinkTable,
+                                                          const std::string& toLink,
+                                                          const std::string& roleAMiddleTable,
+                                                          const std::string& roleBMiddleTable,
+                                                          const std::string& linkMiddleTable,
+                                                          const std::string& hLinkMiddleTable,
+                                                          const MetaClassPtr& snapshotClass)
 {
-    NotAvailableYet("GetDistinctClassIDs");
+    const std::string history = GetQualifiedTableName(dbName, dbUser, fromHLinkTable);
+    const std::string owner =
+        HistoryOwnerMiddleTable(snapshotClass, "CUpgradeDatabase2024::InsertHLinkMiddleTableWithSnap");
+    CSqlIdentifier::Check(roleAMiddleTable);
+    CSqlIdentifier::Check(roleBMiddleTable);
+    CSqlIdentifier::Check(linkMiddleTable);
+    CSqlIdentifier::Check(hLinkMiddleTable);
+    if (!ExistTable(connection, owner)) return;
+    // A role object that two role classes' middle tables record (a parent
+    // class's table holds its sub-classes' rows) reaches a history link
+    // through two pairs of role tables: only the first pair maps it, as the
+    // current-data fill does.
+    const std::string source =
+        " (SELECT * FROM " + history + " WHERE snapshot_class_id = " + std::to_string(snapshotClass->GetClassId()) +
+        ") h  " + " INNER JOIN " + linkMiddleTable + " u on u.source_object_id = h.obj_id" + " INNER JOIN " + owner +
+        " usnapshot on usnapshot.source_object_id = h.snapshot_id" + " INNER JOIN " + roleAMiddleTable +
+        " ua on ua.source_object_id = h.rolea_id and ua.source_class_id = h.rolea_class_id " + " INNER JOIN " +
+        roleBMiddleTable + " ub on ub.source_object_id = h.roleb_id and ub.source_class_id = h.roleb_class_id " +
+        "WHERE NOT EXISTS (SELECT 1 FROM " + hLinkMiddleTable +
+        " d WHERE d.source_object_id=h.obj_id AND d.source_class_id=h.class_id AND "
+        "d.source_snapshot_object_id=h.snapshot_id AND d.source_snapshot_class_id=h.snapshot_class_id)";
+    // Reversed, the 2024 role A's new identity lands in the role-B columns,
+    // as in the link's current-data rows.
+    ExecuteInTurn(connection,
+                  {GetInsertCreateTableSql(
+                      "(source_object_id,source_class_id,source_snapshot_object_id,source_snapshot_class_id,"
+                      "source_rolea_id,source_rolea_class_id,source_roleb_id,source_roleb_class_id,internal_name,"
+                      "object_id" +
+                          std::string(LinkRoleColumns(roleReverse)) + ",snapshot_object_id) ",
+                      "SELECT h.obj_id,h.class_id,h.snapshot_id,h.snapshot_class_id,h.rolea_id,h.rolea_class_id,"
+                      "h.roleb_id,h.roleb_class_id," +
+                          TextLiteral("'", toLink) +
+                          ",u.object_id,ua.object_id,ua.internal_name,ub.object_id,ub.internal_name,"
+                          "usnapshot.object_id",
+                      source, hLinkMiddleTable)});
+    RefreshMiddleTableStatistics(connection, hLinkMiddleTable);
 }
 
-void CUpgradeDatabase2024::InsertHFileClassMiddleTableWithSnap(const ConnectionPtr&, bool, const std::string&,
-                                                               const std::string&, const std::string&,
-                                                               const std::string&, const std::string&,
-                                                               const std::string&, const std::string&,
-                                                               const MetaClassPtr&)
+void CUpgradeDatabase2024::CopyHistoryThroughMiddleTable(const ConnectionPtr& connection, const std::string& source,
+                                                         const std::string& toHTable, const std::string& hMiddleTable,
+                                                         const std::string& identity, const std::string& identityValues,
+                                                         const std::string& join, const PropertyList& properties)
 {
-    NotAvailableYet("InsertHFileClassMiddleTableWithSnap");
+    std::string columns = identity;
+    std::string selectList = identityValues;
+    AppendProperties(*this, connection, properties, columns, selectList);
+    ExecuteInTurn(connection, {"INSERT INTO " + CSqlIdentifier::Check(toHTable) + "(" + columns + ")" + " SELECT " +
+                               selectList + " FROM " + source + " INNER JOIN " + CSqlIdentifier::Check(hMiddleTable) +
+                               " m ON " + join});
+}
+
+namespace {
+
+const char* const kHistoryIdentity = "object_id,internal_name,snapshot_object_id,snapshot_internal_name";
+const char* const kHistoryIdentityValues = "m.object_id,m.internal_name,m.snapshot_object_id,'snapshot'";
+const char* const kHistoryJoin =
+    "f.obj_id=m.source_object_id AND f.class_id=m.source_class_id AND f.snapshot_class_id=m.source_snapshot_class_id "
+    "AND f.snapshot_id=m.source_snapshot_object_id";
+
+}  // namespace
+
+void CUpgradeDatabase2024::UpgradeHClass(const ConnectionPtr& connection, const std::string& dbName,
+                                         const std::string& dbUser, const std::string& fromHTable,
+                                         const std::string& toHTable, const std::string& hMiddleTable,
+                                         const PropertyList& properties)
+{
+    CopyHistoryThroughMiddleTable(connection, GetQualifiedTableName(dbName, dbUser, fromHTable) + " f", toHTable,
+                                  hMiddleTable, kHistoryIdentity, kHistoryIdentityValues, kHistoryJoin, properties);
+}
+
+void CUpgradeDatabase2024::UpgradeHFile(const ConnectionPtr& connection, const std::string& dbName,
+                                        const std::string& dbUser, const std::string& fromHTable,
+                                        const std::string& toHTable, const std::string& hMiddleTable,
+                                        const PropertyList& properties)
+{
+    CopyHistoryThroughMiddleTable(connection, GetQualifiedTableName(dbName, dbUser, fromHTable) + " f", toHTable,
+                                  hMiddleTable, kHistoryIdentity, std::string(kHistoryIdentityValues) + " ",
+                                  "f.obj_id=m.source_object_id AND f.class_id=m.source_class_id AND f.SNAPSHOT_ID = "
+                                  "m.source_snapshot_object_id and f.SNAPSHOT_CLASS_ID = m.source_snapshot_class_id",
+                                  properties);
+}
+
+void CUpgradeDatabase2024::UpgradeHLink(const ConnectionPtr& connection, const std::string& dbName,
+                                        const std::string& dbUser, const std::string& fromHLinkTable,
+                                        const std::string& toHLinkTable, const std::string& hLinkMiddleTable,
+                                        const MetaClassPtr& roleAClass, const MetaClassPtr& roleBClass,
+                                        const PropertyList& properties)
+{
+    static const char* const kFunction = "CUpgradeDatabase2024::UpgradeHLink";
+    const uint32_t roleAClassId = RequiredClass(roleAClass, kFunction).GetClassId();
+    const uint32_t roleBClassId = RequiredClass(roleBClass, kFunction).GetClassId();
+    // Only the history links between these two role classes: the links of
+    // another pair are copied by the call for that pair.
+    CopyHistoryThroughMiddleTable(
+        connection,
+        " ( SELECT * FROM " + GetQualifiedTableName(dbName, dbUser, fromHLinkTable) +
+            " WHERE ROLEA_CLASS_ID = " + std::to_string(roleAClassId) +
+            " AND ROLEB_CLASS_ID = " + std::to_string(roleBClassId) + " ) " + " f",
+        toHLinkTable, hLinkMiddleTable,
+        "object_id,internal_name,rolea_object_id,rolea_internal_name,roleb_object_id,roleb_internal_name,"
+        "snapshot_object_id,snapshot_internal_name",
+        "m.object_id,m.internal_name,m.rolea_object_id,m.rolea_internal_name,m.roleb_object_id,m.roleb_internal_name,"
+        "m.snapshot_object_id,'snapshot'",
+        kHistoryJoin, properties);
+}
+
+void CUpgradeDatabase2024::GetDistinctClassIDs(const ConnectionPtr& connection, const std::string& dbName,
+                                               const std::string& dbUser, const std::string& fromTable,
+                                               const std::string& column, std::vector<uint32_t>& classIds)
+{
+    CDatabaseWrapper db(connection);
+    db.InitializeSQL("SELECT DISTINCT " + CSqlIdentifier::Check(column) + " AS CLASS_ID FROM " +
+                     GetQualifiedTableName(dbName, dbUser, fromTable));
+    CRecordsetWrapper rs(db.ExecuteSQLResult());
+    for (; !rs.IsEof(); rs.MoveNext()) classIds.push_back(static_cast<uint32_t>(rs.GetInt32Field("CLASS_ID")));
 }

@@ -5,6 +5,12 @@
 // database, which the dialect classes give. Objects carry no state; make them
 // with CUpgradeDatabase2024Factory.
 //
+// History: the plain H fills enter into "U_" + name the objects that only a
+// history table names (marked with from_history_flag); the snapshot fills map
+// the history rows of one snapshot-owner class into "UH_" + name, and do
+// nothing while that class has no middle table; the H copies copy the rows
+// that "UH_" + name maps into the new history table.
+//
 // Names of tables, columns, sequences and indexes are pasted into statements
 // unquoted and in the letter case given, after a check of their plain form
 // (CSqlIdentifier); the 2024 database's name and user are quoted when they are
@@ -245,9 +251,13 @@ protected:
     void RebaseKeptIds(const ConnectionPtr& connection, bool keepId, const std::string& source,
                        const std::string& sequence);
 
-    // The operations whose statements come with the history part of the layer
-    // end here until that part is built.
-    [[noreturn]] static void NotAvailableYet(const char* operation);
+    // "U_" + the snapshot owner's 2024 internal name, checked; given no class,
+    // an error record and 0xA4C00001 under `function`.
+    static std::string HistoryOwnerMiddleTable(const MetaClassPtr& owner, const char* function);
+    // Under kept ids, moves the sequence above the largest obj_id of the
+    // history table when that lies above the current table's.
+    void RebaseHistoryIds(const ConnectionPtr& connection, bool keepId, const std::string& currentSource,
+                          const std::string& historySource, const std::string& sequence);
 
 private:
     // The class middle-table fill; whereSql, when given, follows the 2024 table.
@@ -260,6 +270,13 @@ private:
                                 const std::string& fromTable, const std::string& toTable,
                                 const std::string& middleTable, std::initializer_list<const char*> identity,
                                 bool ignoreSameId, const PropertyList& properties);
+    // INSERT INTO toHTable(identity, to_field...) SELECT identityValues, the
+    // property expressions FROM source (the 2024 history rows, alias f)
+    // joined to the history middle table m on `join`.
+    void CopyHistoryThroughMiddleTable(const ConnectionPtr& connection, const std::string& source,
+                                       const std::string& toHTable, const std::string& hMiddleTable,
+                                       const std::string& identity, const std::string& identityValues,
+                                       const std::string& join, const PropertyList& properties);
     // The links without a role-A object of one 2024 class, and the new class
     // they are given as role A (object id 0).
     struct ZeroRoleA {

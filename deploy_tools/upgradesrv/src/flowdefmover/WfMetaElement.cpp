@@ -131,6 +131,32 @@ std::shared_ptr<CJsonObject> CWfMetaElement::GetContentObject(const std::string&
     return GetSharedJsonObject(*content, key);
 }
 
+std::shared_ptr<CJsonObject> CWfMetaElement::AppendLinkItem(const std::string& linkType)
+{
+    GetListContent();  // the element's own content stays item 0
+    std::unique_ptr<CJsonObject> appended = AllocateObjectListValueUniquePtr(*this, kContent);
+    std::shared_ptr<CJsonObject> item(std::move(appended));
+    item->SetStringValue("element_type", linkType);
+    return item;
+}
+
+std::shared_ptr<CJsonObject> CWfMetaElement::AppendLinkItem(const std::string& linkType, const std::string& rolebId)
+{
+    std::shared_ptr<CJsonObject> item = AppendLinkItem(linkType);
+    item->SetStringValue("objid", CStringHelper::CreateUUIDString());
+    item->SetStringValue("roleb_objid", rolebId);
+    return item;
+}
+
+void CWfMetaElement::AppendParentLink(const std::string& linkType)
+{
+    std::shared_ptr<CJsonObject> item =
+        m_parent ? AppendLinkItem(linkType, m_parent->GetRawId()) : AppendLinkItem(linkType);
+    std::unique_ptr<CJsonObject> relation = AllocateObjectValueUniquePtr(*item, "linkcontent");
+    for (const char* flag : {"allow", "allow_agent", "default_performer", "must_allocate", "must_submit"})
+        relation->SetBoolValue(flag, false);
+}
+
 std::string CWfMetaElement::GetNodeAttribute(const CXmlNode& node, const std::string& name)
 {
     std::string value;
@@ -145,16 +171,36 @@ std::string CWfMetaElement::GetNodeText(const CXmlNode& node)
     return text;
 }
 
-int32_t CWfMetaElement::ParseDecimalInt32(const std::string& text)
+int32_t CWfMetaElement::ParseDecimalInt32(const std::string& text, const std::string& conversion)
 {
     const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;
     const long long value = std::strtoll(begin, &end, 10);
-    if (end == begin) throw std::invalid_argument("invalid stol argument");
+    if (end == begin) throw std::invalid_argument("invalid " + conversion + " argument");
     if (errno == ERANGE || value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-        throw std::out_of_range("stol argument out of range");
+        throw std::out_of_range(conversion + " argument out of range");
     return static_cast<int32_t>(value);
+}
+
+std::vector<CXmlNode> CWfMetaElement::GetChildNodes(const CXmlNode& node)
+{
+    std::vector<CXmlNode> children;
+    CXmlNodeList list;
+    node.GetChilds(list);
+    children.resize(static_cast<size_t>(list.GetLength()));
+    for (int32_t i = 0; i < list.GetLength(); ++i) list.GetNode(i, children[static_cast<size_t>(i)]);
+    return children;
+}
+
+bool CWfMetaElement::SameText(const std::string& a, const std::string& b)
+{
+    return CStringHelper::StringCompare(a, b, false) == 0;
+}
+
+bool CWfMetaElement::IsNamed(const CXmlNode& node, const std::string& name)
+{
+    return SameText(node.GetNodeName(), name);
 }
 
 std::string CWfMetaElement::GetCurrentTimeText() { return GetTimeText(std::time(nullptr)); }

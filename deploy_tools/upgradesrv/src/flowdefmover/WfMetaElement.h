@@ -87,9 +87,16 @@ public:
     static std::string GetNodeText(const CXmlNode& node);
     // A decimal number of the old definition as a signed 32-bit value: leading
     // white space and a sign accepted, reading stops at the first non-digit.
-    // No digit: std::invalid_argument "invalid stol argument"; outside the
-    // 32-bit range: std::out_of_range "stol argument out of range".
-    static int32_t ParseDecimalInt32(const std::string& text);
+    // The errors name the standard conversion that the field is read with
+    // ("stol", "stoi"): no digit: std::invalid_argument "invalid <conversion>
+    // argument"; outside the 32-bit range: std::out_of_range "<conversion>
+    // argument out of range".
+    static int32_t ParseDecimalInt32(const std::string& text, const std::string& conversion = "stol");
+    // The child elements of the node in document order.
+    static std::vector<CXmlNode> GetChildNodes(const CXmlNode& node);
+    // Names and attribute values of the old definitions compare with letter case ignored.
+    static bool SameText(const std::string& a, const std::string& b);
+    static bool IsNamed(const CXmlNode& node, const std::string& name);
     // Conversion time: local time as "%Y-%m-%dT%H:%M:%S" followed by the
     // machine's UTC offset at that instant ("+08:00", "-05:00"), an RFC 3339
     // date-time.
@@ -103,6 +110,17 @@ public:
     CWfMetaElement* GetParent() const { return m_parent; }
 
 protected:
+    // Appends a link item behind the content object (item 0 of "content",
+    // created first when missing): {"element_type": linkType} alone, or with
+    // "objid" (a new UUID text) and "roleb_objid" = rolebId. Returns the item.
+    std::shared_ptr<CJsonObject> AppendLinkItem(const std::string& linkType);
+    std::shared_ptr<CJsonObject> AppendLinkItem(const std::string& linkType, const std::string& rolebId);
+    // The link to the parent that activities and transitions carry: "objid"
+    // and "roleb_objid" only when there is a parent, and a "linkcontent" whose
+    // relation flags "allow", "allow_agent", "default_performer",
+    // "must_allocate" and "must_submit" are all false.
+    void AppendParentLink(const std::string& linkType);
+
     // Appends a new object to this record's array `arrayKey`, converts `node`
     // into it as a T whose parent is this element (same extend data, same
     // instance flag) and registers it in the extend data. T needs the

@@ -3,20 +3,18 @@
 #include "WfMetaFailure.h"
 #include "WfMetaTemplateExtendData.h"
 #include "kel/entity.h"
-#include "kel/string.h"
 #include "kel/xml.h"
 
 namespace {
 const char* const kCreateFunction = "CWfMetaParticipant::CreateFromXmlNode";
 const char* const kFillFunction = "CWfMetaParticipant::CreateFromXmlNode::FillParticipantEntity";
 
-bool SameName(const std::string& a, const char* b) { return CStringHelper::StringCompare(a, b, false) == 0; }
-
 // The "Type" of the first child when that child is "ParticipantType"; "" otherwise.
 std::string ParticipantKind(const CXmlNode& node, CXmlNodeList& children)
 {
     CXmlNode first;
-    if (node.GetChilds(children) && children.GetNode(0, first) && SameName(first.GetNodeName(), "ParticipantType"))
+    if (node.GetChilds(children) && children.GetNode(0, first) &&
+        CWfMetaElement::IsNamed(first, "ParticipantType"))
         return CWfMetaElement::GetNodeAttribute(first, "Type");
     return "";
 }

@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
+
 namespace fs = std::filesystem;
+using errorhandler::Error;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
@@ -50,8 +53,8 @@ TEST(ScriptRuns, PreparationScriptRunsAsTheAdministratorWithOnlyItsPlaceholdersR
               in.pg.AdminUser());
 
     std::string script = ReadFile(in.Sql() / "initializeupgraedb.sql");
-    EXPECT_NE(script.find("\\connect " + in.pg.Name() + "\n"), std::string::npos) << script;
-    EXPECT_NE(script.find("GRANT USAGE ON SCHEMA " + in.pg.LegacyUser() + " TO " + in.pg.TargetUser() + ";"),
+    EXPECT_NE(script.find("\\connect \"" + in.pg.Name() + "\"\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("GRANT USAGE ON SCHEMA \"" + in.pg.LegacyUser() + "\" TO \"" + in.pg.TargetUser() + "\";"),
               std::string::npos);
     EXPECT_NE(script.find("LIKE '%no_such_relation%'"), std::string::npos) << script;
     EXPECT_EQ(script.find("%to_dbname%"), std::string::npos);
@@ -67,7 +70,61 @@ TEST(ScriptRuns, PreparationScriptRunsAsTheAdministratorWithOnlyItsPlaceholdersR
     EXPECT_EQ(none.value, "");
 }
 
-TEST(ScriptRuns, The2024NamesAreCheckedBeforeTheAdministratorsScriptIsMade)
+TEST(ScriptRuns, NamesAreRefusedOnlyWhereTheyCouldChangeAStatement)
+{
+    struct Case {
+        std::string name;
+        bool safe;
+    } cases[] = {
+        // What databases take.
+        {"", true},
+        {"plm2024", true},
+        {"PLM-2024", true},
+        {"2024plm", true},
+        {"\xE5\x8D\x87\xE7\xBA\xA7\xE5\xBA\x93", true},  // non-ASCII letters
+        {"DOMAIN\\user", true},
+        {"PLM$ONE", true},
+        {"#tmp", true},
+        {"db.name", true},
+        {"plm 2024", true},
+        {"a-b/c*d", true},  // one "-", "/" and "*" alone open nothing
+        {"\xEF\xBC\xA1\xEF\xBC\xA2", true},  // fullwidth letters
+        // What could end a quoted name, a statement or a line.
+        {"u' OR '1'='1", false},
+        {"db\"x", false},
+        {"db`x", false},
+        {"db]x", false},
+        {"db; DROP DATABASE x", false},
+        {"u\n\\! touch /tmp/x", false},
+        {"u\tx", false},
+        {"u\r", false},
+        {"u\x7f", false},
+        {"u\xC2\x85", false},  // NEL, a control character of the second range
+        {"db--x", false},
+        {"db/*x", false},
+        {"db\xE2\x80\x99s", false},  // a typographic apostrophe
+        {"\xE2\x80\x9C" "db" "\xE2\x80\x9D", false},
+        {"\xC2\xAB" "db" "\xC2\xBB", false},
+        {"\xE3\x80\x8C" "db" "\xE3\x80\x8D", false},  // corner brackets, quotation marks of CJK text
+        {"db\xEF\xBC\x87", false},  // fullwidth apostrophe
+        {"db\xEF\xBC\xBD", false},  // fullwidth "]"
+        {"db\xEF\xBC\x9B", false},  // fullwidth ";"
+        {"db\xEF\xBC\x8D-", false},  // fullwidth "-" then "-"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(upgrade_db::IsSafeName(c.name), c.safe);
+        Error legacy = upgrade_db::CheckLegacyNames("db", c.name);
+        EXPECT_EQ(static_cast<bool>(legacy), !c.safe);
+        if (legacy) {
+            EXPECT_EQ(legacy.Text(), "the user [" + c.name +
+                                         "] may not hold quotes, \"]\", \";\", control characters, \"--\" or \"/*\"");
+        }
+        EXPECT_EQ(static_cast<bool>(upgrade_db::CheckInstalledNames(c.name, "u")), !c.safe);
+    }
+}
+
+TEST(ScriptRuns, RefusedNamesNeverReachTheAdministratorsScriptAndOthersWorkAsWritten)
 {
     Installation in;
     struct Case {
@@ -76,7 +133,7 @@ TEST(ScriptRuns, The2024NamesAreCheckedBeforeTheAdministratorsScriptIsMade)
         {"postgres", "db; DROP DATABASE x", "u"},
         {"postgres", "db", "u' OR '1'='1"},
         {"postgres", "db", "u\n\\! touch /tmp/x"},
-        {"postgres", "1db", "u"},
+        {"postgres", "db\" TO public; --", "u"},
         {"../../../../tmp", "db", "u"},
     };
     for (const auto& c : bad) {
@@ -87,9 +144,16 @@ TEST(ScriptRuns, The2024NamesAreCheckedBeforeTheAdministratorsScriptIsMade)
     }
     EXPECT_FALSE(in.pg.Admin().Scalar("SELECT 1 FROM pg_tables WHERE tablename = 'u_upgrade_prepare'").has_value());
 
-    for (const char* ok : {"", "plm2024", "_x", "PLM$ONE", "a#b"}) EXPECT_TRUE(upgrade_db::IsSafeIdentifier(ok)) << ok;
-    for (const char* no : {"a b", "a-b", "a.b", "\xE4\xB8\xAD", "a;", "$a"}) EXPECT_FALSE(upgrade_db::IsSafeIdentifier(no)) << no;
-    EXPECT_FALSE(upgrade_db::IsSafeIdentifier(std::string(129, 'a')));
+    // Names as an installation may hold them go into the script as written; the
+    // statements that cannot use them here (no such schema) are refused by the
+    // database and the script goes on.
+    const std::string name = "PLM-2024", user = "DOMAIN\\plm $#.\xE7\x94\xA8\xE6\x88\xB7";
+    auto out = upgrade_db::InitializeUpgradeDb("V3.0", "postgres", name, user, "en-us");
+    ASSERT_FALSE(out.err) << out.value;
+    EXPECT_NE(out.value.find("schema \"" + user + "\" does not exist"), std::string::npos) << out.value;
+    EXPECT_EQ(in.pg.Admin().Scalar("SELECT from_db || '|' || from_user FROM u_upgrade_prepare"), name + "|" + user);
+    EXPECT_EQ(paneltest::ScriptErrorWarnings(in.ws),
+              std::vector<std::string>{(in.Sql() / "initializeupgraedb.sql").string() + ": 1"});
 }
 
 TEST(ScriptRuns, TheNewDatabasesNamesFromEtcdAreCheckedBeforeTheAdministratorsScriptIsMade)
@@ -112,7 +176,7 @@ TEST(ScriptRuns, TheNewDatabasesNamesFromEtcdAreCheckedBeforeTheAdministratorsSc
         in.etcd.Put(key, record.dump());
         auto out = upgrade_db::InitializeUpgradeDb("V3.0", "postgres", in.pg.Name(), in.pg.LegacyUser(), "en-us");
         ASSERT_TRUE(out.err) << c.value;
-        EXPECT_NE(out.err.Text().find("is not a valid identifier"), std::string::npos) << out.err.Text();
+        EXPECT_NE(out.err.Text().find("may not hold quotes"), std::string::npos) << out.err.Text();
         EXPECT_EQ(out.value, out.err.Text());
         EXPECT_FALSE(fs::exists(in.Sql() / "initializeupgraedb.sql")) << c.value;
     }
@@ -180,43 +244,93 @@ TEST(ScriptRuns, TemplatePlaceholders)
     for (const auto& c : cases) EXPECT_EQ(upgrade_db::ReplaceTemplatePlaceholders(c.in, v), c.out) << c.in;
 }
 
-TEST(ScriptRuns, InitialisationScriptsRunAsTheBusinessDatabaseUserAndStopAtTheFirstFailure)
+TEST(ScriptRuns, InitialisationScriptsRunAsTheBusinessDatabaseUserAndGoOnPastRefusedStatements)
 {
-    {
-        Installation in;
-        auto out = upgrade_db::InitializeDb("V3.0", "zh-cn");
-        ASSERT_FALSE(out.err) << out.value;
-        EXPECT_EQ(out.value, "CREATE TABLE\nCREATE TABLE\nCREATE TABLE\nINSERT 0 1\n");
-        for (const char* t : {"u_class_mapping", "u_vault", "u_upgrade_info"}) {
-            EXPECT_EQ(in.pg.Admin().Scalar(std::string("SELECT tableowner FROM pg_tables WHERE tablename = '") + t + "'"),
-                      in.pg.TargetUser())
-                << t;
-        }
-
-        WriteFile(in.Sql() / "initializedb.json", R"({"sqlfiles": []})");
-        auto empty = upgrade_db::InitializeDb("V3.0", "zh-cn");
-        EXPECT_FALSE(empty.err);
-        EXPECT_EQ(empty.value, "");
-
-        fs::remove(in.Sql() / "initializedb.json");
-        auto missing = upgrade_db::InitializeDb("V3.0", "zh-cn");
-        ASSERT_TRUE(missing.err);
-        EXPECT_NE(missing.value.find("initializedb.json"), std::string::npos);
+    Installation in;
+    auto out = upgrade_db::InitializeDb("V3.0", "zh-cn");
+    ASSERT_FALSE(out.err) << out.value;
+    EXPECT_EQ(out.value, "CREATE TABLE\nCREATE TABLE\nCREATE TABLE\nINSERT 0 1\n");
+    for (const char* t : {"u_class_mapping", "u_vault", "u_upgrade_info"}) {
+        EXPECT_EQ(in.pg.Admin().Scalar(std::string("SELECT tableowner FROM pg_tables WHERE tablename = '") + t + "'"),
+                  in.pg.TargetUser())
+            << t;
     }
-    {
-        Installation in;
-        WriteFile(in.Sql() / "initializedb.json",
-                  R"({"sqlfiles": ["01_tables.sql", "02_info.sql", "03_fails.sql", "04_after.sql"]})");
+    EXPECT_EQ(paneltest::ScriptErrorWarnings(in.ws), std::vector<std::string>{});
+
+    // The runtime check runs the list every time: the tables exist now, psql says
+    // so, and the run still succeeds with the rest of the scripts done.
+    auto again = upgrade_db::InitializeDb("V3.0", "zh-cn");
+    ASSERT_FALSE(again.err) << again.value;
+    EXPECT_NE(again.value.find("relation \"u_class_mapping\" already exists"), std::string::npos) << again.value;
+    EXPECT_NE(again.value.find("INSERT 0 1\n"), std::string::npos) << again.value;
+    EXPECT_EQ(in.pg.Target().Scalar("SELECT count(*) FROM u_upgrade_info"), "2");
+    const std::string tables = (in.Sql() / "01_tables.sql").string(), info = (in.Sql() / "02_info.sql").string();
+    EXPECT_EQ(paneltest::ScriptErrorWarnings(in.ws), (std::vector<std::string>{tables + ": 2", info + ": 1"}));
+
+    // A statement refused midway: the script and the list go on.
+    WriteFile(in.Sql() / "initializedb.json", R"({"sqlfiles": ["03_fails.sql", "04_after.sql"]})");
+    auto past = upgrade_db::InitializeDb("V3.0", "en-us");
+    ASSERT_FALSE(past.err) << past.value;
+    EXPECT_NE(past.value.find("u_no_such_table"), std::string::npos) << past.value;
+    EXPECT_EQ(in.pg.Target().Scalar("SELECT string_agg(name, ',' ORDER BY name) FROM u_upgrade_info"),
+              "after the failure,before the failure,initialized,initialized");
+    EXPECT_EQ(in.pg.Admin().Scalar("SELECT tableowner FROM pg_tables WHERE tablename = 'u_never_created'"),
+              in.pg.TargetUser());
+    EXPECT_EQ(paneltest::ScriptErrorWarnings(in.ws).back(), (in.Sql() / "03_fails.sql").string() + ": 1");
+
+    WriteFile(in.Sql() / "initializedb.json", R"({"sqlfiles": []})");
+    auto empty = upgrade_db::InitializeDb("V3.0", "zh-cn");
+    EXPECT_FALSE(empty.err);
+    EXPECT_EQ(empty.value, "");
+
+    fs::remove(in.Sql() / "initializedb.json");
+    auto missing = upgrade_db::InitializeDb("V3.0", "zh-cn");
+    ASSERT_TRUE(missing.err);
+    EXPECT_NE(missing.value.find("initializedb.json"), std::string::npos);
+}
+
+TEST(ScriptRuns, AClientThatFailsStopsTheList)
+{
+    Installation in;
+    WriteFile(in.Sql() / "05_stops_itself.sql",
+              "\\set ON_ERROR_STOP on\nINSERT INTO u_upgrade_info VALUES ('stopping', 1);\nSELECT * FROM u_no_such_table;\n"
+              "INSERT INTO u_upgrade_info VALUES ('after the stop', 1);\n");
+    const std::string key = "/vorn/plm/installed/platform/business_db";
+    const std::string good = in.etcd.Get(key);
+    auto wrongPassword = [&] {
+        nlohmann::json record = nlohmann::json::parse(good);
+        auto stored = setupkit::encrypt::Encrypt("Wr0ng_" + testsupport::RandomSuffix(8));
+        record["new_user_password"] = stored.value;
+        in.etcd.Put(key, record.dump());
+    };
+    struct Case {
+        const char* what;
+        const char* list;
+        std::function<void()> prepare;
+        const char* shown;   // in the output
+        const char* ending;  // the output's end
+    } cases[] = {
+        {"a script file that cannot be read", R"({"sqlfiles": ["01_tables.sql", "02_info.sql", "no_such.sql", "04_after.sql"]})",
+         nullptr, "CREATE TABLE\nCREATE TABLE\nCREATE TABLE\nINSERT 0 1\n", "no_such.sql: No such file or directory"},
+        // The script asks psql to stop at its first error: psql ends with status 3.
+        {"a script that stops at its own error", R"({"sqlfiles": ["05_stops_itself.sql", "04_after.sql"]})", nullptr,
+         "u_no_such_table", "exit status 3"},
+        {"a login the server refuses", R"({"sqlfiles": ["04_after.sql"]})", wrongPassword, "password authentication failed",
+         "exit status 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(in.Sql() / "initializedb.json", c.list);
+        if (c.prepare) c.prepare();
         auto out = upgrade_db::InitializeDb("V3.0", "en-us");
-        ASSERT_TRUE(out.err);
-        // The first two outputs, the failing script's own, then the failure.
-        EXPECT_EQ(out.value.rfind("CREATE TABLE\nCREATE TABLE\nCREATE TABLE\nINSERT 0 1\nINSERT 0 1\n", 0), 0u) << out.value;
-        EXPECT_NE(out.value.find("u_no_such_table"), std::string::npos) << out.value;
-        EXPECT_EQ(out.value.substr(out.value.size() - 13), "exit status 3");
-        EXPECT_EQ(in.pg.Target().Scalar("SELECT string_agg(name, ',' ORDER BY name) FROM u_upgrade_info"),
-                  "before the failure,initialized");
+        ASSERT_TRUE(out.err) << out.value;
+        EXPECT_NE(out.value.find(c.shown), std::string::npos) << out.value;
+        ASSERT_GE(out.value.size(), std::string(c.ending).size());
+        EXPECT_EQ(out.value.substr(out.value.size() - std::string(c.ending).size()), c.ending) << out.value;
         EXPECT_FALSE(in.pg.Admin().Scalar("SELECT 1 FROM pg_tables WHERE tablename = 'u_never_created'").has_value());
     }
+    EXPECT_EQ(in.pg.Target().Scalar("SELECT string_agg(name, ',' ORDER BY name) FROM u_upgrade_info"),
+              "initialized,stopping");
 }
 
 TEST(ScriptRuns, NonAsciiTextOfPsqlComesBackAndIsStoredIntact)
@@ -239,7 +353,7 @@ TEST(ScriptRuns, NonAsciiTextOfPsqlComesBackAndIsStoredIntact)
     // clients' output is decoded from GBK or Big5.
     for (const char* language : {"zh-cn", "ZH-TW", "en-us", ""}) {
         auto out = upgrade_db::InitializeDb("V3.0", language);
-        ASSERT_TRUE(out.err) << language;
+        ASSERT_FALSE(out.err) << language << ": " << out.value;
         check(out.value, std::string("initialisation, language ") + language);
     }
     // The text reached the database as written.
@@ -260,7 +374,7 @@ TEST(ScriptRuns, NonAsciiTextOfPsqlComesBackAndIsStoredIntact)
     p.NewDBName = in.pg.Name();
     p.ExecLang = "zh-cn";
     auto post = setupkit::db::ExecutePathFiles((in.Sql() / "05_text.sql").string(), p);
-    ASSERT_TRUE(post.err);
+    ASSERT_FALSE(post.err) << post.value;
     check(post.value, "post-upgrade script");
 }
 

@@ -1,7 +1,7 @@
 // The base-data and data steps end to end, as the panel runs them through the
 // strategy runner, on the mapping fixture's installation: a class hierarchy
 // (Item > Part > Product, with the products in Part's table too), Document,
-// and the links BOM (reversed, drawn ids, links without a role-A object) and
+// and the links BOMLink (reversed, drawn ids, links without a role-A object) and
 // PartDocLink (kept ids), migrated into the new tables of the fixture.
 #include "MappingFixture.h"
 
@@ -33,8 +33,8 @@ protected:
     {
         std::map<std::string, Rows> tables;
         for (const char* table : {"plm_item", "plm_document", "plm_part", "plm_product", "plm_bom", "plm_part_doc",
-                                  "u_item", "u_document", "u_part", "u_product", "u_bom", "u_partdoclink",
-                                  "u_class_mapping"})
+                                  "u_item", "u_document", "u_part", "u_product", "u_bomlink", "u_partdoclink",
+                                  "u_class_mapping", "t_snapshot", "u_bom", "u_snapshot"})
             tables[table] = Query(std::string("SELECT * FROM ") + table + " ORDER BY 1, 2");
         return tables;
     }
@@ -81,19 +81,19 @@ protected:
                         {"4", "product", "PR-4", "S2", "pump", "2", "released", "product", "B", "0"}}));
         EXPECT_EQ(Query("SELECT min(object_id), max(object_id) FROM plm_product"), (Rows{{"1000", "1001"}}));
 
-        // BOM, reversed: the 2024 role A is the new role B. 12 is recorded once
+        // BOMLink, reversed: the 2024 role A is the new role B. 12 is recorded once
         // though both Part's and Product's middle tables hold product 3; 13 and
         // 14 have no role-A object (object id 0, their mapped class); 15 leads
         // to no part and is not migrated.
         EXPECT_EQ(Query("SELECT u.source_object_id, b.internal_name, b.rolea_internal_name, b.rolea_object_id, "
                         "b.roleb_internal_name, b.roleb_object_id, b.quantity, b.find_number FROM plm_bom b "
-                        "JOIN u_bom u ON u.object_id = b.object_id ORDER BY 1"),
+                        "JOIN u_bomlink u ON u.object_id = b.object_id ORDER BY 1"),
                   (Rows{{"11", "bom", "part", "2", "part", "1", "2", "10"},
                         {"12", "bom", "part", "3", "part", "1", "1", "20"},
                         {"13", "bom", "part", "2", "part", "0", "4", "30"},
                         {"14", "bom", "part", "1", "item", "0", "1.5", "40"}}));
         // Drawn ids: the links without a role-A object first, Item's before Part's.
-        EXPECT_EQ(Query("SELECT source_object_id, object_id FROM u_bom WHERE source_rolea_id = 0 ORDER BY 1"),
+        EXPECT_EQ(Query("SELECT source_object_id, object_id FROM u_bomlink WHERE source_rolea_id = 0 ORDER BY 1"),
                   (Rows{{"13", "5001"}, {"14", "5000"}}));
         EXPECT_EQ(Query("SELECT min(object_id), max(object_id) FROM plm_bom"), (Rows{{"5000", "5003"}}));
         // PartDocLink, ids kept; 22 starts at product 4, recorded once.
@@ -102,6 +102,14 @@ protected:
                   (Rows{{"21", "part_doc", "1", "part", "201", "Document"},
                         {"22", "part_doc", "4", "part", "202", "Document"},
                         {"600", "part_doc", "2", "part", "203", "Document"}}));
+        // The snapshot objects of both 2024 snapshot classes, ids kept; their
+        // owners are the history step's.
+        EXPECT_EQ(Query("SELECT object_id, internal_name, name, owner_object_id FROM t_snapshot ORDER BY 1"),
+                  (Rows{{"701", "snapshot", "baseline A", std::nullopt},
+                        {"702", "snapshot", "baseline P", std::nullopt},
+                        {"801", "snapshot", "release 1", std::nullopt},
+                        {"802", "snapshot", "release 2", std::nullopt},
+                        {"803", "snapshot", "release 3", std::nullopt}}));
         EXPECT_EQ(Query("SELECT source_class_id, internal_name FROM u_class_mapping ORDER BY 1"),
                   (Rows{{"1000", "item"}, {"1001", "part"}, {"1003", "Document"}}));
     }
@@ -126,7 +134,7 @@ TEST_F(DataStrategyTest, BaseDataThenDataMigrateEveryElementAndASecondRunChanges
     const auto info = log.WithKey("infomsg");
     ASSERT_EQ(info.size(), 1u);
     EXPECT_EQ(info[0].function, "CUpgradeDataMgr2024::UpgradeLink");
-    EXPECT_EQ(info[0].text, "tableDataCount != middleDataCount. fromLink:BOM tableDataCount=5 middleDataCount=4");
+    EXPECT_EQ(info[0].text, "tableDataCount != middleDataCount. fromLink:BOMLink tableDataCount=5 middleDataCount=4");
     EXPECT_EQ(info[0].level, KELLogLevel::Info);
 
     // Kept ids moved each sequence above the largest 2024 id; drawn ones were
@@ -137,8 +145,8 @@ TEST_F(DataStrategyTest, BaseDataThenDataMigrateEveryElementAndASecondRunChanges
               (Rows{{"103", "204", "501", "604", "1002", "5004"}}));
 }
 
-// The data step's third element (BOM) fails: Part and Product stay migrated,
-// nothing of BOM is kept (its middle table neither), PartDocLink is not
+// The data step's first link (BOMLink) fails: the classes stay migrated,
+// nothing of BOMLink is kept (its middle table neither), PartDocLink is not
 // visited. The next run migrates the rest.
 TEST_F(DataStrategyTest, AFailedElementKeepsTheOnesBeforeItAndTheNextRunCompletesTheStep)
 {
@@ -148,7 +156,7 @@ TEST_F(DataStrategyTest, AFailedElementKeepsTheOnesBeforeItAndTheNextRunComplete
     EXPECT_EQ(Query("SELECT count(*) FROM plm_part"), (Rows{{"5"}}));
     EXPECT_EQ(Query("SELECT count(*) FROM plm_product"), (Rows{{"2"}}));
     EXPECT_EQ(Query("SELECT count(*) FROM plm_bom"), (Rows{{"0"}}));
-    EXPECT_FALSE(Exists("u_bom"));
+    EXPECT_FALSE(Exists("u_bomlink"));
     EXPECT_FALSE(Exists("u_partdoclink"));
 
     db.Target().Exec("CREATE SEQUENCE seq_id_bom START WITH 5000");
@@ -179,7 +187,9 @@ TEST_F(DataStrategyTest, AFolderThatCannotBeListedEndsTheStep)
         EXPECT_EQ(InvokeStep(c.step), KELCode::FileError);
         const std::string text = "CFileHelper::GetFilesOfDir path:" + folder.string() + KELHrText(KELCode::FileError);
         EXPECT_TRUE(log.Has(c.function, text)) << text;
-        if (c.migrated) EXPECT_EQ(Query(std::string("SELECT count(*) FROM ") + c.migrated), (Rows{{"2"}}));
+        if (c.migrated) {
+            EXPECT_EQ(Query(std::string("SELECT count(*) FROM ") + c.migrated), (Rows{{"2"}}));
+        }
     }
     EXPECT_EQ(Query("SELECT count(*) FROM plm_item"), (Rows{{"0"}}));
 }
@@ -188,7 +198,7 @@ TEST(MappingFolderRun, OnlyAnElementOverFiveMinutesIsReported)
 {
     struct Case {
         int64_t seconds;
-        const char* kind;
+        const char* kind;  // nullptr: the owner fill of the history step
         std::string text;  // empty: no record
     };
     const Case cases[] = {
@@ -196,12 +206,17 @@ TEST(MappingFolderRun, OnlyAnElementOverFiveMinutesIsReported)
         {300, "class", ""},
         {301, "class", "upgrade time:301 class:/v/data/class/part.json"},
         {7200, "link", "upgrade time:7200 link:/v/data/class/part.json"},
+        {300, nullptr, ""},
+        {301, nullptr, "update bom owner time:301"},
     };
     const CMappingFolderRun run("CUpgradeDataStrategy2024::Invoke");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
         LogCapture log;
-        run.ReportDuration(c.seconds, c.kind, "/v/data/class/part.json");
+        if (c.kind)
+            run.ReportDuration(c.seconds, c.kind, "/v/data/class/part.json");
+        else
+            run.ReportSlow(c.seconds, "update bom owner time:");
         const auto records = log.Records();
         ASSERT_EQ(records.size(), c.text.empty() ? 0u : 1u);
         if (c.text.empty()) continue;

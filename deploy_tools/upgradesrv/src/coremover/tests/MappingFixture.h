@@ -26,7 +26,13 @@ protected:
     {
         const std::filesystem::path fixtures(UPGRADE_FIXTURES_DIR);
         testsupport::CopyTree(fixtures / "mapping/workspace", ws.Path());
-        testsupport::CopyTree(fixtures / "meta2024", Version() / "client/client_config/meta_en-us");
+        // The shared 2024 metadata with the fixture's snapshot-owner classes
+        // "BOM" and "Snapshot"; its link "BOM" is "BOMLink" here, whose
+        // middle table cannot be taken for the class's.
+        const std::filesystem::path meta = Version() / "client/client_config/meta_en-us";
+        testsupport::CopyTree(fixtures / "meta2024", meta);
+        testsupport::CopyTree(fixtures / "mapping/meta2024", meta);
+        std::filesystem::remove(meta / "Relationship/BOM.xml");
         testsupport::WriteTestKeys(ws.Path());
         testsupport::CreatePersonClass(db.Target());
         testsupport::InstallMetaElements(db.Target(), fixtures / "mapping/meta_elements");

@@ -4,6 +4,9 @@
 // the statements (and bound values) it ran.
 #include "UpgradeDatabase2024.h"
 #include "UpgradeDatabase2024Factory.h"
+#include "UpgradeHDataMgr2024.h"
+
+#include "MetaClass2024.h"
 
 #include "kel/database.h"
 #include "kel/database_recording.h"
@@ -526,6 +529,394 @@ const std::vector<GoldenCase>& CopyCases()
 TEST(UpgradeDatabase2024Golden, EveryFillAndCopyBuildsItsText)
 {
     RunGolden(CopyCases());
+}
+
+// History. The 2024 database "D" and user "u"; Part (1001) with its history
+// table H_PART, the file class's H_FILE, the link's H_BOM (middle table
+// U_BOMLink); the snapshot owners BOM (1400) and Snapshot (1401).
+Db::MetaClassPtr Class2024(const char* name, uint32_t classId)
+{
+    auto metaClass = std::make_shared<CMetaClass2024>();
+    metaClass->SetInternalName(name);
+    metaClass->SetClassId(classId);
+    return metaClass;
+}
+
+const Db::MetaClassPtr kBom = Class2024("BOM", 1400);
+const Db::MetaClassPtr kSnapshot = Class2024("Snapshot", 1401);
+
+const std::string kSqlServerExists = "select * from sysobjects where name=? and xtype='U'";
+const std::string kOracleExists = "SELECT * FROM USER_OBJECTS WHERE UPPER(OBJECT_NAME) = ?";
+const std::string kPGExists =
+    "select c.relname from pg_class as c,pg_roles as o where c.relowner=o.oid and o.rolname=current_user and "
+    "c.relkind='r' and c.relname = ?";
+const Scripted Max300{{"max"}, {{int64_t(300)}}};
+
+// The distinct history-only sets, read from the history table h; `excluding`
+// when the middle table exists.
+std::string DistinctPart(const std::string& h, bool excluding)
+{
+    return " SELECT distinct obj_id, class_id FROM " + h + "  A WHERE A.class_id=1001" +
+           (excluding ? " AND NOT EXISTS( SELECT 1 FROM U_Part B WHERE B.source_object_id =  A.obj_id AND "
+                        "B.source_class_id  = A.class_id) "
+                      : "");
+}
+
+std::string DistinctFile(const std::string& h, bool excluding)
+{
+    return " SELECT obj_id, class_id, max(compressflag) AS compressflag FROM " + h + "  A " +
+           (excluding ? "WHERE NOT EXISTS( SELECT 1 FROM U_File B WHERE B.source_object_id =  A.obj_id AND "
+                        "B.source_class_id  = A.class_id) "
+                      : "") +
+           "GROUP BY obj_id, class_id";
+}
+
+std::string DistinctLink(const std::string& h, bool excluding)
+{
+    return " SELECT distinct obj_id, class_id,rolea_id,rolea_class_id,roleb_id,roleb_class_id FROM " + h + "  A " +
+           (excluding ? "WHERE NOT EXISTS( SELECT 1 FROM U_BOMLink B WHERE B.source_object_id =  A.obj_id  AND "
+                        "B.source_class_id = A.class_id  AND B.source_rolea_id = A.rolea_id  AND "
+                        "B.source_rolea_class_id = a.rolea_class_id  AND B.source_roleb_id = A.roleb_id  AND "
+                        "B.source_roleb_class_id = a.roleb_class_id ) "
+                      : "");
+}
+
+// The plain fills: the history-only objects under their new ids, marked.
+std::string HClassFill(const std::string& h, bool excluding, const std::string& objectId, const std::string& flag)
+{
+    return " INSERT INTO U_Part(source_object_id,source_class_id,internal_name,object_id,from_history_flag) SELECT "
+           "obj_id AS source_object_id,class_id AS source_class_id,'part' AS internal_name," +
+           objectId + " AS object_id," + flag + " AS from_history_flag FROM  ( " + DistinctPart(h, excluding) + " ) C";
+}
+
+std::string HFileFill(const std::string& h, bool excluding, const std::string& objectId, const std::string& flag)
+{
+    return " INSERT INTO U_File(source_object_id,source_class_id,internal_name,object_id,compressflag,"
+           "from_history_flag) SELECT C.obj_id AS source_object_id,C.class_id AS source_class_id,'file_object' AS "
+           "internal_name," +
+           objectId + " AS object_id,C.compressflag AS compressflag," + flag + " AS from_history_flag FROM  ( " +
+           DistinctFile(h, excluding) + " ) C ";
+}
+
+const std::string kHRoles = ",rolea_object_id,rolea_internal_name,roleb_object_id,roleb_internal_name";
+const std::string kHReversedRoles = ",roleb_object_id,roleb_internal_name,rolea_object_id,rolea_internal_name";
+
+std::string HLinkFill(const std::string& h, bool excluding, const std::string& roles, const std::string& objectId,
+                      const std::string& flag)
+{
+    return " INSERT INTO U_BOMLink(source_object_id,source_class_id,source_rolea_id,source_rolea_class_id,"
+           "source_roleb_id,source_roleb_class_id,internal_name,object_id" +
+           roles +
+           ",from_history_flag) SELECT obj_id AS source_object_id,class_id AS source_class_id,rolea_id AS "
+           "source_rolea_id,rolea_class_id AS source_rolea_class_id,roleb_id AS source_roleb_id,roleb_class_id AS "
+           "source_roleb_class_id,'bom' AS internal_name," +
+           objectId + " AS object_id,rolea_object_id,rolea_internal_name,roleb_object_id,roleb_internal_name," + flag +
+           " AS from_history_flag FROM  ( SELECT C.obj_id,C.class_id,C.rolea_id,C.rolea_class_id,C.roleb_id,"
+           "C.roleb_class_id,ra.object_id AS rolea_object_id,ra.internal_name AS rolea_internal_name,rb.object_id AS "
+           "roleb_object_id,rb.internal_name AS roleb_internal_name FROM ( " +
+           DistinctLink(h, excluding) +
+           " ) C INNER JOIN U_Part ra ON C.rolea_id = ra.source_object_id  and C.rolea_class_id = ra.source_class_id "
+           "INNER JOIN U_product rb ON C.roleb_id = rb.source_object_id   and C.roleb_class_id = rb.source_class_id "
+           ") T ";
+}
+
+// The snapshot fills: the history rows of one owner class, under the new ids
+// of the object and of its owner.
+std::string HClassSnapFill(const std::string& h, const char* ownerId, const char* ownerTable)
+{
+    return std::string(" INSERT INTO UH_Part(source_object_id,source_class_id,source_snapshot_object_id,"
+                       "source_snapshot_class_id,internal_name,object_id,snapshot_object_id)  SELECT h.obj_id,"
+                       "h.class_id,h.snapshot_id,h.snapshot_class_id,'part',u.object_id,usnapshot.object_id FROM  "
+                       "(SELECT * FROM ") +
+           h + " WHERE snapshot_class_id = " + ownerId +
+           " AND class_id=1001) h   INNER JOIN U_Part u on u.source_object_id = h.obj_id INNER JOIN " + ownerTable +
+           " usnapshot on usnapshot.source_object_id = h.snapshot_id";
+}
+
+std::string HFileSnapFill(const std::string& h, const std::string& vaultFiles, const std::string& fileType)
+{
+    return " INSERT INTO UH_File(source_object_id,source_class_id,source_snapshot_object_id,source_snapshot_class_id,"
+           "internal_name,object_id,snapshot_object_id,compressflag,file_type,vault,virtual_disk,path,file_name)  "
+           "SELECT x.obj_id,x.class_id,x.snapshot_id,x.snapshot_class_id,'file_object',x.object_id,"
+           "x.snapshot_object_id,x.compressflag,x.file_type,x.vault,x.virtual_disk,x.path,x.file_name FROM  (SELECT "
+           "h.obj_id,h.class_id,h.snapshot_id,h.snapshot_class_id,u.object_id,usnapshot.object_id AS "
+           "snapshot_object_id,h.compressflag," +
+           fileType +
+           ",vpm.vault,vpm.virtual_disk,vpm.path,h.file_name,ROW_NUMBER() OVER (PARTITION BY h.obj_id,h.class_id,"
+           "h.snapshot_id,h.snapshot_class_id ORDER BY CASE WHEN vpm.vault IS NULL THEN 1 ELSE 0 END,vf.roleA_id,"
+           "vf.roleA_class_id,vpm.virtual_disk) AS location_rank FROM (SELECT * FROM " +
+           h +
+           " WHERE snapshot_class_id = 1401) h   INNER JOIN U_File u on u.source_object_id = h.obj_id INNER JOIN "
+           "U_Snapshot usnapshot on usnapshot.source_object_id = h.snapshot_id INNER JOIN " +
+           vaultFiles +
+           " vf ON h.obj_id=vf.roleB_id and h.class_id=vf.roleB_class_id and h.snapshot_id=vf.snapshot_id and "
+           "h.snapshot_class_id=vf.snapshot_class_id LEFT JOIN U_VAULT_PATH vpm ON vf.roleA_id=vpm.source_object_id "
+           "and vf.roleA_class_id=vpm.source_class_id and h.path=vpm.source_path) x WHERE x.location_rank=1";
+}
+
+std::string HLinkSnapFill(const std::string& h, const std::string& roles)
+{
+    return " INSERT INTO UH_BOMLink(source_object_id,source_class_id,source_snapshot_object_id,"
+           "source_snapshot_class_id,source_rolea_id,source_rolea_class_id,source_roleb_id,source_roleb_class_id,"
+           "internal_name,object_id" +
+           roles +
+           ",snapshot_object_id)  SELECT h.obj_id,h.class_id,h.snapshot_id,h.snapshot_class_id,h.rolea_id,"
+           "h.rolea_class_id,h.roleb_id,h.roleb_class_id,'bom',u.object_id,ua.object_id,ua.internal_name,ub.object_id,"
+           "ub.internal_name,usnapshot.object_id FROM  (SELECT * FROM " +
+           h +
+           " WHERE snapshot_class_id = 1400) h   INNER JOIN U_BOMLink u on u.source_object_id = h.obj_id INNER JOIN "
+           "U_BOM usnapshot on usnapshot.source_object_id = h.snapshot_id INNER JOIN U_Part ua on ua.source_object_id "
+           "= h.rolea_id and ua.source_class_id = h.rolea_class_id  INNER JOIN U_product ub on ub.source_object_id = "
+           "h.roleb_id and ub.source_class_id = h.roleb_class_id WHERE NOT EXISTS (SELECT 1 FROM UH_BOMLink d WHERE "
+           "d.source_object_id=h.obj_id AND d.source_class_id=h.class_id AND d.source_snapshot_object_id=h.snapshot_id "
+           "AND d.source_snapshot_class_id=h.snapshot_class_id)";
+}
+
+const std::string kHJoin =
+    " m ON f.obj_id=m.source_object_id AND f.class_id=m.source_class_id AND "
+    "f.snapshot_class_id=m.source_snapshot_class_id AND f.snapshot_id=m.source_snapshot_object_id";
+
+// Opens the statement builder of the owner fill.
+class CProbeHDataMgr2024 : public CUpgradeHDataMgr2024 {
+public:
+    using CUpgradeHDataMgr2024::UpdateSnapshotOwnerSql;
+};
+
+std::string OwnerFill(const std::string& snapshots)
+{
+    return "UPDATE T_SNAPSHOT SET owner_object_id = (SELECT p.object_id FROM " + snapshots +
+           " f INNER JOIN U_BOM u ON f.CLASS_ID = u.source_class_id AND f.OBJ_ID = u.source_object_id INNER JOIN "
+           "U_Part p ON p.source_class_id = f.Target_CLASS_ID AND p.source_object_id = f.Target_ID WHERE "
+           "f.Target_CLASS_ID = 1001 AND u.object_id = T_SNAPSHOT.OBJECT_ID) WHERE OWNER_OBJECT_ID IS NULL";
+}
+
+std::string Ids(const std::vector<uint32_t>& ids)
+{
+    std::string text;
+    for (uint32_t id : ids) text += (text.empty() ? "" : ",") + std::to_string(id);
+    return text;
+}
+
+const std::string kSqlServerHFileType =
+    "CASE    WHEN CHARINDEX(N'.', h.name) > 0 AND CHARINDEX(N'.', REVERSE(h.name)) > 1 AND (CHARINDEX(N'.', "
+    "REVERSE(h.name)) -1 <= 20) THEN REVERSE(SUBSTRING(REVERSE(h.name), 1, CHARINDEX(N'.', REVERSE(h.name)) - 1))  "
+    "ELSE  N'' END AS file_type";
+const std::string kOracleHFileType =
+    "CASE WHEN INSTR(h.name, N'.', -1, 1) > 0 AND (Length(h.name)-INSTR(h.name, N'.', -1, 1) <=20) THEN "
+    "SUBSTR(h.name, INSTR(h.name, N'.', -1, 1) + 1) ELSE N'' END AS file_type";
+const std::string kPGHFileType =
+    "CASE   WHEN POSITION('.' IN h.name) > 0 AND LENGTH(h.name)-POSITION('.' IN h.name) <=20 THEN SUBSTRING(h.name "
+    "FROM POSITION('.' IN h.name) + 1) ELSE  '' END AS file_type ";
+
+const std::vector<GoldenCase>& HistoryCases()
+{
+    static const std::vector<GoldenCase> cases = {
+    // The distinct history-only sets: one existence test, then text only.
+    {"SQLServer GetDistinctClassSql", SQLServer,
+     [](Db& db, const Conn& c) { return db.GetDistinctClassSql(c, "D.dbo.H_PART", "U_Part", 1001); },
+     {OneRow}, DistinctPart("D.dbo.H_PART", true), {kSqlServerExists}, {"U_Part"}},
+    {"Oracle GetDistinctClassSql", Oracle,
+     [](Db& db, const Conn& c) { return db.GetDistinctClassSql(c, "u.H_PART", "U_Part", 1001); },
+     {NoRow}, DistinctPart("u.H_PART", false), {kOracleExists}, {"U_PART"}},
+    {"PG GetDistinctClassSql", PG,
+     [](Db& db, const Conn& c) { return db.GetDistinctClassSql(c, "u.H_PART", "U_Part", 1001); },
+     {NoRow}, DistinctPart("u.H_PART", false), {kPGExists}, {"u_part"}},
+    {"SQLServer GetDistinctFileClassSql", SQLServer,
+     [](Db& db, const Conn& c) { return db.GetDistinctFileClassSql(c, "D.dbo.H_FILE", "U_File"); },
+     {NoRow}, DistinctFile("D.dbo.H_FILE", false), {kSqlServerExists}, {"U_File"}},
+    {"Oracle GetDistinctFileClassSql", Oracle,
+     [](Db& db, const Conn& c) { return db.GetDistinctFileClassSql(c, "u.H_FILE", "U_File"); },
+     {OneRow}, DistinctFile("u.H_FILE", true), {kOracleExists}, {"U_FILE"}},
+    {"PG GetDistinctFileClassSql", PG,
+     [](Db& db, const Conn& c) { return db.GetDistinctFileClassSql(c, "u.H_FILE", "U_File"); },
+     {OneRow}, DistinctFile("u.H_FILE", true), {kPGExists}, {"u_file"}},
+    {"SQLServer GetDistinctLinkSql", SQLServer,
+     [](Db& db, const Conn& c) { return db.GetDistinctLinkSql(c, "D.dbo.H_BOM", "U_BOMLink"); },
+     {OneRow}, DistinctLink("D.dbo.H_BOM", true), {kSqlServerExists}, {"U_BOMLink"}},
+    {"Oracle GetDistinctLinkSql", Oracle,
+     [](Db& db, const Conn& c) { return db.GetDistinctLinkSql(c, "u.H_BOM", "U_BOMLink"); },
+     {NoRow}, DistinctLink("u.H_BOM", false), {kOracleExists}, {"U_BOMLINK"}},
+    {"PG GetDistinctLinkSql", PG,
+     [](Db& db, const Conn& c) { return db.GetDistinctLinkSql(c, "u.H_BOM", "U_BOMLink"); },
+     {OneRow}, DistinctLink("u.H_BOM", true), {kPGExists}, {"u_bomlink"}},
+    {"PG GetInsertCreateTableSql", PG,
+     [](Db& db, const Conn&) { return db.GetInsertCreateTableSql("(a,b)", "SELECT x, y", "t0", "t1"); },
+     {}, " INSERT INTO t1(a,b) SELECT x, y FROM t0", {}},
+
+    // Plain fills. Kept ids move the sequence only past a history maximum
+    // above the current table's; drawn ids come from the sequence in a SELECT
+    // without duplicate removal.
+    {"SQLServer InsertHClassMiddleTable kept ids", SQLServer,
+     [](Db& db, const Conn& c) { db.InsertHClassMiddleTable(c, true, "D", "u", "T_PART", "H_PART", 1001, "part", "U_Part"); return None(); },
+     {OneRow, Max300, Max500, Next12}, "",
+     {kSqlServerExists, HClassFill("D.dbo.H_PART", true, "obj_id", "1"), "SELECT max(obj_id) from D.dbo.T_PART",
+      "SELECT max(obj_id) from D.dbo.H_PART", "SELECT NEXT VALUE FOR seq_id_part", "ALTER SEQUENCE seq_id_part RESTART WITH 501"},
+     {"U_Part"}},
+    {"Oracle InsertHClassMiddleTable drawn ids", Oracle,
+     [](Db& db, const Conn& c) { db.InsertHClassMiddleTable(c, false, "D", "u", "T_PART", "H_PART", 1001, "part", "U_Part"); return None(); },
+     {NoRow}, "", {kOracleExists, HClassFill("u.H_PART", false, "seq_id_part.nextval", "-1")}, {"U_PART"}},
+    {"PG InsertHClassMiddleTable kept ids below the current maximum", PG,
+     [](Db& db, const Conn& c) { db.InsertHClassMiddleTable(c, true, "D", "u", "T_PART", "H_PART", 1001, "part", "U_Part"); return None(); },
+     {OneRow, Max500, Max300}, "",
+     {kPGExists, HClassFill("u.H_PART", true, "obj_id", "-1"), "SELECT max(obj_id) from u.T_PART", "SELECT max(obj_id) from u.H_PART"},
+     {"u_part"}},
+    {"PG InsertHClassMiddleTable drawn ids", PG,
+     [](Db& db, const Conn& c) { db.InsertHClassMiddleTable(c, false, "D", "u", "T_PART", "H_PART", 1001, "part", "U_Part"); return None(); },
+     {OneRow}, "", {kPGExists, HClassFill("u.H_PART", true, "nextval('seq_id_part')", "-1")}, {"u_part"}},
+    {"SQLServer InsertHFileClassMiddleTable drawn ids", SQLServer,
+     [](Db& db, const Conn& c) { db.InsertHFileClassMiddleTable(c, false, "D", "u", "T_FILE", "H_FILE", "file_object", "U_File"); return None(); },
+     {OneRow}, "", {kSqlServerExists, HFileFill("D.dbo.H_FILE", true, "next value for seq_id_file_object", "1")}, {"U_File"}},
+    {"Oracle InsertHFileClassMiddleTable kept ids", Oracle,
+     [](Db& db, const Conn& c) { db.InsertHFileClassMiddleTable(c, true, "D", "u", "T_FILE", "H_FILE", "file_object", "U_File"); return None(); },
+     {NoRow, Max300, Max500, Next12}, "",
+     {kOracleExists, HFileFill("u.H_FILE", false, "C.obj_id", "-1"), "SELECT max(obj_id) from u.T_FILE",
+      "SELECT max(obj_id) from u.H_FILE", "SELECT seq_id_file_object.nextval from dual", "DROP SEQUENCE seq_id_file_object",
+      "CREATE SEQUENCE seq_id_file_object START WITH 501 INCREMENT BY 1 NOCYCLE CACHE 3"},
+     {"U_FILE"}},
+    {"PG InsertHFileClassMiddleTable drawn ids", PG,
+     [](Db& db, const Conn& c) { db.InsertHFileClassMiddleTable(c, false, "D", "u", "T_FILE", "H_FILE", "file_object", "U_File"); return None(); },
+     {OneRow}, "", {kPGExists, HFileFill("u.H_FILE", true, "nextval('seq_id_file_object')", "-1")}, {"u_file"}},
+    {"SQLServer InsertHLinkMiddleTable kept ids", SQLServer,
+     [](Db& db, const Conn& c) { db.InsertHLinkMiddleTable(c, true, false, "D", "u", "T_BOM", "H_BOM", "bom", "U_Part", "U_product", "U_BOMLink"); return None(); },
+     {OneRow, Max500, Max500}, "",
+     {kSqlServerExists, HLinkFill("D.dbo.H_BOM", true, kHRoles, "obj_id", "1"), "SELECT max(obj_id) from D.dbo.T_BOM",
+      "SELECT max(obj_id) from D.dbo.H_BOM"},
+     {"U_BOMLink"}},
+    {"Oracle InsertHLinkMiddleTable drawn ids reversed", Oracle,
+     [](Db& db, const Conn& c) { db.InsertHLinkMiddleTable(c, false, true, "D", "u", "T_BOM", "H_BOM", "bom", "U_Part", "U_product", "U_BOMLink"); return None(); },
+     {OneRow}, "", {kOracleExists, HLinkFill("u.H_BOM", true, kHReversedRoles, "seq_id_bom.nextval", "-1")}, {"U_BOMLINK"}},
+    {"PG InsertHLinkMiddleTable drawn ids reversed", PG,
+     [](Db& db, const Conn& c) { db.InsertHLinkMiddleTable(c, false, true, "D", "u", "T_BOM", "H_BOM", "bom", "U_Part", "U_product", "U_BOMLink"); return None(); },
+     {NoRow}, "", {kPGExists, HLinkFill("u.H_BOM", false, kHReversedRoles, "nextval('seq_id_bom')", "-1")}, {"u_bomlink"}},
+
+    // Snapshot fills: nothing but the existence test while the owner class
+    // has no middle table. On PostgreSQL the filled table gets its statistics
+    // before the copy joins it.
+    {"SQLServer InsertHClassMiddleTableWithSnap", SQLServer,
+     [](Db& db, const Conn& c) { db.InsertHClassMiddleTableWithSnap(c, false, "D", "u", "T_PART", "H_PART", 1001, "part", "U_Part", "UH_Part", kBom); return None(); },
+     {OneRow}, "", {kSqlServerExists, HClassSnapFill("D.dbo.H_PART", "1400", "U_BOM")}, {"U_BOM"}},
+    {"Oracle InsertHClassMiddleTableWithSnap", Oracle,
+     [](Db& db, const Conn& c) { db.InsertHClassMiddleTableWithSnap(c, false, "D", "u", "T_PART", "H_PART", 1001, "part", "U_Part", "UH_Part", kSnapshot); return None(); },
+     {OneRow}, "", {kOracleExists, HClassSnapFill("u.H_PART", "1401", "U_Snapshot")}, {"U_SNAPSHOT"}},
+    {"Oracle InsertHClassMiddleTableWithSnap without the owner's middle table", Oracle,
+     [](Db& db, const Conn& c) { db.InsertHClassMiddleTableWithSnap(c, false, "D", "u", "T_PART", "H_PART", 1001, "part", "U_Part", "UH_Part", kBom); return None(); },
+     {NoRow}, "", {kOracleExists}, {"U_BOM"}},
+    {"PG InsertHClassMiddleTableWithSnap", PG,
+     [](Db& db, const Conn& c) { db.InsertHClassMiddleTableWithSnap(c, false, "D", "u", "T_PART", "H_PART", 1001, "part", "U_Part", "UH_Part", kBom); return None(); },
+     {OneRow}, "", {kPGExists, HClassSnapFill("u.H_PART", "1400", "U_BOM"), "ANALYZE UH_Part"}, {"u_bom"}},
+    {"SQLServer InsertHFileClassMiddleTableWithSnap", SQLServer,
+     [](Db& db, const Conn& c) { db.InsertHFileClassMiddleTableWithSnap(c, false, "D", "u", "T_FILE", "H_FILE", "file_object", "U_File", "UH_File", kSnapshot); return None(); },
+     {OneRow}, "", {kSqlServerExists, HFileSnapFill("D.dbo.H_FILE", "D.dbo.H_VAULTFILE", kSqlServerHFileType)}, {"U_Snapshot"}},
+    {"Oracle InsertHFileClassMiddleTableWithSnap", Oracle,
+     [](Db& db, const Conn& c) { db.InsertHFileClassMiddleTableWithSnap(c, false, "D", "u", "T_FILE", "H_FILE", "file_object", "U_File", "UH_File", kSnapshot); return None(); },
+     {OneRow}, "", {kOracleExists, HFileSnapFill("u.H_FILE", "u.H_VAULTFILE", kOracleHFileType)}, {"U_SNAPSHOT"}},
+    {"PG InsertHFileClassMiddleTableWithSnap", PG,
+     [](Db& db, const Conn& c) { db.InsertHFileClassMiddleTableWithSnap(c, false, "D", "u", "T_FILE", "H_FILE", "file_object", "U_File", "UH_File", kSnapshot); return None(); },
+     {OneRow}, "", {kPGExists, HFileSnapFill("u.H_FILE", "u.H_VAULTFILE", kPGHFileType), "ANALYZE UH_File"}, {"u_snapshot"}},
+    {"SQLServer InsertHLinkMiddleTableWithSnap reversed", SQLServer,
+     [](Db& db, const Conn& c) { db.InsertHLinkMiddleTableWithSnap(c, false, true, "D", "u", "T_BOM", "H_BOM", "bom", "U_Part", "U_product", "U_BOMLink", "UH_BOMLink", kBom); return None(); },
+     {OneRow}, "", {kSqlServerExists, HLinkSnapFill("D.dbo.H_BOM", kHReversedRoles)}, {"U_BOM"}},
+    {"Oracle InsertHLinkMiddleTableWithSnap", Oracle,
+     [](Db& db, const Conn& c) { db.InsertHLinkMiddleTableWithSnap(c, true, false, "D", "u", "T_BOM", "H_BOM", "bom", "U_Part", "U_product", "U_BOMLink", "UH_BOMLink", kBom); return None(); },
+     {OneRow}, "", {kOracleExists, HLinkSnapFill("u.H_BOM", kHRoles)}, {"U_BOM"}},
+    {"PG InsertHLinkMiddleTableWithSnap reversed", PG,
+     [](Db& db, const Conn& c) { db.InsertHLinkMiddleTableWithSnap(c, false, true, "D", "u", "T_BOM", "H_BOM", "bom", "U_Part", "U_product", "U_BOMLink", "UH_BOMLink", kBom); return None(); },
+     {OneRow}, "", {kPGExists, HLinkSnapFill("u.H_BOM", kHReversedRoles), "ANALYZE UH_BOMLink"}, {"u_bom"}},
+    {"PG InsertHLinkMiddleTableWithSnap without the owner's middle table", PG,
+     [](Db& db, const Conn& c) { db.InsertHLinkMiddleTableWithSnap(c, false, true, "D", "u", "T_BOM", "H_BOM", "bom", "U_Part", "U_product", "U_BOMLink", "UH_BOMLink", kSnapshot); return None(); },
+     {NoRow}, "", {kPGExists}, {"u_snapshot"}},
+
+    // Copies: the history middle table's identity and snapshot, 'snapshot'
+    // whichever class owned it, then each property expression.
+    {"SQLServer UpgradeHClass", SQLServer,
+     [](Db& db, const Conn& c) { db.UpgradeHClass(c, "D", "u", "H_PART", "T_NEWPART_H", "UH_Part", Properties()); return None(); },
+     {}, "",
+     {"INSERT INTO T_NEWPART_H(object_id,internal_name,snapshot_object_id,snapshot_internal_name,NAME,CODE) SELECT "
+      "m.object_id,m.internal_name,m.snapshot_object_id,'snapshot',f.name,N'P-' FROM D.dbo.H_PART f INNER JOIN UH_Part" + kHJoin}},
+    {"Oracle UpgradeHClass", Oracle,
+     [](Db& db, const Conn& c) { db.UpgradeHClass(c, "D", "u", "H_PART", "T_NEWPART_H", "UH_Part", Properties()); return None(); },
+     {}, "",
+     {"INSERT INTO T_NEWPART_H(object_id,internal_name,snapshot_object_id,snapshot_internal_name,NAME,CODE) SELECT "
+      "m.object_id,m.internal_name,m.snapshot_object_id,'snapshot',f.name,N'P-' FROM u.H_PART f INNER JOIN UH_Part" + kHJoin}},
+    {"PG UpgradeHClass without properties", PG,
+     [](Db& db, const Conn& c) { db.UpgradeHClass(c, "D", "u", "H_PART", "T_NEWPART_H", "UH_Part", {}); return None(); },
+     {}, "",
+     {"INSERT INTO T_NEWPART_H(object_id,internal_name,snapshot_object_id,snapshot_internal_name) SELECT "
+      "m.object_id,m.internal_name,m.snapshot_object_id,'snapshot' FROM u.H_PART f INNER JOIN UH_Part" + kHJoin}},
+    {"SQLServer UpgradeHFile", SQLServer,
+     [](Db& db, const Conn& c) { db.UpgradeHFile(c, "D", "u", "H_FILE", "T_NEWFILE_H", "UH_File", Properties()); return None(); },
+     {}, "",
+     {"INSERT INTO T_NEWFILE_H(object_id,internal_name,snapshot_object_id,snapshot_internal_name,NAME,CODE) SELECT "
+      "m.object_id,m.internal_name,m.snapshot_object_id,'snapshot' ,f.name,N'P-' FROM D.dbo.H_FILE f INNER JOIN UH_File m "
+      "ON f.obj_id=m.source_object_id AND f.class_id=m.source_class_id AND f.SNAPSHOT_ID = m.source_snapshot_object_id "
+      "and f.SNAPSHOT_CLASS_ID = m.source_snapshot_class_id"}},
+    {"Oracle UpgradeHFile", Oracle,
+     [](Db& db, const Conn& c) { db.UpgradeHFile(c, "D", "u", "H_FILE", "T_NEWFILE_H", "UH_File", {}); return None(); },
+     {}, "",
+     {"INSERT INTO T_NEWFILE_H(object_id,internal_name,snapshot_object_id,snapshot_internal_name) SELECT "
+      "m.object_id,m.internal_name,m.snapshot_object_id,'snapshot'  FROM u.H_FILE f INNER JOIN UH_File m "
+      "ON f.obj_id=m.source_object_id AND f.class_id=m.source_class_id AND f.SNAPSHOT_ID = m.source_snapshot_object_id "
+      "and f.SNAPSHOT_CLASS_ID = m.source_snapshot_class_id"}},
+    {"PG UpgradeHFile", PG,
+     [](Db& db, const Conn& c) { db.UpgradeHFile(c, "D", "u", "H_FILE", "T_NEWFILE_H", "UH_File", Properties()); return None(); },
+     {}, "",
+     {"INSERT INTO T_NEWFILE_H(object_id,internal_name,snapshot_object_id,snapshot_internal_name,NAME,CODE) SELECT "
+      "m.object_id,m.internal_name,m.snapshot_object_id,'snapshot' ,f.name,'P-' FROM u.H_FILE f INNER JOIN UH_File m "
+      "ON f.obj_id=m.source_object_id AND f.class_id=m.source_class_id AND f.SNAPSHOT_ID = m.source_snapshot_object_id "
+      "and f.SNAPSHOT_CLASS_ID = m.source_snapshot_class_id"}},
+    // A link's copy reads only the history links between its pair of role classes.
+    {"SQLServer UpgradeHLink", SQLServer,
+     [](Db& db, const Conn& c) { db.UpgradeHLink(c, "D", "u", "H_BOM", "T_NEWBOM_H", "UH_BOMLink", Class2024("Part", 1001), Class2024("Product", 1002), Properties()); return None(); },
+     {}, "",
+     {"INSERT INTO T_NEWBOM_H(object_id,internal_name,rolea_object_id,rolea_internal_name,roleb_object_id,"
+      "roleb_internal_name,snapshot_object_id,snapshot_internal_name,NAME,CODE) SELECT m.object_id,m.internal_name,"
+      "m.rolea_object_id,m.rolea_internal_name,m.roleb_object_id,m.roleb_internal_name,m.snapshot_object_id,'snapshot',"
+      "f.name,N'P-' FROM  ( SELECT * FROM D.dbo.H_BOM WHERE ROLEA_CLASS_ID = 1001 AND ROLEB_CLASS_ID = 1002 )  f "
+      "INNER JOIN UH_BOMLink" + kHJoin}},
+    {"Oracle UpgradeHLink", Oracle,
+     [](Db& db, const Conn& c) { db.UpgradeHLink(c, "D", "u", "H_BOM", "T_NEWBOM_H", "UH_BOMLink", Class2024("Part", 1001), Class2024("Part", 1001), {}); return None(); },
+     {}, "",
+     {"INSERT INTO T_NEWBOM_H(object_id,internal_name,rolea_object_id,rolea_internal_name,roleb_object_id,"
+      "roleb_internal_name,snapshot_object_id,snapshot_internal_name) SELECT m.object_id,m.internal_name,"
+      "m.rolea_object_id,m.rolea_internal_name,m.roleb_object_id,m.roleb_internal_name,m.snapshot_object_id,'snapshot' "
+      "FROM  ( SELECT * FROM u.H_BOM WHERE ROLEA_CLASS_ID = 1001 AND ROLEB_CLASS_ID = 1001 )  f INNER JOIN UH_BOMLink" + kHJoin}},
+    {"PG UpgradeHLink", PG,
+     [](Db& db, const Conn& c) { db.UpgradeHLink(c, "D", "u", "H_BOM", "T_NEWBOM_H", "UH_BOMLink", Class2024("Product", 1002), Class2024("Part", 1001), Properties()); return None(); },
+     {}, "",
+     {"INSERT INTO T_NEWBOM_H(object_id,internal_name,rolea_object_id,rolea_internal_name,roleb_object_id,"
+      "roleb_internal_name,snapshot_object_id,snapshot_internal_name,NAME,CODE) SELECT m.object_id,m.internal_name,"
+      "m.rolea_object_id,m.rolea_internal_name,m.roleb_object_id,m.roleb_internal_name,m.snapshot_object_id,'snapshot',"
+      "f.name,'P-' FROM  ( SELECT * FROM u.H_BOM WHERE ROLEA_CLASS_ID = 1002 AND ROLEB_CLASS_ID = 1001 )  f "
+      "INNER JOIN UH_BOMLink" + kHJoin}},
+
+    // The target classes of a snapshot class's rows, appended to the list;
+    // and the owner fill the history migrator runs for each.
+    {"SQLServer GetDistinctClassIDs", SQLServer,
+     [](Db& db, const Conn& c) { std::vector<uint32_t> ids{7}; db.GetDistinctClassIDs(c, "D", "u", "T_BOMSNAP", "TARGET_CLASS_ID", ids); return Ids(ids); },
+     {{{"class_id"}, {{int64_t(1001)}, {int64_t(1200)}}}}, "7,1001,1200",
+     {"SELECT DISTINCT TARGET_CLASS_ID AS CLASS_ID FROM D.dbo.T_BOMSNAP"}},
+    {"Oracle GetDistinctClassIDs", Oracle,
+     [](Db& db, const Conn& c) { std::vector<uint32_t> ids; db.GetDistinctClassIDs(c, "D", "u", "T_BOMSNAP", "TARGET_CLASS_ID", ids); return Ids(ids); },
+     {{{"CLASS_ID"}, {{int64_t(1002)}}}}, "1002", {"SELECT DISTINCT TARGET_CLASS_ID AS CLASS_ID FROM u.T_BOMSNAP"}},
+    {"PG GetDistinctClassIDs of an empty table", PG,
+     [](Db& db, const Conn& c) { std::vector<uint32_t> ids{7}; db.GetDistinctClassIDs(c, "D", "u", "T_BOMSNAP", "TARGET_CLASS_ID", ids); return Ids(ids); },
+     {{{"class_id"}, {}}}, "7", {"SELECT DISTINCT TARGET_CLASS_ID AS CLASS_ID FROM u.T_BOMSNAP"}},
+    {"SQLServer UpdateSnapshot owner fill", SQLServer,
+     [](Db& db, const Conn&) { return CProbeHDataMgr2024::UpdateSnapshotOwnerSql(db, "D", "u", "T_BOMSNAP", "BOM", "U_Part", 1001); },
+     {}, OwnerFill("D.dbo.T_BOMSNAP"), {}},
+    {"Oracle UpdateSnapshot owner fill", Oracle,
+     [](Db& db, const Conn&) { return CProbeHDataMgr2024::UpdateSnapshotOwnerSql(db, "D", "u", "T_BOMSNAP", "BOM", "U_Part", 1001); },
+     {}, OwnerFill("u.T_BOMSNAP"), {}},
+    {"PG UpdateSnapshot owner fill", PG,
+     [](Db& db, const Conn&) { return CProbeHDataMgr2024::UpdateSnapshotOwnerSql(db, "D", "u", "T_BOMSNAP", "BOM", "U_Part", 1001); },
+     {}, OwnerFill("u.T_BOMSNAP"), {}},
+    };
+    return cases;
+}
+
+TEST(UpgradeDatabase2024Golden, EveryHistoryFillAndCopyBuildsItsText)
+{
+    RunGolden(HistoryCases());
 }
 
 }  // namespace

@@ -121,9 +121,9 @@ TEST_F(UpgradeDataMgr2024MigrationTest, AnElementThatCannotBePreparedWritesNothi
     };
     const Case cases[] = {
         {"a link whose zero-role-A class the 2024 model lacks", "data/link/bom.json",
-         R"({"from_link": "BOM", "to_link": "bom", "properties": [],
+         R"({"from_link": "BOMLink", "to_link": "bom", "properties": [],
              "zero_roleaid_class_mapping": [{"from_class": "NoSuchClass", "to_class": "part"}]})",
-         "u_bom", static_cast<int32_t>(0xA4C00050)},
+         "u_bomlink", static_cast<int32_t>(0xA4C00050)},
         {"a file class whose target property the new class lacks", "vault/class/fileobject.json",
          R"({"from_class": "FileObject", "to_class": "file_object", "properties": [
              {"to_property": "no_such", "conversion_method": "fixed_value", "fixed_value": "1"}]})",

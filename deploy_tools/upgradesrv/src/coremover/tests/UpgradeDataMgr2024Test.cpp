@@ -270,7 +270,7 @@ TEST_F(UpgradeDataMgr2024Test, LinkListTakesOnlyTheBehavioursItsNewLinkSupports)
 {
     LinkOutputs o = LoadLink("data/link/bom.json");
     ASSERT_TRUE(o.needUpgrade);
-    // BOM has BaseBehavior, whose items apply only to elements with the concept
+    // BOMLink has BaseBehavior, whose items apply only to elements with the concept
     // "is_manageable": the new link "bom" has none.
     EXPECT_EQ(Targets(o.properties), (std::vector<std::string>{"quantity", "find_number"}));
     EXPECT_EQ(o.properties[0]->GetStringValue("from_field"), "QUANTITY");
@@ -280,8 +280,8 @@ TEST_F(UpgradeDataMgr2024Test, LinkListTakesOnlyTheBehavioursItsNewLinkSupports)
     EXPECT_TRUE(o.roleReverse);
     EXPECT_FALSE(o.keepId);
     EXPECT_FALSE(o.updateCreator);
-    EXPECT_EQ(o.middleTable, "U_BOM");
-    EXPECT_EQ(o.fromLink, "BOM");
+    EXPECT_EQ(o.middleTable, "U_BOMLink");
+    EXPECT_EQ(o.fromLink, "BOMLink");
     EXPECT_EQ(o.fromTable, "T_BOM");
     EXPECT_EQ(o.toLink, "bom");
     EXPECT_EQ(o.toTable, "plm_bom");

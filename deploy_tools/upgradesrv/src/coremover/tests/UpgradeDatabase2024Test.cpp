@@ -1,11 +1,14 @@
 // The SQL layer's factory, its name and type operations, the check of names
-// before they reach a statement, and the operations that other parts of the
-// layer fill in.
+// before they reach a statement, and the history operations' refusal of a
+// missing 2024 class.
 #include "UpgradeDatabase2024.h"
 #include "UpgradeDatabase2024Factory.h"
+#include "UpgradeHDataMgr2024.h"
 #include "UpgradeOracle2024.h"
 #include "UpgradePG2024.h"
 #include "UpgradeSQLServer2024.h"
+
+#include "MetaClass2024.h"
 
 #include "kel/database.h"
 #include "kel/database_recording.h"
@@ -25,6 +28,20 @@ namespace {
 using Db = CUpgradeDatabase2024;
 using Conn = CUpgradeDatabase2024::ConnectionPtr;
 using testsupport::LogCapture;
+
+Db::MetaClassPtr ClassOf(const char* name, uint32_t classId)
+{
+    auto metaClass = std::make_shared<CMetaClass2024>();
+    metaClass->SetInternalName(name);
+    metaClass->SetClassId(classId);
+    return metaClass;
+}
+
+// Opens the statement builder of the history migrator's owner fill.
+class CProbeHDataMgr2024 : public CUpgradeHDataMgr2024 {
+public:
+    using CUpgradeHDataMgr2024::UpdateSnapshotOwnerSql;
+};
 
 TEST(UpgradeDatabase2024Factory, GivesTheDialectOfTheTypeAndRefusesOthers)
 {
@@ -146,6 +163,24 @@ TEST(UpgradeDatabase2024, NamesThatAreNotPlainIdentifiersNeverReachAStatement)
         {"role-B middle table", [](Db& db, const Conn& c) { db.InsertLinkMiddleTableForZeroRoleA(c, true, false, "D", "u", "T_BOM", "bom", "part", 1, "U_b b;", "U_BOM"); }},
         {"link middle table", [](Db& db, const Conn& c) { db.InsertLinkMiddleTableWithWhereSql(c, true, false, "D", "u", "T_BOM", "bom", "U_a", "U_b", "U BOM", ""); }},
         {"copied link table", [](Db& db, const Conn& c) { db.UpgradeLink(c, "D", "u", "T_BOM", "T_NEWBOM;", "U_BOM", {}); }},
+        // History: every name before the first statement, the existence
+        // tests of the middle tables included.
+        {"history table", [](Db& db, const Conn& c) { db.InsertHClassMiddleTable(c, true, "D", "u", "T_PART", "H_PART x", 1001, "part", "U_Part"); }},
+        {"history fill's middle table", [](Db& db, const Conn& c) { db.InsertHClassMiddleTable(c, false, "D", "u", "T_PART", "H_PART", 1001, "part", "U_Part;"); }},
+        {"history sequence", [](Db& db, const Conn& c) { db.InsertHFileClassMiddleTable(c, false, "D", "u", "T_FILE", "H_FILE", "fi'le", "U_File"); }},
+        {"history role-A table", [](Db& db, const Conn& c) { db.InsertHLinkMiddleTable(c, false, true, "D", "u", "T_BOM", "H_BOM", "bom", "U_a a,", "U_b", "U_BOM"); }},
+        {"history middle table", [](Db& db, const Conn& c) { db.InsertHClassMiddleTableWithSnap(c, false, "D", "u", "T", "H_PART", 1001, "part", "U_Part", "UH_Part (a)", ClassOf("BOM", 1400)); }},
+        {"snapshot owner's middle table", [](Db& db, const Conn& c) { db.InsertHFileClassMiddleTableWithSnap(c, false, "D", "u", "T", "H_FILE", "file", "U_File", "UH_File", ClassOf("BOM x", 1400)); }},
+        {"history link middle table", [](Db& db, const Conn& c) { db.InsertHLinkMiddleTableWithSnap(c, false, false, "D", "u", "T", "H_BOM", "bom", "U_a", "U_b", "U_BOM", "UH_BOM;", ClassOf("BOM", 1400)); }},
+        {"history copy table", [](Db& db, const Conn& c) { db.UpgradeHClass(c, "D", "u", "H_PART", "T_H(a)", "UH_Part", {}); }},
+        {"history copy middle table", [](Db& db, const Conn& c) { db.UpgradeHFile(c, "D", "u", "H_FILE", "T_H", "UH_File m", {}); }},
+        {"history link copy source", [](Db& db, const Conn& c) { db.UpgradeHLink(c, "D", "u", "H_BOM;", "T_H", "UH_BOM", ClassOf("Part", 1), ClassOf("Part", 1), {}); }},
+        {"distinct source", [](Db& db, const Conn& c) { db.GetDistinctClassSql(c, "X; DROP TABLE t", "U_p", 1); }},
+        {"distinct file middle table", [](Db& db, const Conn& c) { db.GetDistinctFileClassSql(c, "X", "U_f;"); }},
+        {"distinct link middle table", [](Db& db, const Conn& c) { db.GetDistinctLinkSql(c, "X", "U_l l"); }},
+        {"class-id column", [](Db& db, const Conn& c) { std::vector<uint32_t> ids; db.GetDistinctClassIDs(c, "D", "u", "T", "CLASS_ID) x --", ids); }},
+        {"owner fill's target table", [](Db& db, const Conn&) { CProbeHDataMgr2024::UpdateSnapshotOwnerSql(db, "D", "u", "T_BOMSNAP", "BOM", "U_Part p,", 1001); }},
+        {"owner fill's snapshot class", [](Db& db, const Conn&) { CProbeHDataMgr2024::UpdateSnapshotOwnerSql(db, "D", "u", "T_BOMSNAP", "B'OM", "U_Part", 1001); }},
     };
     for (DBType type : {DBTYPE_SQLSERVER, DBTYPE_ORACLE, DBTYPE_POSTGRESQL}) {
         auto db = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(type);
@@ -224,39 +259,25 @@ TEST(UpgradeDatabase2024, QualifiedNamesQuoteThe2024DatabaseNameAndUserWhenNotPl
     }
 }
 
-// History comes with a later part of the layer; until then each of its
-// operations says so instead of doing nothing.
-TEST(UpgradeDatabase2024, OperationsOfLaterPartsReportThatTheyAreNotAvailable)
+// The history operations that need a 2024 class (a snapshot owner, a role
+// class) end before any statement when given none.
+TEST(UpgradeDatabase2024, HistoryOperationsGivenNoClassEndBeforeAnyStatement)
 {
-    const Db::PropertyList none;
-    const Db::MetaClassPtr noClass;
+    const Db::MetaClassPtr none;
+    const Db::MetaClassPtr part = ClassOf("Part", 1001);
     const std::vector<std::pair<std::string, std::function<void(Db&, const Conn&)>>> operations = {
-        {"InsertHClassMiddleTable", [](Db& d, const Conn& c) { d.InsertHClassMiddleTable(c, true, "D", "u", "T", "H", 1, "p", "U_p"); }},
-        {"InsertHFileClassMiddleTable", [](Db& d, const Conn& c) { d.InsertHFileClassMiddleTable(c, true, "D", "u", "T", "H", "p", "U_p"); }},
-        {"GetInsertCreateTableSql", [](Db& d, const Conn&) { d.GetInsertCreateTableSql("(a)", "SELECT x", "t0", "t1"); }},
-        {"InsertHClassMiddleTableWithSnap", [&](Db& d, const Conn& c) { d.InsertHClassMiddleTableWithSnap(c, true, "D", "u", "T", "H", 1, "p", "U_p", "UH_p", noClass); }},
-        {"UpgradeHClass", [&](Db& d, const Conn& c) { d.UpgradeHClass(c, "D", "u", "H", "N", "UH_p", none); }},
-        {"InsertHLinkMiddleTable", [](Db& d, const Conn& c) { d.InsertHLinkMiddleTable(c, true, false, "D", "u", "T", "H", "l", "U_a", "U_b", "U_l"); }},
-        {"InsertHLinkMiddleTableWithSnap", [&](Db& d, const Conn& c) { d.InsertHLinkMiddleTableWithSnap(c, true, false, "D", "u", "T", "H", "l", "U_a", "U_b", "U_l", "UH_l", noClass); }},
-        {"UpgradeHLink", [&](Db& d, const Conn& c) { d.UpgradeHLink(c, "D", "u", "H", "N", "UH_l", noClass, noClass, none); }},
-        {"UpgradeHFile", [&](Db& d, const Conn& c) { d.UpgradeHFile(c, "D", "u", "H", "N", "UH_f", none); }},
-        {"GetDistinctClassSql", [](Db& d, const Conn& c) { d.GetDistinctClassSql(c, "X", "U_p", 77); }},
-        {"GetDistinctFileClassSql", [](Db& d, const Conn& c) { d.GetDistinctFileClassSql(c, "X", "U_p"); }},
-        {"GetDistinctLinkSql", [](Db& d, const Conn& c) { d.GetDistinctLinkSql(c, "X", "U_l"); }},
-        {"GetDistinctClassIDs", [](Db& d, const Conn& c) { std::vector<uint32_t> ids; d.GetDistinctClassIDs(c, "D", "u", "T", "CLASS_ID", ids); }},
-        {"InsertHFileClassMiddleTableWithSnap", [&](Db& d, const Conn& c) { d.InsertHFileClassMiddleTableWithSnap(c, true, "D", "u", "T", "H", "p", "U_p", "UH_p", noClass); }},
+        {"class snapshot fill", [&](Db& d, const Conn& c) { d.InsertHClassMiddleTableWithSnap(c, false, "D", "u", "T", "H", 1, "p", "U_p", "UH_p", none); }},
+        {"file snapshot fill", [&](Db& d, const Conn& c) { d.InsertHFileClassMiddleTableWithSnap(c, false, "D", "u", "T", "H", "p", "U_p", "UH_p", none); }},
+        {"link snapshot fill", [&](Db& d, const Conn& c) { d.InsertHLinkMiddleTableWithSnap(c, true, false, "D", "u", "T", "H", "l", "U_a", "U_b", "U_l", "UH_l", none); }},
+        {"link copy without role A", [&](Db& d, const Conn& c) { d.UpgradeHLink(c, "D", "u", "H", "N", "UH_l", none, part, {}); }},
+        {"link copy without role B", [&](Db& d, const Conn& c) { d.UpgradeHLink(c, "D", "u", "H", "N", "UH_l", part, none, {}); }},
     };
     for (DBType type : {DBTYPE_SQLSERVER, DBTYPE_ORACLE, DBTYPE_POSTGRESQL}) {
         auto db = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(type);
-        for (const auto& [name, run] : operations) {
-            SCOPED_TRACE(std::to_string(type) + " " + name);
+        for (const auto& [label, run] : operations) {
+            SCOPED_TRACE(std::to_string(type) + " " + label);
             auto conn = CRecordingConnection::Create(type);
-            try {
-                run(*db, conn);
-                ADD_FAILURE() << "no exception";
-            } catch (const CKELException& e) {
-                EXPECT_EQ(e.GetDescription(), "CUpgradeDatabase2024::" + name + " is not available yet");
-            }
+            EXPECT_EQ(testsupport::CodeOf([&] { run(*db, conn); }), KELCode::GeneralFailure);
             EXPECT_TRUE(conn->Statements().empty());
         }
     }

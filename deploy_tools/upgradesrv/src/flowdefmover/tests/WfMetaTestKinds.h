@@ -1,8 +1,9 @@
 #pragma once
 // Shared by the element tests: small element kinds that stand in for the
-// template, process and activity kinds (they use the element base as those
-// kinds do), XML from text, the fixtures of tests/fixtures/flowdef, and the
-// masking of the per-run values of a record.
+// template, process, activity and transition kinds (they use the element
+// base as those kinds do), XML from text, the fixtures of
+// tests/fixtures/flowdef, and the masking of the per-run values of a record.
+#include "WfMetaActivity.h"
 #include "WfMetaElement.h"
 #include "WfMetaFailure.h"
 #include "WfMetaParticipant.h"
@@ -44,23 +45,9 @@ inline std::shared_ptr<CJsonObject> JsonOfFile(const std::string& path) { return
 // A JSON text in the compact form ToJson writes, members in their order.
 inline std::string Compact(const std::string& text) { return JsonOf(text)->ToJson(); }
 
-inline bool SameName(const CXmlNode& node, const char* name)
-{
-    return CStringHelper::StringCompare(node.GetNodeName(), name, false) == 0;
-}
+inline bool SameName(const CXmlNode& node, const char* name) { return CWfMetaElement::IsNamed(node, name); }
 
-inline std::vector<CXmlNode> Children(const CXmlNode& node)
-{
-    std::vector<CXmlNode> out;
-    CXmlNodeList list;
-    node.GetChilds(list);
-    for (int32_t i = 0; i < list.GetLength(); ++i) {
-        CXmlNode child;
-        list.GetNode(i, child);
-        out.push_back(child);
-    }
-    return out;
-}
+inline std::vector<CXmlNode> Children(const CXmlNode& node) { return CWfMetaElement::GetChildNodes(node); }
 
 // The record as compact JSON with its new id written "<raw>" and its
 // "creation_date" written "<date>" (both differ on every run).
@@ -139,20 +126,63 @@ protected:
     }
 };
 
+// Transition stand-in: "Id" is its old id, "Name" its "name".
+class CTestTransition : public CTestKind {
+public:
+    using CTestKind::CTestKind;
+    void SetElementType() override { m_elementType = "transition"; }
+
+protected:
+    void Convert(const CXmlNode& node) override
+    {
+        SetStringValue("name", GetNodeAttribute(node, "Name"));
+        GetListContent();
+    }
+};
+
+// Process stand-in around real activities: the "activity" children of
+// "Activities" become activity elements, then the "Transition" children of
+// "Transitions" transition stand-ins; flagged activities are coupled to it.
+class CTestActivityProcess : public CTestKind {
+public:
+    using CTestKind::CTestKind;
+    void SetElementType() override { m_elementType = "process"; }
+    void FillCouplingData() override {}
+
+protected:
+    void Convert(const CXmlNode& node) override
+    {
+        CXmlNode activities;
+        CXmlNode transitions;
+        for (const CXmlNode& group : Children(node)) {
+            if (SameName(group, "Activities")) activities = group;
+            if (SameName(group, "Transitions")) transitions = group;
+        }
+        for (const CXmlNode& activity : Children(activities)) {
+            if (!SameName(activity, "activity")) continue;
+            auto element = AddChildElement<CWfMetaActivity>("activities", activity);
+            if (element->GetCouplingElementFlag()) m_couplingElements.push_back(element);
+        }
+        for (const CXmlNode& transition : Children(transitions))
+            if (SameName(transition, "Transition")) AddChildElement<CTestTransition>("transitions", transition);
+    }
+};
+
 // Template stand-in: owns the document; its legacy id is its own new id;
 // converts "Participants" (supported kinds only), "Applications" and
-// "WorkflowProcesses" as the template kind does.
-class CTestTemplate : public CTestKind {
+// "WorkflowProcesses" (as Process) as the template kind does.
+template <class Process>
+class CTestTemplateOf : public CTestKind {
 public:
-    CTestTemplate() = default;
+    CTestTemplateOf() = default;
     void SetElementType() override { m_elementType = m_isInstance ? "templateins" : "template"; }
     void FillCouplingData() override { CouplingCalls().push_back("template"); }
 
     // Starts a conversion as the run does: a new extend data that knows this
     // template, with the fixture's middle tables and script mapping.
-    static std::pair<std::shared_ptr<CTestTemplate>, std::shared_ptr<CWfMetaTemplateExtendData>> New()
+    static std::pair<std::shared_ptr<CTestTemplateOf>, std::shared_ptr<CWfMetaTemplateExtendData>> New()
     {
-        auto element = std::make_shared<CTestTemplate>();
+        auto element = std::make_shared<CTestTemplateOf>();
         auto extendData = std::make_shared<CWfMetaTemplateExtendData>();
         extendData->SetTemplate(element);
         extendData->SetMidTable("organization", JsonOfFile(Fixture("midtable_organization.json")));
@@ -172,22 +202,25 @@ protected:
                 else if (SameName(group, "Applications"))
                     AddChildElement<CWfMetaScript>("scripts", child);
                 else if (SameName(group, "WorkflowProcesses"))
-                    AddChildElement<CTestProcess>("processes", child);
+                    AddChildElement<Process>("processes", child);
             }
         }
     }
 };
 
+using CTestTemplate = CTestTemplateOf<CTestProcess>;
+
 // A template converted from its root node and registered, as the file
 // transfer does.
 struct Converted {
-    std::shared_ptr<CTestTemplate> element;
+    std::shared_ptr<CWfMetaElement> element;
     std::shared_ptr<CWfMetaTemplateExtendData> extendData;
 };
 
-inline Converted Convert(const CXmlNode& root, bool isInstance)
+template <class Process = CTestProcess>
+Converted Convert(const CXmlNode& root, bool isInstance)
 {
-    auto [element, extendData] = CTestTemplate::New();
+    auto [element, extendData] = CTestTemplateOf<Process>::New();
     element->CreateFromXmlNode(nullptr, extendData, root, isInstance);
     extendData->AddElement(element);
     return {element, extendData};
