@@ -16,8 +16,6 @@ namespace {
 
 const std::string kGeneralFailure = "<hr=0xA4C00001>";
 
-using CActivityTemplate = CTestTemplateOf<CTestActivityProcess>;
-
 struct Conversion {
     Converted converted;
     std::shared_ptr<CWfMetaActivity> activity;  // the one under test; empty when the conversion failed
@@ -37,7 +35,7 @@ std::string DefinitionWith(const std::string& activity)
 Conversion ConvertWith(const std::string& activity, bool secondPass = true)
 {
     Conversion result;
-    auto [element, extendData] = CActivityTemplate::New();
+    auto [element, extendData] = NewTemplate();
     result.converted = {element, extendData};
     try {
         element->CreateFromXmlNode(nullptr, extendData, RootOf(DefinitionWith(activity)), false);
@@ -716,11 +714,14 @@ TEST(WfMetaActivity, SecondPassLeavesAnUnflaggedActivityUntouched)
     }
 
     // A flagged activity is coupled to its process: the process's copy shows
-    // the record before its second pass.
+    // the record before its second pass. The process couples its transitions
+    // too, which come after the activities.
     const Conversion flagged = ConvertWith(Activity(Restriction(R"(<Join Type="AND" JoinStrategy="0"/>)")));
     ASSERT_TRUE(flagged.activity) << flagged.error;
     const auto process = flagged.converted.extendData->FindElement("process", flagged.converted.element.get(), "P1");
-    const auto coupled = GetJsonObjectList(*process, "__coupling_elements__");
+    std::vector<std::shared_ptr<CJsonObject>> coupled;
+    for (const auto& copy : GetJsonObjectList(*process, "__coupling_elements__"))
+        if (copy->GetStringValue("element_type") == "activity") coupled.push_back(copy);
     ASSERT_EQ(coupled.size(), 1u);
     EXPECT_EQ(coupled.front()->GetStringValue("__raw_id__"), flagged.activity->GetRawId());
     EXPECT_FALSE(GetJsonObjectList(*coupled.front(), "content").front()->IsExist("split"));
@@ -729,7 +730,7 @@ TEST(WfMetaActivity, SecondPassLeavesAnUnflaggedActivityUntouched)
 
 TEST(WfMetaActivity, ActivityWithoutParentLinksNoProcess)
 {
-    auto [element, extendData] = CActivityTemplate::New();
+    auto [element, extendData] = NewTemplate();
     auto document = std::make_shared<CJsonDocument>();
     auto activity = std::make_shared<CWfMetaActivity>(document, document->GetRoot());
     activity->CreateFromXmlNode(nullptr, extendData, RootOf(Activity("")), false);
