@@ -25,30 +25,17 @@ struct Conversion {
 
 std::string DefinitionWith(const std::string& activity)
 {
-    std::string xml = testsupport::ReadFile(Fixture("activity_template.xml"));
-    CStringHelper::ReplaceStringNoCase(xml, "<!--activity-->", activity);
-    return xml;
+    return wfmetatest::DefinitionWith("activity_template.xml", "<!--activity-->", activity);
 }
 
 // Converts the definition with `activity` first in process P1, registers the
 // template and, unless told otherwise, runs the second pass.
 Conversion ConvertWith(const std::string& activity, bool secondPass = true)
 {
-    Conversion result;
-    auto [element, extendData] = NewTemplate();
-    result.converted = {element, extendData};
-    try {
-        element->CreateFromXmlNode(nullptr, extendData, RootOf(DefinitionWith(activity)), false);
-        extendData->AddElement(element);
-        if (secondPass) extendData->FillAllCouplingData();
-    } catch (const CKELException& e) {
-        result.code = e.GetCode();
-        result.error = e.GetDescription();
-        return result;
-    } catch (const std::exception& e) {
-        result.error = e.what();
-        return result;
-    }
+    const Attempt attempt = TryConvert(DefinitionWith(activity), secondPass);
+    Conversion result{attempt.converted, nullptr, attempt.code, attempt.error};
+    if (attempt.failed) return result;
+    const auto& [element, extendData] = attempt.converted;
     const auto process = extendData->FindElement("process", element.get(), "P1");
     const std::string legacyId = GetJsonObjectList(*process, "activities").front()->GetStringValue("__legacy_id__");
     result.activity = std::dynamic_pointer_cast<CWfMetaActivity>(extendData->FindElement("activity", process.get(),
@@ -655,16 +642,8 @@ TEST(WfMetaActivity, FailuresAreLoggedWithTheirTextsOrThrownAsConversionErrors)
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.label);
         LogCapture log;
-        const Conversion conversion = ConvertWith(c.activity);
-        EXPECT_FALSE(conversion.activity);
-        EXPECT_EQ(conversion.code, c.code);
-        if (c.logged.empty()) {
-            EXPECT_EQ(conversion.error, c.error);
-            EXPECT_TRUE(log.WithKey("errormsg").empty());
-        } else {
-            EXPECT_EQ(conversion.error, c.error + kGeneralFailure);
-            EXPECT_TRUE(log.Has("CWfMetaActivity::" + c.logged, c.error + kGeneralFailure));
-        }
+        const Attempt attempt = TryConvert(DefinitionWith(c.activity));
+        ExpectFailure(attempt, log, c.code, c.error, c.logged.empty() ? "" : "CWfMetaActivity::" + c.logged);
     }
 }
 

@@ -16,37 +16,22 @@ const std::string kGeneralFailure = "<hr=0xA4C00001>";
 struct Conversion {
     Converted converted;
     std::shared_ptr<CWfMetaElement> process;  // P1; empty when the conversion failed
-    int32_t code = 0;                         // of a CKELException
     std::string error;                        // text of what was thrown
 };
 
 std::string DefinitionWith(const std::string& process)
 {
-    std::string xml = testsupport::ReadFile(Fixture("process_template.xml"));
-    CStringHelper::ReplaceStringNoCase(xml, "<!--process-->", process);
-    return xml;
+    return wfmetatest::DefinitionWith("process_template.xml", "<!--process-->", process);
 }
 
 // Converts the definition with `process` in place, registers the template and
 // runs the second pass.
 Conversion ConvertWith(const std::string& process)
 {
-    Conversion result;
-    auto [element, extendData] = NewTemplate();
-    result.converted = {element, extendData};
-    try {
-        element->CreateFromXmlNode(nullptr, extendData, RootOf(DefinitionWith(process)), false);
-        extendData->AddElement(element);
-        extendData->FillAllCouplingData();
-    } catch (const CKELException& e) {
-        result.code = e.GetCode();
-        result.error = e.GetDescription();
-        return result;
-    } catch (const std::exception& e) {
-        result.error = e.what();
-        return result;
-    }
-    result.process = extendData->FindElement("process", element.get(), "P1");
+    const Attempt attempt = TryConvert(DefinitionWith(process));
+    Conversion result{attempt.converted, nullptr, attempt.error};
+    if (!attempt.failed)
+        result.process = attempt.converted.extendData->FindElement("process", attempt.converted.element.get(), "P1");
     return result;
 }
 
@@ -338,16 +323,7 @@ TEST(WfMetaProcess, FailuresAreLoggedWithTheirTextsOrThrownAsConversionErrors)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         LogCapture log;
-        const Conversion conversion = ConvertWith(Process(c.children));
-        EXPECT_FALSE(conversion.process);
-        EXPECT_EQ(conversion.code, c.code);
-        if (c.logged.empty()) {
-            EXPECT_EQ(conversion.error, c.error);
-            EXPECT_TRUE(log.WithKey("errormsg").empty());
-        } else {
-            EXPECT_EQ(conversion.error, c.error + kGeneralFailure);
-            EXPECT_TRUE(log.Has(c.logged, c.error + kGeneralFailure));
-        }
+        ExpectFailure(TryConvert(DefinitionWith(Process(c.children))), log, c.code, c.error, c.logged);
     }
 }
 

@@ -17,6 +17,9 @@
 #include "testsupport/KelTest.h"
 #include "testsupport/TempDir.h"
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -97,6 +100,64 @@ inline Converted Convert(const CXmlNode& root, bool isInstance)
     element->CreateFromXmlNode(nullptr, extendData, root, isInstance);
     extendData->AddElement(element);
     return {element, extendData};
+}
+
+// The fixture definition with `element` in place of the comment `placeholder`.
+inline std::string DefinitionWith(const std::string& fixture, const std::string& placeholder,
+                                  const std::string& element)
+{
+    std::string xml = testsupport::ReadFile(Fixture(fixture));
+    CStringHelper::ReplaceStringNoCase(xml, placeholder, element);
+    return xml;
+}
+
+// A conversion that may fail, and what it threw.
+struct Attempt {
+    Converted converted;
+    bool failed = false;
+    int32_t code = 0;   // of a CKELException
+    std::string error;  // text of what was thrown
+};
+
+// Converts and registers the template as the file transfer does, then, unless
+// told otherwise, runs `beforeSecondPass` and the second pass.
+inline Attempt TryConvert(const std::string& xml, bool secondPass = true,
+                          const std::function<void(const Converted&)>& beforeSecondPass = nullptr)
+{
+    Attempt attempt;
+    auto [element, extendData] = NewTemplate();
+    attempt.converted = {element, extendData};
+    try {
+        element->CreateFromXmlNode(nullptr, extendData, RootOf(xml), false);
+        extendData->AddElement(element);
+        if (beforeSecondPass) beforeSecondPass(attempt.converted);
+        if (secondPass) extendData->FillAllCouplingData();
+    } catch (const CKELException& e) {
+        attempt.failed = true;
+        attempt.code = e.GetCode();
+        attempt.error = e.GetDescription();
+    } catch (const std::exception& e) {
+        attempt.failed = true;
+        attempt.error = e.what();
+    }
+    return attempt;
+}
+
+// A failed conversion: one the kind detects (`function` names who logged it)
+// carries the code's "<hr=...>" ending in its text and its log record; others
+// (code 0 for the standard conversion errors) are not logged.
+inline void ExpectFailure(const Attempt& attempt, const testsupport::LogCapture& log, int32_t code,
+                          const std::string& error, const std::string& function)
+{
+    EXPECT_TRUE(attempt.failed);
+    EXPECT_EQ(attempt.code, code);
+    if (function.empty()) {
+        EXPECT_EQ(attempt.error, error);
+        EXPECT_TRUE(log.WithKey("errormsg").empty());
+    } else {
+        EXPECT_EQ(attempt.error, error + KELHrText(code));
+        EXPECT_TRUE(log.Has(function, error + KELHrText(code)));
+    }
 }
 
 // The old id an element is known by in masked texts: activities and

@@ -15,8 +15,7 @@ struct Conversion {
     Converted converted;
     std::shared_ptr<CWfMetaElement> process;     // P1
     std::shared_ptr<CWfMetaElement> transition;  // T1; empty when the conversion failed
-    int32_t code = 0;
-    std::string error;
+    Attempt attempt;
 };
 
 std::string Activity(const std::string& id, const std::string& x = "100", const std::string& y = "300")
@@ -38,29 +37,17 @@ std::string Transition(const std::string& children, const std::string& from = "A
            "</Transition>";
 }
 
-Conversion ConvertWith(const std::string& process, bool secondPass = true,
-                       const std::function<void(Conversion&)>& beforeSecondPass = nullptr)
+Conversion ConvertWith(const std::string& process,
+                       const std::function<void(const Converted&)>& beforeSecondPass = nullptr)
 {
     Conversion result;
-    auto [element, extendData] = NewTemplate();
-    result.converted = {element, extendData};
-    try {
-        std::string xml = testsupport::ReadFile(Fixture("process_template.xml"));
-        CStringHelper::ReplaceStringNoCase(xml, "<!--process-->", process);
-        element->CreateFromXmlNode(nullptr, extendData, RootOf(xml), false);
-        extendData->AddElement(element);
-        result.process = extendData->FindElement("process", element.get(), "P1");
+    result.attempt =
+        TryConvert(DefinitionWith("process_template.xml", "<!--process-->", process), true, beforeSecondPass);
+    const auto& [element, extendData] = result.attempt.converted;
+    result.converted = result.attempt.converted;
+    result.process = extendData->FindElement("process", element.get(), "P1");
+    if (!result.attempt.failed && result.process)
         result.transition = extendData->FindElement("transition", result.process.get(), "T1");
-        if (beforeSecondPass) beforeSecondPass(result);
-        if (secondPass) extendData->FillAllCouplingData();
-    } catch (const CKELException& e) {
-        result.code = e.GetCode();
-        result.error = e.GetDescription();
-        result.transition.reset();
-    } catch (const std::exception& e) {
-        result.error = e.what();
-        result.transition.reset();
-    }
     return result;
 }
 
@@ -77,7 +64,7 @@ TEST(WfMetaTransition, ATransitionWithoutChildrenTiesItsActivitiesAndItsProcess)
 {
     LogCapture log;
     const Conversion conversion = ConvertWith(Process(Transition("")));
-    ASSERT_TRUE(conversion.transition) << conversion.error;
+    ASSERT_TRUE(conversion.transition) << conversion.attempt.error;
     EXPECT_EQ(Masked(conversion, *conversion.transition),
               Compact(R"({"__raw_id__": "<transition:P1/T1>", "content": [{}, )" + kProcessLink + R"(],
                           "name": "Agree", "id": "<transition:P1/T1>", "__legacy_id__": "T1",
@@ -131,7 +118,7 @@ TEST(WfMetaTransition, ConditionsWriteTheTransferConditionKeysTheyHave)
         SCOPED_TRACE(c.label);
         LogCapture log;
         const Conversion conversion = ConvertWith(Process(Transition(c.children)));
-        ASSERT_TRUE(conversion.transition) << conversion.error;
+        ASSERT_TRUE(conversion.transition) << conversion.attempt.error;
         const auto content = GetJsonObjectList(*conversion.transition, "content");
         EXPECT_EQ(content.front()->ToJson(), Compact(c.own));
         EXPECT_EQ(content.back()->GetStringValue("element_type"), "transition_process");
@@ -174,7 +161,7 @@ TEST(WfMetaTransition, ScriptConditionParametersTranslateThroughTheMapping)
         const Conversion conversion = ConvertWith(Process(Transition(
             R"(<ConditionApplication Condition="c" Id=")" + c.script + R"("><List>)" + list +
             "</List></ConditionApplication>")));
-        ASSERT_TRUE(conversion.transition) << conversion.error;
+        ASSERT_TRUE(conversion.transition) << conversion.attempt.error;
         const auto content = GetJsonObjectList(*conversion.transition, "content");
         ASSERT_EQ(content.size(), 3u);
         EXPECT_EQ(Masked(conversion, *content[1]),
@@ -209,7 +196,7 @@ TEST(WfMetaTransition, AnchorsFaceTheFartherDirection)
         SCOPED_TRACE(c.label);
         const Conversion conversion =
             ConvertWith(Process(Transition(""), point("A1", c.source) + point("A2", c.target)));
-        ASSERT_TRUE(conversion.transition) << conversion.error;
+        ASSERT_TRUE(conversion.transition) << conversion.attempt.error;
         const auto uiInfo = GetJsonObject(*conversion.transition, "ui_info");
         EXPECT_EQ(uiInfo->GetInt64Value("sourceAnchor"), c.sourceAnchor);
         EXPECT_EQ(uiInfo->GetInt64Value("targetAnchor"), c.targetAnchor);
@@ -275,16 +262,8 @@ TEST(WfMetaTransition, FailuresAreLoggedWithTheirTextsOrThrownByTheJsonAccessors
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         LogCapture log;
-        const Conversion conversion = ConvertWith(c.process);
-        EXPECT_FALSE(conversion.transition);
-        EXPECT_EQ(conversion.code, c.code);
-        if (c.logged.empty()) {
-            EXPECT_EQ(conversion.error, c.error);
-            EXPECT_TRUE(log.WithKey("errormsg").empty());
-        } else {
-            EXPECT_EQ(conversion.error, c.error + kGeneralFailure);
-            EXPECT_TRUE(log.Has("CWfMetaTransition::" + c.logged, c.error + kGeneralFailure));
-        }
+        ExpectFailure(ConvertWith(c.process).attempt, log, c.code, c.error,
+                      c.logged.empty() ? "" : "CWfMetaTransition::" + c.logged);
     }
 }
 
@@ -292,10 +271,11 @@ TEST(WfMetaTransition, SecondPassFailsWithoutItsActivitiesAndNeedsTheMappingForS
 {
     LogCapture log;
     // An activity id changed after the first pass: nothing is written.
-    const Conversion conversion = ConvertWith(Process(Transition("")), true, [](Conversion& c) {
-        c.transition->SetStringValue("__to_activity_id__", "A404");
+    const Conversion conversion = ConvertWith(Process(Transition("")), [](const Converted& c) {
+        const auto process = c.extendData->FindElement("process", c.element.get(), "P1");
+        c.extendData->FindElement("transition", process.get(), "T1")->SetStringValue("__to_activity_id__", "A404");
     });
-    EXPECT_EQ(conversion.code, FlowDefCode::GeneralFailure());
+    EXPECT_EQ(conversion.attempt.code, FlowDefCode::GeneralFailure());
     EXPECT_TRUE(log.Has("CWfMetaTransition::FillCouplingData", "from or to activity not exist" + kGeneralFailure));
     const auto a1 = conversion.converted.extendData->FindElement("activity", conversion.process.get(), "A1");
     EXPECT_EQ(GetJsonObjectList(*a1, "content").back()->GetStringValue("element_type"), "activity_process");
