@@ -19,36 +19,16 @@ namespace {
 using testsupport::LogCapture;
 using testsupport::Rows;
 
-// The mapping fixture's installation with the process-data fixture's
-// workspace, 2024 model and tables in place of its own.
+// The installation of the process-data fixture.
 class ProcessDataStrategyTest : public coremovertest::MappingFixture {
 protected:
     void SetUp() override
     {
-        const std::filesystem::path fixtures(UPGRADE_FIXTURES_DIR);
-        testsupport::CopyTree(fixtures / "processdata/workspace", ws.Path());
         // The shared 2024 model, the mapping fixture's snapshot-owner classes
-        // (which the history migrator asks for) and this fixture's Part and
+        // (which the history migrator asks for), this fixture's Part and
         // PBOMPart.
-        const std::filesystem::path meta = Version() / "client/client_config/meta_en-us";
-        testsupport::CopyTree(fixtures / "meta2024", meta);
-        testsupport::CopyTree(fixtures / "mapping/meta2024", meta);
-        testsupport::CopyTree(fixtures / "processdata/meta2024", meta);
-        testsupport::WriteTestKeys(ws.Path());
-        testsupport::CreatePersonClass(db.Target());
-        testsupport::InstallMetaElements(db.Target(), fixtures / "processdata/meta_elements");
-        db.Target().Exec(
-            "INSERT INTO plm_person VALUES (9007199254740991, 'person', now(), 'upgrade', 'system', 0, false)");
-        const std::filesystem::path sql = fixtures / "processdata/sql";
-        db.Legacy().Exec(testsupport::ReadFile(sql / "legacy.sql"));
-        db.Target().Exec(testsupport::ReadFile(sql / "target.sql"));
-        platform = std::make_unique<testsupport::PlatformContext>(ws.Str(), db);
-    }
-
-    Rows Query(const std::string& sql) { return db.Target().Query(sql); }
-    bool Exists(const std::string& table)
-    {
-        return Query("SELECT 1 FROM pg_tables WHERE tablename = '" + table + "'").size() == 1;
+        Install("processdata", {"meta2024", "mapping/meta2024", "processdata/meta2024"});
+        InstallData("processdata");
     }
 
     // Every row of the tables the strategies write, by table.
