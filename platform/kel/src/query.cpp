@@ -288,7 +288,7 @@ void RelatedObjects(CHandlerContext& context, const std::vector<const CEntity*>&
     links.clear();
     auto connection = kelobj::Connection(context, function);
     const DBType type = connection->GetDatabaseType();
-    std::shared_ptr<CMetaLink> link = kelobj::Dictionary(function)->QueryLink(strategy.GetLink());
+    std::shared_ptr<CMetaLink> link = kelobj::Dictionary(context, function)->QueryLink(strategy.GetLink());
     bool fromA;
     if (CStringHelper::StringCompare(strategy.GetRole(), link->GetRoleA(), false) == 0 && !link->GetRoleA().empty()) {
         fromA = true;

@@ -90,8 +90,10 @@ protected:
     // The version folder of the workspace.
     std::filesystem::path Version() const { return ws / "install/upgrade/supported_version/9.0.1"; }
     std::string VersionFile(const std::string& relative) const { return (Version() / relative).string(); }
-    // The upgrade context as the control panel writes it.
-    std::string Context() const { return testsupport::UpgradeContext(db, "9.0.1", "en-us"); }
+    // The upgrade context as the control panel writes it, in the run's language.
+    std::string Context() const { return testsupport::UpgradeContext(db, "9.0.1", language); }
+
+    std::string language = "en-us";
 
     testsupport::TempDir ws{"mapping"};
     testsupport::PgDatabase db;
