@@ -1,5 +1,6 @@
 #include "UpgradeDocumentExternRef.h"
 
+#include "DocumentReferenceSql.h"
 #include "NewMetaDictionary.h"
 #include "PlatformCall.h"
 #include "StrategyRegistry.h"
@@ -16,7 +17,6 @@
 #include "kel/json.h"
 #include "kel/log.h"
 #include "kel/meta.h"
-#include "kel/sqlidentifier.h"
 
 namespace {
 
@@ -31,19 +31,6 @@ const char* const kNewLink = "documentation_related_item_to_child";
 std::string RevisionTable(const std::string& documentClass)
 {
     return CUpgradeDatabase2024::GetMiddleTableName(documentClass) + "rev";
-}
-
-// A common table expression: the old documents of a class middle table (alias
-// `m`) with the latest revision of their new document (alias `r`).
-std::string CurrentRevisions(const std::string& name, const std::string& middleTable, const std::string& revisionTable,
-                             const char* m, const char* r, const std::string& trueLiteral)
-{
-    const std::string a(m), b(r);
-    return name + " AS (select distinct " + a + ".source_class_id," + a + ".source_object_id," + b +
-           ".internal_name," + b + ".object_id from " + CSqlIdentifier::Check(middleTable) + " " + a +
-           " inner join " + CSqlIdentifier::Check(revisionTable) + " " + b + " on " + b + ".latest_flag=" +
-           trueLiteral + " and " + a + ".internal_name=" + b + ".master_internal_name and " + a + ".object_id=" + b +
-           ".master_object_id)";
 }
 
 }  // namespace
@@ -98,24 +85,7 @@ void CUpgradeDocumentExternRef::Invoke(CHandlerContext& handlerContext, CMigrati
 
 void CUpgradeDocumentExternRef::CollectorOtherProperties(std::vector<std::shared_ptr<CJsonObject>>& properties)
 {
-    static const char* const kItems[] = {
-        R"({"from_property": "", "to_property": "documentation_related_strategy",
-            "to_field": "documentation_related_strategy", "conversion_method": "fixed_value",
-            "fixed_value": "latest_revision", "to_property_type": "lookup"})",
-        R"({"from_property": "", "to_property": "creator_internal_name", "to_field": "creator_internal_name",
-            "conversion_method": "fixed_value", "fixed_value": "person", "to_property_type": "meta_internal_name"})",
-        R"({"from_property": "", "to_property": "lastmodifier_internal_name", "to_field": "lastmodifier_internal_name",
-            "conversion_method": "fixed_value", "fixed_value": "person", "to_property_type": "meta_internal_name"})",
-        R"({"from_property": "ReferenceType", "from_field": "ReferenceType", "from_property_type": "boolean",
-            "to_property": "bidirectional_related_flag", "to_field": "bidirectional_related_flag",
-            "to_property_type": "boolean", "conversion_method": "map",
-            "value_map": [{"from_value": "0", "to_value": "$false"}, {"from_value": "1", "to_value": "$true"}]})",
-    };
-    for (const char* text : kItems) {
-        auto item = std::make_shared<CJsonObject>();
-        item->CreateFrom(text);
-        properties.push_back(item);
-    }
+    CDocumentReferenceSql::AppendOtherProperties(properties, false);
 }
 
 void CUpgradeDocumentExternRef::ConvertExternRefLinkToMiddleTable(
@@ -124,34 +94,9 @@ void CUpgradeDocumentExternRef::ConvertExternRefLinkToMiddleTable(
     const std::string& roleBMiddleTable, const std::string& roleBRevisionTable, const std::string& toLink,
     const std::string& linkMiddleTable)
 {
-    const std::string trueLiteral = layer->GetBoolLiteral("$true");
-    const std::string with =
-        "WITH " + CurrentRevisions("t_roleACurrentRevDict", roleAMiddleTable, roleARevisionTable, "a", "b", trueLiteral) +
-        ", " + CurrentRevisions("t_roleBCurrentRevDict", roleBMiddleTable, roleBRevisionTable, "c", "d", trueLiteral);
-    const std::string middle = CSqlIdentifier::Check(linkMiddleTable);
-    const std::string insert =
-        "insert into " + middle +
-        "(source_class_id,source_object_id,source_rolea_class_id,source_rolea_id,source_roleb_class_id,"
-        "source_roleb_id,internal_name,object_id,rolea_internal_name,rolea_object_id,roleb_internal_name,"
-        "roleb_object_id)";
-    // A 2024 document that two class middle tables record (a sub-class's rows
-    // kept in its parent's table) is reached through two pairs of classes: its
-    // links are recorded by the first.
-    const std::string select =
-        " select e.class_id,e.obj_id,e.rolea_class_id,e.rolea_id,e.roleb_class_id,e.roleb_id,N'" +
-        CSqlIdentifier::Check(toLink) + "'," +
-        layer->GetSequenceNextValueSql(CUpgradeDatabase2024::GetSequenceName(toLink)) +
-        ",roleA.internal_name,roleA.object_id,roleB.internal_name,roleB.object_id from " +
-        layer->GetQualifiedTableName(dbName, dbUser, linkTable) +
-        " e inner join t_roleACurrentRevDict roleA on e.rolea_class_id=roleA.source_class_id and "
-        "e.rolea_id=roleA.source_object_id inner join t_roleBCurrentRevDict roleB on "
-        "e.roleb_class_id=roleB.source_class_id and e.roleb_id=roleB.source_object_id where not exists (select 1 "
-        "from " +
-        middle + " r where r.source_object_id=e.obj_id)";
-    const bool oracle = connection->GetDatabaseType() == DBTYPE_ORACLE;
-    CDatabaseWrapper db(connection);
-    db.InitializeSQL(oracle ? insert + with + select : with + insert + select);
-    db.ExecuteSQL();
+    CDocumentReferenceSql(layer, false)
+        .InsertMiddleTable(connection, dbName, dbUser, linkTable, roleAMiddleTable, roleARevisionTable,
+                           roleBMiddleTable, roleBRevisionTable, toLink, linkMiddleTable);
 }
 
 void CUpgradeDocumentExternRef::UpgradeDocumentExternRefLink(const ConnectionPtr& connection, const LayerPtr& layer,
@@ -159,41 +104,8 @@ void CUpgradeDocumentExternRef::UpgradeDocumentExternRefLink(const ConnectionPtr
                                                              const std::string& linkTable, const std::string& toTable,
                                                              const std::string& linkMiddleTable)
 {
-    static const std::pair<const char*, const char*> kCopied[] = {
-        {"object_id", "m.object_id"},
-        {"internal_name", "m.internal_name"},
-        {"rolea_object_id", "m.rolea_object_id"},
-        {"rolea_internal_name", "m.rolea_internal_name"},
-        {"roleb_object_id", "m.roleb_object_id"},
-        {"roleb_internal_name", "m.roleb_internal_name"},
-        {"recycle_bin_item_object_id", "f.recycle_id"},
-        {"name", "f.name"},
-        {"description", "f.description"},
-        {"creator", "f.creator"},
-        {"creation_datetime", "f.creationdate"},
-        {"lastmodifier", "f.lastmodifier"},
-        {"lastmodify_datetime", "f.lastmodifydate"},
-    };
-    std::string columns;
-    std::string values;
-    for (const auto& [column, value] : kCopied) {
-        if (!columns.empty()) {
-            columns += ",";
-            values += ",";
-        }
-        columns += column;
-        values += value;
-    }
     std::vector<std::shared_ptr<CJsonObject>> properties;
     CollectorOtherProperties(properties);
-    for (const auto& property : properties) {
-        columns += "," + CSqlIdentifier::Check(property->GetStringValue("to_field"));
-        values += "," + layer->GeneratePropertySQL(connection, "f", property);
-    }
-    CDatabaseWrapper db(connection);
-    db.InitializeSQL("INSERT INTO " + CSqlIdentifier::Check(toTable) + "(" + columns + ")" + " SELECT " + values +
-                     " FROM " + layer->GetQualifiedTableName(dbName, dbUser, linkTable) + " f INNER JOIN " +
-                     CSqlIdentifier::Check(linkMiddleTable) +
-                     " m ON f.class_id=m.source_class_id AND f.obj_id=m.source_object_id");
-    db.ExecuteSQL();
+    CDocumentReferenceSql(layer, false)
+        .CopyLinks(connection, dbName, dbUser, linkTable, toTable, linkMiddleTable, properties);
 }

@@ -14,6 +14,11 @@
 #include "testsupport/Platform.h"
 #include "testsupport/TempDir.h"
 
+#include "MigrationState.h"
+
+#include "kel/context.h"
+#include "kel/json.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -85,6 +90,16 @@ protected:
             FreeString(buffer);
         }
         return status.code;
+    }
+
+    // A handler context and a migration state on this installation, as the
+    // strategy runner prepares them for a step.
+    void InitializeContexts(CHandlerContext& handler, CMigrationState& state) const
+    {
+        handler.Initialize();
+        CJsonObject context;
+        context.CreateFrom(Context());
+        state.Initialize(context);
     }
 
     // The version folder of the workspace.

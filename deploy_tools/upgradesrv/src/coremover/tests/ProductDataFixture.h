@@ -1,6 +1,7 @@
 #pragma once
 // An installation for the business-data strategies' tests (BOM, document
-// references, favourites): the workspace of tests/fixtures/productdata, the
+// references and their history, favourites, document revisions, check
+// lists): the workspace of tests/fixtures/productdata, the
 // shared 2024 metadata with that fixture's additions as the uploaded client
 // metadata, and a PostgreSQL database in the installation's shape with the
 // new model's sample installation (testsupport::CreatePlatformModel), the
