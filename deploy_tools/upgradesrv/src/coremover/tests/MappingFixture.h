@@ -20,6 +20,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace coremovertest {
 
@@ -85,6 +86,16 @@ protected:
             FreeString(buffer);
         }
         return status.code;
+    }
+
+    // The texts of the "errormsg" records of a function that begin so.
+    static std::vector<std::string> Logged(const testsupport::LogCapture& log, const std::string& function,
+                                           const std::string& prefix)
+    {
+        std::vector<std::string> texts;
+        for (const auto& r : log.WithKey("errormsg"))
+            if (r.function == function && r.text.rfind(prefix, 0) == 0) texts.push_back(r.text);
+        return texts;
     }
 
     // The version folder of the workspace.

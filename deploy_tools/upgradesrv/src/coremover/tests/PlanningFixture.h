@@ -34,16 +34,6 @@ protected:
             if (Exists(table)) rows[table] = Query(std::string("SELECT * FROM ") + table + " t ORDER BY t::text");
         return rows;
     }
-
-    // The texts of the "errormsg" records of a function that begin so.
-    static std::vector<std::string> Logged(const testsupport::LogCapture& log, const std::string& function,
-                                           const std::string& prefix)
-    {
-        std::vector<std::string> texts;
-        for (const auto& r : log.WithKey("errormsg"))
-            if (r.function == function && r.text.rfind(prefix, 0) == 0) texts.push_back(r.text);
-        return texts;
-    }
 };
 
 }  // namespace coremovertest

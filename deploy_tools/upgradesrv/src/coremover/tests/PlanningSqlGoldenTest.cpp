@@ -11,6 +11,8 @@
 #include "UpgradeProcessTask2024.h"
 #include "UpgradeRawMaterialClassificationStrategy2024.h"
 
+#include "StatementGolden.h"
+
 #include "kel/database.h"
 #include "kel/database_recording.h"
 #include "kel/json.h"
@@ -22,6 +24,12 @@
 #include <vector>
 
 namespace {
+
+using coremovertest::GoldenCase;
+using coremovertest::Json;
+using coremovertest::Oracle;
+using coremovertest::PG;
+using coremovertest::SQLServer;
 
 class ProcessTaskPeer : public CUpgradeProcessTask2024 {
 public:
@@ -53,13 +61,6 @@ public:
     using CUpgradeOperDocumentation2024::InsertPlanTypesSql;
     using CUpgradeOperDocumentation2024::RepairLocalPathSql;
 };
-
-std::shared_ptr<CJsonObject> Json(const std::string& text)
-{
-    auto object = std::make_shared<CJsonObject>();
-    object->CreateFrom(text);
-    return object;
-}
 
 // Every statement of the three strategies for one database type, by label.
 std::map<std::string, std::string> Statements(DBType type)
@@ -107,16 +108,6 @@ std::map<std::string, std::string> Statements(DBType type)
     EXPECT_TRUE(connection->Statements().empty());
     return out;
 }
-
-constexpr DBType SQLServer = DBTYPE_SQLSERVER;
-constexpr DBType Oracle = DBTYPE_ORACLE;
-constexpr DBType PG = DBTYPE_POSTGRESQL;
-
-struct GoldenCase {
-    DBType type;
-    std::string label;  // as Statements names it
-    std::string sql;
-};
 
 const std::vector<GoldenCase>& Cases()
 {
@@ -221,13 +212,7 @@ const std::vector<GoldenCase>& Cases()
 
 TEST(PlanningSqlGolden, StatementsOfEachDatabase)
 {
-    std::map<DBType, std::map<std::string, std::string>> built;
-    for (DBType type : {SQLServer, Oracle, PG}) built[type] = Statements(type);
-    for (const GoldenCase& c : Cases()) {
-        SCOPED_TRACE(std::to_string(c.type) + " " + c.label);
-        ASSERT_EQ(built[c.type].count(c.label), 1u);
-        EXPECT_EQ(built[c.type][c.label], c.sql);
-    }
+    coremovertest::ExpectStatements(Statements, Cases());
 }
 
 }  // namespace
