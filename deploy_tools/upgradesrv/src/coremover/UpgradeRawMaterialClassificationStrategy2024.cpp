@@ -19,6 +19,7 @@
 #include "kel/log.h"
 #include "kel/query.h"
 
+#include <initializer_list>
 #include <map>
 #include <utility>
 #include <vector>
