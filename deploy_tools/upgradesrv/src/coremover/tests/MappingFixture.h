@@ -25,6 +25,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace coremovertest {
 
@@ -100,6 +101,16 @@ protected:
         CJsonObject context;
         context.CreateFrom(Context());
         state.Initialize(context);
+    }
+
+    // The texts of the "errormsg" records of a function that begin so.
+    static std::vector<std::string> Logged(const testsupport::LogCapture& log, const std::string& function,
+                                           const std::string& prefix)
+    {
+        std::vector<std::string> texts;
+        for (const auto& r : log.WithKey("errormsg"))
+            if (r.function == function && r.text.rfind(prefix, 0) == 0) texts.push_back(r.text);
+        return texts;
     }
 
     // The version folder of the workspace.

@@ -8,6 +8,7 @@
 #include "UpgradePBOMStrategy2024.h"
 #include "UpgradeProcessPartStrategy2024.h"
 
+#include "StatementGolden.h"
 #include "testsupport/KelTest.h"
 
 #include "kel/context.h"
@@ -23,6 +24,12 @@
 #include <vector>
 
 namespace {
+
+using coremovertest::GoldenCase;
+using coremovertest::Json;
+using coremovertest::Oracle;
+using coremovertest::PG;
+using coremovertest::SQLServer;
 
 class PBOMPeer : public CUpgradePBOMStrategy2024 {
 public:
@@ -55,13 +62,6 @@ struct Recording {
     std::shared_ptr<CUpgradeDatabase2024> layer;
     CHandlerContext context;
 };
-
-std::shared_ptr<CJsonObject> Json(const std::string& text)
-{
-    auto object = std::make_shared<CJsonObject>();
-    object->CreateFrom(text);
-    return object;
-}
 
 // Every statement of the two strategies for one database type, by label.
 std::map<std::string, std::string> Statements(DBType type)
@@ -124,16 +124,6 @@ std::map<std::string, std::string> Statements(DBType type)
     EXPECT_TRUE(r.connection->Statements().empty());
     return out;
 }
-
-constexpr DBType SQLServer = DBTYPE_SQLSERVER;
-constexpr DBType Oracle = DBTYPE_ORACLE;
-constexpr DBType PG = DBTYPE_POSTGRESQL;
-
-struct GoldenCase {
-    DBType type;
-    std::string label;  // as Statements names it
-    std::string sql;
-};
 
 const std::vector<GoldenCase>& Cases()
 {
@@ -254,13 +244,7 @@ const std::vector<GoldenCase>& Cases()
 
 TEST(ProcessDataSqlGolden, StatementsOfEachDatabase)
 {
-    std::map<DBType, std::map<std::string, std::string>> built;
-    for (DBType type : {SQLServer, Oracle, PG}) built[type] = Statements(type);
-    for (const GoldenCase& c : Cases()) {
-        SCOPED_TRACE(std::to_string(c.type) + " " + c.label);
-        ASSERT_EQ(built[c.type].count(c.label), 1u);
-        EXPECT_EQ(built[c.type][c.label], c.sql);
-    }
+    coremovertest::ExpectStatements(Statements, Cases());
 }
 
 // A source type and a part source type holding quotes each stay one literal.

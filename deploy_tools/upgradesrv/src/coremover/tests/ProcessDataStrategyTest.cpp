@@ -42,16 +42,6 @@ protected:
         return tables;
     }
 
-    // The texts of the "errormsg" records of a strategy that begin so.
-    static std::vector<std::string> Logged(const LogCapture& log, const std::string& function,
-                                           const std::string& prefix)
-    {
-        std::vector<std::string> texts;
-        for (const auto& r : log.WithKey("errormsg"))
-            if (r.function == function && r.text.rfind(prefix, 0) == 0) texts.push_back(r.text);
-        return texts;
-    }
-
     void WriteRule(const std::string& text)
     {
         std::ofstream(Version() / "config_process_part.json", std::ios::trunc) << text;
