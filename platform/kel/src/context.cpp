@@ -328,6 +328,16 @@ void CHandlerContext::Initialize(const std::shared_ptr<CDBConnection>& connectio
 
 DBType CHandlerContext::GetDatabaseType() const { return static_cast<DBType>(m_dbType); }
 
+void CHandlerContext::SetMetaDictionary(const std::shared_ptr<CMetaDictionary>& dictionary)
+{
+    m_metaDictionary = dictionary;
+}
+
+std::shared_ptr<CMetaDictionary> CHandlerContext::GetMetaDictionary() const
+{
+    return m_metaDictionary ? m_metaDictionary : CGlobalContext::Instance().GetMetaDictionary();
+}
+
 std::shared_ptr<CJsonObject> CHandlerContext::GetAuth() const
 {
     std::shared_ptr<CJsonObject> auth = CGlobalContext::Instance().GetServerToken(m_user);

@@ -122,93 +122,96 @@ void CMetaDictionary::LoadRows(const std::vector<Row>& rows)
     }
     // 2. Every winning document decoded before anything is built: a bad one
     //    leaves the earlier content in force.
-    std::map<std::pair<int32_t, std::string>, kelmeta::Document> docs;
+    std::map<std::pair<int32_t, std::string>, std::shared_ptr<meta::Elementer>> docs;
     for (const auto& [key, row] : winners) docs[key] = kelmeta::DecodeDocument(row->metaType, row->internalName, row->document);
-    auto docOf = [&](MetaElementKind kind, const std::string& name) -> const kelmeta::Document* {
-        auto it = docs.find(std::make_pair(static_cast<int32_t>(kind), Lower(name)));
-        return it == docs.end() ? nullptr : &it->second;
+    auto conceptOf = [&](const std::string& name) -> const meta::Concept* {
+        auto it = docs.find(std::make_pair(static_cast<int32_t>(MetaKindConcept), Lower(name)));
+        return it == docs.end() ? nullptr : static_cast<const meta::Concept*>(it->second.get());
+    };
+    auto setOf = [&](const std::string& name) -> const meta::PropertySet* {
+        auto it = docs.find(std::make_pair(static_cast<int32_t>(MetaKindPropertySet), Lower(name)));
+        return it == docs.end() ? nullptr : static_cast<const meta::PropertySet*>(it->second.get());
     };
 
     auto content = std::make_shared<Content>();
-    auto MakeProperty = [](const kelmeta::PropertyDoc& doc) {
+    auto MakeProperty = [](const meta::Property& doc) {
         auto prop = std::make_shared<CMetaProperty>();
-        prop->m_internalName = doc.internalName;
-        prop->m_field = doc.field.empty() ? doc.internalName : doc.field;
-        prop->m_dataType = doc.dataType;
-        prop->m_defaultValue = doc.defaultValue;
-        prop->m_refLookup = doc.refLookup;
-        prop->m_length = doc.length;
-        prop->m_isSystem = doc.isSystem;
-        prop->m_displayName = doc.displayName;
+        prop->m_internalName = doc.InternalName;
+        prop->m_field = doc.Field.empty() ? doc.InternalName : doc.Field;
+        prop->m_dataType = doc.DataType;
+        prop->m_defaultValue = doc.DefaultVal;
+        prop->m_refLookup = doc.RefLookup;
+        prop->m_length = doc.Length;
+        prop->m_isSystem = doc.IsSystem;
+        prop->m_displayName = kelmeta::FoldDisplayNames(doc.DisplayName);
         return prop;
     };
-    auto MakeLookup = [](const kelmeta::ElementDoc& element, const std::vector<kelmeta::ElementDoc>& items) {
+    auto MakeLookup = [](const meta::Lookup& doc) {
         auto lookup = std::make_shared<CMetaLookup>();
         lookup->m_kind = MetaKindLookup;
         lookup->m_metaType = "lookup";
-        lookup->m_internalName = element.internalName;
-        lookup->m_visibility = element.visibility;
-        lookup->m_displayName = element.displayName;
-        for (const auto& item : items) {
-            lookup->m_values.push_back(item.internalName);
-            lookup->m_valueDisplayNames.push_back(item.displayName);
+        lookup->m_internalName = doc.InternalName;
+        lookup->m_visibility = doc.Visibility;
+        lookup->m_displayName = kelmeta::FoldDisplayNames(doc.DisplayName);
+        for (const auto& item : doc.Items) {
+            lookup->m_values.push_back(item.InternalName);
+            lookup->m_valueDisplayNames.push_back(kelmeta::FoldDisplayNames(item.DisplayName));
         }
         return lookup;
     };
-    auto fillElement = [&](CMetaElement& e, int32_t kind, const kelmeta::Document& doc, const Row& row) {
+    auto fillElement = [&](CMetaElement& e, int32_t kind, const meta::Element& doc, const Row& row) {
         e.m_kind = kind;
         e.m_metaType = row.metaType;
         e.m_internalName = row.internalName;
-        e.m_visibility = doc.visibility;
+        e.m_visibility = doc.Visibility;
         e.m_ownerType = row.ownerType;
-        e.m_displayName = doc.displayName;
+        e.m_displayName = kelmeta::FoldDisplayNames(doc.DisplayName);
     };
 
     // Property elements and lookups first: classes and property sets refer to them.
     for (const auto& [key, doc] : docs) {
         const Row& row = *winners.at(key);
         if (key.first == MetaKindProperty) {
-            content->propertyElements[key.second] = MakeProperty(doc.property);
+            content->propertyElements[key.second] = MakeProperty(static_cast<const meta::Property&>(*doc));
         } else if (key.first == MetaKindLookup) {
-            auto lookup = MakeLookup(doc, doc.items);
-            fillElement(*lookup, key.first, doc, row);
+            auto lookup = MakeLookup(static_cast<const meta::Lookup&>(*doc));
+            fillElement(*lookup, key.first, doc->Common(), row);
             content->lookups[key.second] = lookup;
             content->elements[key] = lookup;
         }
     }
-    auto addInlineLookups = [&](const std::vector<kelmeta::LookupDoc>& lookups) {
+    auto addInlineLookups = [&](const meta::List<meta::Lookup>& lookups) {
         for (const auto& l : lookups) {
-            if (l.internalName.empty() || content->lookups.count(Lower(l.internalName))) continue;
-            auto lookup = MakeLookup(l, l.items);
-            content->lookups[Lower(l.internalName)] = lookup;
+            if (l.InternalName.empty() || content->lookups.count(Lower(l.InternalName))) continue;
+            content->lookups[Lower(l.InternalName)] = MakeLookup(l);
         }
     };
 
     // The properties a property set contributes: its details, or else its listed
     // names resolved through the stored property elements.
     auto propertiesOfSet = [&](const std::string& setName, CMetaPropertyList& out) {
-        const kelmeta::Document* set = docOf(MetaKindPropertySet, setName);
+        const meta::PropertySet* set = setOf(setName);
         if (set == nullptr) return;
-        if (!set->propertyDetails.empty()) {
-            for (const auto& p : set->propertyDetails) out.push_back(MakeProperty(p));
+        if (!set->PropertyDetails.empty()) {
+            for (const auto& p : set->PropertyDetails) out.push_back(MakeProperty(p));
             return;
         }
-        for (const auto& name : set->propertyNames)
+        for (const auto& name : set->Properties)
             if (auto it = content->propertyElements.find(Lower(name)); it != content->propertyElements.end())
                 out.push_back(it->second);
     };
     // One table's properties: per concept its sets then its own, then the
     // class's sets, then its own; the first of a name stays.
-    auto collect = [&](const kelmeta::Document& doc, bool history, CMetaPropertyList& out) {
+    auto collect = [&](const meta::ClassLists& doc, bool history, CMetaPropertyList& out) {
         CMetaPropertyList all;
-        for (const auto& conceptName : doc.concepts) {
-            const kelmeta::Document* c = docOf(MetaKindConcept, conceptName);
+        for (const auto& conceptName : doc.Concepts) {
+            const meta::Concept* c = conceptOf(conceptName);
             if (c == nullptr) continue;
-            for (const auto& set : history ? c->historyPropertySets : c->propertySets) propertiesOfSet(set, all);
-            for (const auto& p : history ? c->historyProperties : c->properties) all.push_back(MakeProperty(p));
+            for (const auto& set : history ? c->HistoryPropertySets : c->PropertySets) propertiesOfSet(set, all);
+            for (const auto& p : history ? c->HistoryProperties : c->Properties) all.push_back(MakeProperty(p));
         }
-        for (const auto& set : history ? doc.historyPropertySets : doc.propertySets) propertiesOfSet(set, all);
-        for (const auto& p : history ? doc.historyProperties : doc.properties) all.push_back(MakeProperty(p));
+        for (const auto& set : history ? doc.HistoryPropertySets : doc.PropertySets) propertiesOfSet(set, all);
+        for (const auto& p : history ? doc.HistoryProperties : doc.Properties) all.push_back(MakeProperty(p));
         std::set<std::string> seen;
         for (auto& p : all)
             if (seen.insert(Lower(p->m_internalName)).second) out.push_back(p);
@@ -220,45 +223,52 @@ void CMetaDictionary::LoadRows(const std::vector<Row>& rows)
             CMetaPropertyList props;
             propertiesOfSet(row.internalName, props);
             content->setProperties.insert(content->setProperties.end(), props.begin(), props.end());
-            addInlineLookups(doc.lookups);
+            addInlineLookups(static_cast<const meta::PropertySet&>(*doc).PropertyLookups);
         }
         if (key.first == MetaKindLookup) continue;
         if (key.first != MetaKindClass && key.first != MetaKindLink) {
             auto element = std::make_shared<CMetaElement>();
-            fillElement(*element, key.first, doc, row);
+            fillElement(*element, key.first, doc->Common(), row);
             content->elements[key] = element;
             continue;
         }
 
         std::shared_ptr<CMetaClass> cls;
+        const meta::ClassLists* lists = nullptr;
         if (key.first == MetaKindLink) {
+            const auto& linkDoc = static_cast<const meta::Link&>(*doc);
             auto link = std::make_shared<CMetaLink>();
-            link->m_roleA = doc.roleA;
-            link->m_roleB = doc.roleB;
-            link->m_roleAName = doc.roleAName;
-            link->m_roleBName = doc.roleBName;
+            link->m_roleA = linkDoc.RoleA;
+            link->m_roleB = linkDoc.RoleB;
+            link->m_roleAName = linkDoc.RoleAName;
+            link->m_roleBName = linkDoc.RoleBName;
+            link->m_tableName = linkDoc.TableName;
+            link->m_historyTableName = linkDoc.HistoryTableName;
+            lists = &linkDoc;
             cls = link;
         } else {
+            const auto& classDoc = static_cast<const meta::Class&>(*doc);
             cls = std::make_shared<CMetaClass>();
+            cls->m_tableName = classDoc.TableName;
+            cls->m_historyTableName = classDoc.HistoryTableName;
+            lists = &classDoc;
         }
-        fillElement(*cls, key.first, doc, row);
-        cls->m_tableName = doc.tableName;
-        cls->m_historyTableName = doc.historyTableName;
-        cls->m_propertySets = doc.propertySets;
-        cls->m_concepts = doc.concepts;
+        fillElement(*cls, key.first, doc->Common(), row);
+        cls->m_propertySets.assign(lists->PropertySets.begin(), lists->PropertySets.end());
+        cls->m_concepts.assign(lists->Concepts.begin(), lists->Concepts.end());
         std::set<std::string> behaviors;
         auto addBehavior = [&](const std::string& b) {
             if (behaviors.insert(Lower(b)).second) cls->m_behaviors.push_back(b);
         };
-        for (const auto& b : doc.behaviors) addBehavior(b);
-        for (const auto& conceptName : doc.concepts)
-            if (const kelmeta::Document* c = docOf(MetaKindConcept, conceptName))
-                for (const auto& b : c->behaviors) addBehavior(b);
-        collect(doc, false, cls->m_properties);
-        collect(doc, true, cls->m_historyProperties);
+        for (const auto& b : lists->Behaviors) addBehavior(b);
+        for (const auto& conceptName : lists->Concepts)
+            if (const meta::Concept* c = conceptOf(conceptName))
+                for (const auto& b : c->Behaviors) addBehavior(b);
+        collect(*lists, false, cls->m_properties);
+        collect(*lists, true, cls->m_historyProperties);
         if (cls->m_historyProperties.empty()) cls->m_historyProperties = cls->m_properties;
         for (const auto& p : cls->m_properties) cls->m_byName.emplace(Lower(p->m_internalName), p);
-        addInlineLookups(doc.lookups);
+        addInlineLookups(lists->Lookups);
 
         // A class and a link of one name: the class stays the class of that name.
         auto existing = content->classes.find(key.second);

@@ -134,6 +134,13 @@ std::shared_ptr<CMetaDictionary> Dictionary(const char* function)
     return dictionary;
 }
 
+std::shared_ptr<CMetaDictionary> Dictionary(const CHandlerContext& context, const char* function)
+{
+    std::shared_ptr<CMetaDictionary> dictionary = context.GetMetaDictionary();
+    if (!dictionary) Fail(function, "the metadata dictionary is not loaded", KELCode::NotInitialized);
+    return dictionary;
+}
+
 std::shared_ptr<CDBConnection> Connection(const CHandlerContext& context, const char* function)
 {
     std::shared_ptr<CDBConnection> connection = context.GetDatabaseConnection();
@@ -144,7 +151,7 @@ std::shared_ptr<CDBConnection> Connection(const CHandlerContext& context, const 
 TableMap MapClass(const CHandlerContext& context, const std::string& className, const char* function)
 {
     TableMap map;
-    map.cls = Dictionary(function)->QueryClass(className);
+    map.cls = Dictionary(context, function)->QueryClass(className);
     const CMetaPropertyList* properties = &map.cls->GetProperties();
     map.table = map.cls->GetTableName();
     if (std::shared_ptr<CEntity> snapshot = context.GetSnapshot()) {
@@ -312,10 +319,11 @@ void FillEntity(const TableMap& map, const CDBRecordset& rs, size_t row, CJsonOb
     if (entity.GetStringValue(kInternalName).empty()) entity.SetStringValue(kInternalName, map.cls->GetInternalName());
 }
 
-std::vector<int64_t> DrawIds(CDBConnection& connection, const std::string& className, int32_t count)
+std::vector<int64_t> DrawIds(const CHandlerContext& context, const std::string& className, int32_t count)
 {
     const char* function = "CHandlerContext::BatchCreateObjectId";
-    std::shared_ptr<CMetaClass> cls = Dictionary(function)->QueryClass(className);
+    CDBConnection& connection = *Connection(context, function);
+    std::shared_ptr<CMetaClass> cls = Dictionary(context, function)->QueryClass(className);
     if (count < 0) Fail(function, "a negative number of object ids was asked for", KELCode::GeneralFailure);
     std::vector<int64_t> ids;
     if (count == 0) return ids;
@@ -434,7 +442,8 @@ const char* ArrayType(ValueKind kind)
         case ValueKind::Double: return "float8[]";
         case ValueKind::Date:
         case ValueKind::DateTime: return "timestamp[]";
-        case ValueKind::Json:
+        // json converts to a json, jsonb or text column on assignment; text to jsonb does not.
+        case ValueKind::Json: return "json[]";
         case ValueKind::Text: break;
     }
     return "text[]";
@@ -529,5 +538,5 @@ int64_t CHandlerContext::CreateObjectId(const std::string& className)
 
 std::vector<int64_t> CHandlerContext::BatchCreateObjectId(const std::string& className, int32_t count)
 {
-    return kelobj::DrawIds(*kelobj::Connection(*this, "CHandlerContext::BatchCreateObjectId"), className, count);
+    return kelobj::DrawIds(*this, className, count);
 }

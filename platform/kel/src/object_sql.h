@@ -61,9 +61,10 @@ struct TableMap {
     const Column& Id() const { return columns[idColumn]; }
 };
 
-// The dictionary and the connection of a handler context; both throw
-// KELCode::NotInitialized when missing.
+// The engine's dictionary, the dictionary and the connection of a handler
+// context; each throws KELCode::NotInitialized when missing.
 std::shared_ptr<CMetaDictionary> Dictionary(const char* function);
+std::shared_ptr<CMetaDictionary> Dictionary(const CHandlerContext& context, const char* function);
 std::shared_ptr<CDBConnection> Connection(const CHandlerContext& context, const char* function);
 
 // The class's table for the context; throws for an unknown class (0xA4C00050),
@@ -94,7 +95,7 @@ void ScopeConditions(const CHandlerContext& context, const TableMap& map, std::v
 void FillEntity(const TableMap& map, const CDBRecordset& rs, size_t row, CJsonObject& entity);
 
 // The ids the sequence of the class hands out, `count` of them, in one statement.
-std::vector<int64_t> DrawIds(CDBConnection& connection, const std::string& className, int32_t count);
+std::vector<int64_t> DrawIds(const CHandlerContext& context, const std::string& className, int32_t count);
 
 // Dialect texts.
 // "ORDER BY ... <page clause>" for rows offset+1 .. offset+count; the values

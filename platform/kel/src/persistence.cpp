@@ -238,7 +238,7 @@ void CBatchPersistenceHelper::Execute()
     }
     for (const std::string& name : classOrder) {
         auto& objects = needIds[name];
-        std::vector<int64_t> ids = kelobj::DrawIds(*connection, name, static_cast<int32_t>(objects.size()));
+        std::vector<int64_t> ids = kelobj::DrawIds(m_context, name, static_cast<int32_t>(objects.size()));
         for (size_t i = 0; i < objects.size(); ++i) objects[i]->SetInt64Value(maps.at(Lower(name)).Id().member, ids[i]);
     }
 
@@ -307,7 +307,7 @@ void CObjectPersistenceMgr::Store(CEntity& object)
 void CObjectPersistenceMgr::Store(const std::shared_ptr<CEntity>& object)
 {
     if (!object) Fail("CObjectPersistenceMgr::Store", "no object to store", KELCode::GeneralFailure);
-    std::shared_ptr<CMetaClass> cls = kelobj::Dictionary("CObjectPersistenceMgr::Store")->QueryClass(object->GetInternalName());
+    std::shared_ptr<CMetaClass> cls = kelobj::Dictionary(GetHandlerContext(), "CObjectPersistenceMgr::Store")->QueryClass(object->GetInternalName());
     CBatchPersistenceHelper batch(GetHandlerContext());
     batch.Init(false);
     batch.AddObject(cls->IsLink() ? PERSIST_NEW_LINK : PERSIST_NEW_OBJECT, object);
@@ -327,7 +327,7 @@ bool CLinkFactory::RawCreate(const std::string& linkName, const std::shared_ptr<
                              const std::shared_ptr<CEntity>& roleB, bool, std::shared_ptr<CLink>& link)
 {
     link.reset();
-    kelobj::Dictionary("CLinkFactory::RawCreate")->QueryLink(linkName);
+    kelobj::Dictionary(m_context, "CLinkFactory::RawCreate")->QueryLink(linkName);
     if (!roleA || !roleB) return false;
     for (const auto& end : {roleA, roleB})
         if (!end->IsExist("object_id")) end->SetObjectId(m_context.CreateObjectId(end->GetInternalName()));

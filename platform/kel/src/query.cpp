@@ -203,10 +203,11 @@ void CSimpleQuery::QueryByPage(const CSimpleQueryStrategy& strategy, const std::
     auto connection = kelobj::Connection(m_context, function);
     TableMap map = kelobj::MapClass(m_context, className.empty() ? strategy.GetQueryClass() : className, function);
     std::vector<DBParameter> parameters;
-    std::string sql = Select(m_context, map, strategy, connection->GetDatabaseType(), parameters, function) +
-                      OrderBy(map, &strategy, function) +
-                      kelobj::PageClause(connection->GetDatabaseType(), static_cast<int64_t>(page - 1) * pageSize, pageSize,
-                                         parameters);
+    // The page's values are bound after those of the conditions: one statement at a time.
+    std::string sql = Select(m_context, map, strategy, connection->GetDatabaseType(), parameters, function);
+    sql += OrderBy(map, &strategy, function);
+    sql += kelobj::PageClause(connection->GetDatabaseType(), static_cast<int64_t>(page - 1) * pageSize, pageSize,
+                              parameters);
     std::shared_ptr<CDBRecordset> rs = connection->Execute(sql, parameters, true);
     if (rs->GetRecordCount() == 0) return;
     auto pageObject = std::make_shared<CJsonObject>();
@@ -288,7 +289,7 @@ void RelatedObjects(CHandlerContext& context, const std::vector<const CEntity*>&
     links.clear();
     auto connection = kelobj::Connection(context, function);
     const DBType type = connection->GetDatabaseType();
-    std::shared_ptr<CMetaLink> link = kelobj::Dictionary(function)->QueryLink(strategy.GetLink());
+    std::shared_ptr<CMetaLink> link = kelobj::Dictionary(context, function)->QueryLink(strategy.GetLink());
     bool fromA;
     if (CStringHelper::StringCompare(strategy.GetRole(), link->GetRoleA(), false) == 0 && !link->GetRoleA().empty()) {
         fromA = true;

@@ -104,7 +104,9 @@ TEST(MetaDictionary, AMalformedDocumentFailsTheLoadAndKeepsTheEarlierContent)
 {
     CMetaDictionary dict;
     dict.LoadRows(ModelRows());
-    for (const char* bad : {"{not json", "[1, 2]"}) {
+    // Not JSON, not an object, and a member that is not of the element model's
+    // type: the panel's element store refuses the same documents.
+    for (const char* bad : {"{not json", "[1, 2]", "null", R"({"table_name": 5})", R"({"properties": [{"length": "64"}]})"}) {
         SCOPED_TRACE(bad);
         auto rows = ModelRows();
         rows.push_back({"class", "broken", 0, bad});

@@ -353,6 +353,13 @@ TEST_F(ObjectLayerTest, ClausesPagesAndBatches)
     }
     EXPECT_EQ(pages, (std::vector<std::string>{"P-5,P-4", "P-3,P-2", "P-1", "null"}));
     EXPECT_EQ(page.Detach(), nullptr);
+    // The clause's value binds before the page's.
+    CSimpleQueryStrategy heavy;
+    heavy.SetQueryClass("part");
+    Where(heavy, "weight", ">", "1");
+    query.QueryByPage(heavy, "part", 1, 3, page);
+    std::shared_ptr<CJsonObject> first = page.Detach();
+    EXPECT_EQ(first ? numbers(GetJsonObjectList<CEntity>(*first, "results")) : "null", "P-2,P-3,P-4");
 
     std::vector<std::shared_ptr<CSimpleQueryStrategy>> strategies;
     for (const char* id : {"4", "2", "4"}) {

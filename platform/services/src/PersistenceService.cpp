@@ -1,12 +1,15 @@
 #include "PersistenceService.h"
 
+#include "kel/context.h"
 #include "kel/database.h"
+#include "kel/entity.h"
 #include "kel/meta.h"
-#include "kel/string.h"
+#include "kel/persistence.h"
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace platformservices {
 namespace {
@@ -19,70 +22,27 @@ struct Refusal {
     std::string text;
 };
 
-// Names from the metadata go into statement text: letters, digits and "_" only.
-const std::string& Identifier(const std::string& name, const std::string& what)
-{
-    const bool plain = !name.empty() && !(name[0] >= '0' && name[0] <= '9') &&
-                       std::all_of(name.begin(), name.end(), [](char c) {
-                           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-                       });
-    if (!plain) throw Refusal{500, "the metadata names an invalid " + what + " [" + name + "]"};
-    return name;
-}
-
-int64_t NextObjectId(const std::shared_ptr<CDBConnection>& connection, const std::string& className)
-{
-    const std::string sequence = Identifier("seq_id_" + className, "sequence");
-    std::string sql;
-    switch (connection->GetDatabaseType()) {
-        case DBTYPE_POSTGRESQL: sql = "select nextval('" + sequence + "')"; break;
-        case DBTYPE_SQLSERVER: sql = "select next value for " + sequence; break;
-        case DBTYPE_ORACLE: sql = "select " + sequence + ".nextval from dual"; break;
-        default: throw Refusal{500, "unsupported database type [" + connection->GetDatabaseTypeName() + "]"};
-    }
-    CRecordsetWrapper rs(connection->Execute(sql, {}, true));
-    if (rs.IsEof()) throw Refusal{500, "the sequence [" + sequence + "] gave no value"};
-    return rs.GetInt64FieldByIndex(0);
-}
-
-DBVariantValue ValueOf(const json& value)
-{
-    if (value.is_null()) return DBVariantValue();
-    if (value.is_string()) return DBVariantValue(value.get<std::string>());
-    if (value.is_boolean()) return DBVariantValue(value.get<bool>());
-    if (value.is_number_integer()) return DBVariantValue(value.get<int64_t>());
-    if (value.is_number()) return DBVariantValue(value.get<double>());
-    return DBVariantValue(value.dump());  // objects and arrays as JSON text
-}
-
-// Inserts the object's members into the class's table; every member must be a
-// property of the class.
-void Insert(const std::shared_ptr<CDBConnection>& connection, const CMetaClass& cls, const json& object)
-{
-    std::string columns, marks;
-    std::vector<DBParameter> parameters;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        std::shared_ptr<CMetaProperty> property = cls.FindProperty(it.key());
-        if (!property) throw Refusal{400, "[" + it.key() + "] is not a property of [" + cls.GetInternalName() + "]"};
-        columns += (columns.empty() ? "" : ", ") + Identifier(property->GetField(), "column");
-        marks += marks.empty() ? "?" : ", ?";
-        parameters.push_back({"@" + property->GetField(), ValueOf(it.value())});
-    }
-    connection->Execute("insert into " + Identifier(cls.GetTableName(), "table") + " (" + columns + ") values (" + marks +
-                            ")",
-                        parameters, false);
-}
-
-// The member of `object` whose name matches `key` without regard to case, set to
-// `value` (added when there is none).
-void SetMember(json& object, const std::string& key, json value)
+// The platform's persistence stores only the members that are properties and
+// passes over the others; a request that names any other member is refused
+// before anything is written.
+void CheckMembers(const CMetaClass& cls, const json& object)
 {
     for (auto it = object.begin(); it != object.end(); ++it)
-        if (CStringHelper::StringCompare(it.key(), key, false) == 0) {
-            it.value() = std::move(value);
-            return;
-        }
-    object[key] = std::move(value);
+        if (!cls.FindProperty(it.key()))
+            throw Refusal{400, "[" + it.key() + "] is not a property of [" + cls.GetInternalName() + "]"};
+}
+
+template <class Record>
+std::shared_ptr<Record> RecordOf(const json& object)
+{
+    auto record = std::make_shared<Record>();
+    record->CreateFrom(object.dump(-1, ' ', false, json::error_handler_t::replace));
+    return record;
+}
+
+json JsonOf(const CEntity& record)
+{
+    return json::parse(record.ToJson());
 }
 
 }  // namespace
@@ -118,20 +78,8 @@ Answer PersistenceService::Handle(const Exchange& exchange)
         } catch (const CKELException&) {
             return ErrorAnswer(404, "unknown class [" + c[0] + "]");
         }
-        std::shared_ptr<CDBConnection> connection = m_businessDatabase();
-        std::shared_ptr<CDBTransaction> shared;
-        CKELStatus status = connection->GetTransaction(shared);
-        if (status.Failed()) throw CKELException(status.GetErrorCode(), status.GetErrorMessage());
-        CTransaction transaction(shared);
-        transaction.BeginTrans();
-
-        json entity = request["entity"];
-        const int64_t id = NextObjectId(connection, cls->GetInternalName());
-        SetMember(entity, "internal_name", cls->GetInternalName());
-        SetMember(entity, "object_id", id);
-        Insert(connection, *cls, entity);
-
-        json storedLinks = json::object();
+        CheckMembers(*cls, request["entity"]);
+        std::vector<std::pair<std::string, std::shared_ptr<CMetaLink>>> linkClasses;
         for (auto it = links.begin(); it != links.end(); ++it) {
             std::shared_ptr<CMetaLink> link;
             try {
@@ -139,17 +87,43 @@ Answer PersistenceService::Handle(const Exchange& exchange)
             } catch (const CKELException&) {
                 return ErrorAnswer(404, "unknown link [" + it.key() + "]");
             }
-            json value = it.value();
-            SetMember(value, "internal_name", link->GetInternalName());
-            SetMember(value, "object_id", NextObjectId(connection, link->GetInternalName()));
-            SetMember(value, "roleb_internal_name", cls->GetInternalName());
-            SetMember(value, "roleb_object_id", id);
-            Insert(connection, *link, value);
-            storedLinks[it.key()] = std::move(value);
+            CheckMembers(*link, it.value());
+            linkClasses.emplace_back(it.key(), link);
         }
+
+        // The platform's own writer, on a context of this request's connection
+        // that reads the service's dictionary.
+        CHandlerContext context;
+        context.SetMetaDictionary(dictionary);
+        context.Initialize(m_businessDatabase());
+        CTransaction transaction(context.GetTransaction());
+        CKELStatus status = transaction.BeginTrans();
+        if (status.Failed()) throw CKELException(status.GetErrorCode(), status.GetErrorMessage());
+
+        // Every stored object and link gets a new id, whatever the request holds.
+        auto entity = RecordOf<CEntity>(request["entity"]);
+        entity->SetInternalName(cls->GetInternalName());
+        entity->SetObjectId(context.CreateObjectId(cls->GetInternalName()));
+        CBatchPersistenceHelper batch(context);
+        batch.Init(true);
+        batch.AddObject(PERSIST_NEW_OBJECT, entity);
+        std::vector<std::pair<std::string, std::shared_ptr<CLink>>> stored;
+        for (const auto& [key, link] : linkClasses) {
+            auto record = RecordOf<CLink>(links[key]);
+            record->SetInternalName(link->GetInternalName());
+            record->SetObjectId(context.CreateObjectId(link->GetInternalName()));
+            record->SetRoleBInternalName(cls->GetInternalName());
+            record->SetRoleBId(entity->GetObjectId());
+            batch.AddObject(PERSIST_NEW_LINK, record);
+            stored.emplace_back(key, record);
+        }
+        batch.Execute();
         status = transaction.CommitTrans();
         if (status.Failed()) throw CKELException(status.GetErrorCode(), status.GetErrorMessage());
-        request["entity"] = std::move(entity);
+
+        request["entity"] = JsonOf(*entity);
+        json storedLinks = json::object();
+        for (const auto& [key, record] : stored) storedLinks[key] = JsonOf(*record);
         request["links"] = std::move(storedLinks);
         return JsonAnswer(request.dump(-1, ' ', false, json::error_handler_t::replace));
     } catch (const Refusal& refusal) {

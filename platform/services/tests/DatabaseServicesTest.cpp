@@ -2,6 +2,7 @@
 // database, with the platform context's databases behind them (as the server
 // engine starts it).
 #include "kel/context.h"
+#include "kel/database.h"
 #include "kel/entity.h"
 #include "kel/http.h"
 #include "kel/json.h"
@@ -28,7 +29,7 @@ const char* const kClassification =
     R"("history_table_name":"","property_sets":["object_base"],"concepts":[],"behaviors":[],"properties":[)"
     R"({"meta_type":"property","internal_name":"name","field":"name","data_type":"string","length":128},)"
     R"({"meta_type":"property","internal_name":"owner_internal_name","field":"owner_internal_name","data_type":"string","length":64},)"
-    R"({"meta_type":"property","internal_name":"cls_properties","field":"cls_properties","data_type":"json","length":0}]})";
+    R"({"meta_type":"property","internal_name":"cls_properties","field":"cls_properties","data_type":"json_object","length":0}]})";
 const char* const kGroupLink =
     R"({"meta_type":"link","internal_name":"object_classification_group_to_classification",)"
     R"("table_name":"t_object_classification_group_to_classification","rolea":"object_classification_group",)"
@@ -152,4 +153,34 @@ TEST_F(DatabaseServicesTest, PersistenceStoresTheClassificationAndItsGroupLink)
               static_cast<int32_t>(0xA4C0004F));
     EXPECT_EQ(db.Target().Scalar("SELECT count(*) FROM t_object_classification"), "1");
     EXPECT_EQ(db.Target().Scalar("SELECT count(*) FROM t_object_classification_group_to_classification"), "1");
+}
+
+// As a program of its own the stand-in runs without the server engine: each
+// store reads the configuration database's released elements and writes with
+// the platform's persistence on a connection of its own.
+TEST_F(DatabaseServicesTest, PersistenceOutsideTheEngineStoresWithTheConfigurationDatabasesElements)
+{
+    services.reset();
+    platform.reset();
+    ASSERT_FALSE(CGlobalContext::Instance().IsInitialized());
+    auto manager = std::make_shared<CDatabaseMgr>();
+    const std::string target = db.TargetConnectionString();
+    platformservices::Settings settings;
+    settings.storeFolder = (ws / "store").string();
+    settings.configDatabase = [manager, target] { return manager->CreateConnection(target, "PostgreSQL"); };
+    settings.businessDatabase = settings.configDatabase;
+    platformservices::ServicesStandIn standIn(settings);
+    standIn.Start("127.0.0.1", 0);
+    auto token = std::make_shared<CJsonObject>();
+    token->SetStringValue("X-VORN-ServerAuth", "signed-server-token");
+
+    CJsonObject reply;
+    ASSERT_TRUE(CHttpRequest::Post(standIn.BaseAddress(), kStore, token, StoreRequest("钢材"), reply).Succeeded());
+    EXPECT_EQ(GetJsonObject<CEntity>(reply, "entity")->GetObjectIdString(), "1000");
+    EXPECT_EQ(GetJsonObject<CLink>(*GetJsonObject(reply, "links"), "object_classification_group_to_classification")
+                  ->GetObjectIdString(),
+              "5000");
+    EXPECT_EQ(db.Target().Query("SELECT l.roleb_object_id, c.name FROM t_object_classification c "
+                                "JOIN t_object_classification_group_to_classification l ON l.roleb_object_id = c.object_id"),
+              (testsupport::Rows{{"1000", "钢材"}}));
 }

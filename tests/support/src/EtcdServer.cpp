@@ -5,6 +5,7 @@
 #include "testsupport/TempDir.h"
 
 #include <httplib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -19,6 +20,16 @@ namespace testsupport {
 namespace {
 std::string EtcdBin() { return GetEnvOr("UPGRADE_ETCD_BIN", "etcd"); }
 std::string EtcdctlBin() { return GetEnvOr("UPGRADE_ETCDCTL_BIN", "etcdctl"); }
+
+// etcd syncs its log to disk on every write; on a busy machine that alone
+// makes requests time out. A test server's data may live in memory.
+std::filesystem::path DataBase()
+{
+    std::error_code ec;
+    const std::filesystem::path shm = "/dev/shm";
+    if (std::filesystem::is_directory(shm, ec) && ::access(shm.c_str(), W_OK) == 0) return shm;
+    return {};
+}
 
 void Openssl(const std::vector<std::string>& args, const std::string& dir)
 {
@@ -37,7 +48,7 @@ std::unique_ptr<httplib::Client> Gateway(const EtcdServer& s)
 }
 }  // namespace
 
-EtcdServer::EtcdServer(EtcdTls tls) : m_dir(std::make_unique<TempDir>("etcd"))
+EtcdServer::EtcdServer(EtcdTls tls) : m_dir(std::make_unique<TempDir>("etcd", DataBase()))
 {
     m_password = NewTestPassword("Et_");
     if (tls != EtcdTls::None) MakeCertificates(tls == EtcdTls::ServerAndClient);

@@ -10,10 +10,11 @@ namespace fs = std::filesystem;
 
 namespace testsupport {
 
-TempDir::TempDir(const std::string& prefix)
+TempDir::TempDir(const std::string& prefix, const fs::path& base)
 {
+    const fs::path parent = base.empty() ? fs::temp_directory_path() : base;
     for (int i = 0; i < 100; ++i) {
-        fs::path p = fs::temp_directory_path() / (prefix + "-" + RandomSuffix(12));
+        fs::path p = parent / (prefix + "-" + RandomSuffix(12));
         if (fs::create_directory(p)) {
             m_path = p;
             return;

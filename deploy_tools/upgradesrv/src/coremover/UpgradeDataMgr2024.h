@@ -97,6 +97,9 @@ public:
     // Whether the behaviour's items apply to the new element: its file exists
     // and, for the four behaviours bound to a concept, the new element has it.
     bool SupportBehaviorProperty(const std::string& fromName, const std::string& toName, const std::string& behavior);
+    // The mapping file of an element named in the 2024 model: the name in
+    // lower case + ".json"; empty when the name cannot be a file name.
+    static std::string MappingFileName(const std::string& name);
 
     // Everything a class copy needs before it writes. Ends early, with
     // needUpgrade false, when the 2024 table has no row matching whereSql or
@@ -189,9 +192,6 @@ protected:
     // element has "manageable_behavior" and the 2024 element "BaseBehavior".
     static void GetCreatorFill(CMetaDictionary& newMeta, const std::string& toName, const CMetaClass2024& fromElement,
                                std::string& personTable, bool& updateCreator);
-    // The mapping file of an element named in the 2024 model: the name in
-    // lower case + ".json"; empty when the name cannot be a file name.
-    static std::string MappingFileName(const std::string& name);
 
 private:
     // UpgradeClass, or UpgradeFile with fileClass.

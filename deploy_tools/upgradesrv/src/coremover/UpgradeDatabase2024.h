@@ -43,6 +43,8 @@ public:
     static std::string GetMiddleTableName(const std::string& name);
     static std::string GetMiddleHTableName(const std::string& name);
     static std::string GetSequenceName(const std::string& name);
+    // A text literal: prefix ("N'" or "'") + the text with every quote doubled + "'".
+    static std::string TextLiteral(const char* prefix, const std::string& text);
 
     // ExistTable of "U_" + name.
     bool ExistMiddleTableByName(const ConnectionPtr& connection, const std::string& name);
@@ -244,8 +246,6 @@ protected:
     // just written. Nothing by default.
     virtual void RefreshMiddleTableStatistics(const ConnectionPtr& connection, const std::string& middleTable);
 
-    // A text literal: prefix ("N'" or "'") + the text with every quote doubled + "'".
-    static std::string TextLiteral(const char* prefix, const std::string& text);
     // Under kept ids, moves the sequence above the largest obj_id of the whole
     // 2024 table, so that it never hands out a kept id.
     void RebaseKeptIds(const ConnectionPtr& connection, bool keepId, const std::string& source,

@@ -120,13 +120,7 @@ void CWfMetaActivity::ParseChildNodes(const CXmlNode& node)
     bool implementationMet = false;
     for (const CXmlNode& child : GetChildNodes(node)) {
         if (IsNamed(child, "Priority")) {
-            const std::string priority = GetNodeText(child);
-            if (priority == "0" || priority == "1")
-                content->SetInt32Value("priority", 2);
-            else if (priority == "2")
-                content->SetInt32Value("priority", 1);
-            else if (priority == "3")
-                content->SetInt32Value("priority", 3);
+            SetPriority(*content, GetNodeText(child));
         } else if (IsNamed(child, "Description")) {
             SetStringValue("description", GetNodeText(child));
         } else if (IsNamed(child, "Event")) {
@@ -512,9 +506,7 @@ void CWfMetaActivity::ParseEvent(const CXmlNode& node)
             WFMETA_FAIL(kEventFunction, "activity ObjectEvent ActualParameters empty", FlowDefCode::GeneralFailure());
         std::vector<std::string> oldValues = CWfMetaEventMapping::ReadOldParameters(lists.front());
 
-        const std::shared_ptr<CWfMetaElement> script =
-            GetExtendData()->FindElement("script", GetTemplateElement(), scriptId);
-        if (!script) WFMETA_FAIL(kEventFunction, "script not exist,id is " + scriptId, FlowDefCode::GeneralFailure());
+        const std::shared_ptr<CWfMetaElement> script = FindEventScript(GetTemplateElement(), scriptId, kEventFunction);
         const std::string scriptKey = script->GetStringValue("__script_key__");
         const std::shared_ptr<CJsonObject> entry = TryGetJsonObject(*mappings, scriptKey);
         if (!entry) {
@@ -524,12 +516,12 @@ void CWfMetaActivity::ParseEvent(const CXmlNode& node)
         const CWfMetaEventMapping mapping(scriptKey, *entry);
         const std::vector<std::string> newValues = TranslateParameters(mapping, oldValues);
 
-        const std::shared_ptr<CJsonObject> linkContent =
-            NewLinkContent(*AppendLinkItem("activity_event", script->GetRawId()));
-        linkContent->SetStringValue("type", type);
-        if (mapping.GetAvailableTransition().first)
-            linkContent->SetStringArrayValue("available_transition", AvailableTransitions(mapping, oldValues));
-        linkContent->SetStringArrayValue("actual_parameters", newValues);
+        if (mapping.GetAvailableTransition().first) {
+            const std::vector<std::string> transitions = AvailableTransitions(mapping, oldValues);
+            AppendEventLink("activity_event", script->GetRawId(), type, &transitions, newValues);
+        } else {
+            AppendEventLink("activity_event", script->GetRawId(), type, nullptr, newValues);
+        }
     }
 }
 

@@ -148,13 +148,46 @@ std::shared_ptr<CJsonObject> CWfMetaElement::AppendLinkItem(const std::string& l
     return item;
 }
 
-void CWfMetaElement::AppendParentLink(const std::string& linkType)
+namespace {
+void WriteClosedRelation(CJsonObject& linkItem)
 {
-    std::shared_ptr<CJsonObject> item =
-        m_parent ? AppendLinkItem(linkType, m_parent->GetRawId()) : AppendLinkItem(linkType);
-    std::unique_ptr<CJsonObject> relation = AllocateObjectValueUniquePtr(*item, "linkcontent");
+    std::unique_ptr<CJsonObject> relation = AllocateObjectValueUniquePtr(linkItem, "linkcontent");
     for (const char* flag : {"allow", "allow_agent", "default_performer", "must_allocate", "must_submit"})
         relation->SetBoolValue(flag, false);
+}
+}  // namespace
+
+void CWfMetaElement::AppendRelationLink(const std::string& linkType, const std::string& rolebId)
+{
+    WriteClosedRelation(*AppendLinkItem(linkType, rolebId));
+}
+
+void CWfMetaElement::AppendParentLink(const std::string& linkType)
+{
+    if (m_parent)
+        AppendRelationLink(linkType, m_parent->GetRawId());
+    else
+        WriteClosedRelation(*AppendLinkItem(linkType));
+}
+
+void CWfMetaElement::AppendEventLink(const std::string& linkType, const std::string& scriptId,
+                                     const std::string& eventType, const std::vector<std::string>* availableTransition,
+                                     const std::vector<std::string>& actualParameters)
+{
+    std::shared_ptr<CJsonObject> item = AppendLinkItem(linkType, scriptId);
+    std::unique_ptr<CJsonObject> linkContent = AllocateObjectValueUniquePtr(*item, "linkcontent");
+    linkContent->SetStringValue("type", eventType);
+    if (availableTransition) linkContent->SetStringArrayValue("available_transition", *availableTransition);
+    linkContent->SetStringArrayValue("actual_parameters", actualParameters);
+}
+
+std::shared_ptr<CWfMetaElement> CWfMetaElement::FindEventScript(const CWfMetaElement* templateElement,
+                                                                const std::string& scriptId,
+                                                                const char* function) const
+{
+    std::shared_ptr<CWfMetaElement> script = GetExtendData()->FindElement("script", templateElement, scriptId);
+    if (!script) WFMETA_FAIL(function, "script not exist,id is " + scriptId, FlowDefCode::GeneralFailure());
+    return script;
 }
 
 std::string CWfMetaElement::GetNodeAttribute(const CXmlNode& node, const std::string& name)
@@ -191,6 +224,16 @@ std::vector<CXmlNode> CWfMetaElement::GetChildNodes(const CXmlNode& node)
     children.resize(static_cast<size_t>(list.GetLength()));
     for (int32_t i = 0; i < list.GetLength(); ++i) list.GetNode(i, children[static_cast<size_t>(i)]);
     return children;
+}
+
+void CWfMetaElement::SetPriority(CJsonObject& content, const std::string& text)
+{
+    if (text == "0" || text == "1")
+        content.SetInt32Value("priority", 2);
+    else if (text == "2")
+        content.SetInt32Value("priority", 1);
+    else if (text == "3")
+        content.SetInt32Value("priority", 3);
 }
 
 bool CWfMetaElement::SameText(const std::string& a, const std::string& b)

@@ -94,6 +94,9 @@ public:
     static int32_t ParseDecimalInt32(const std::string& text, const std::string& conversion = "stol");
     // The child elements of the node in document order.
     static std::vector<CXmlNode> GetChildNodes(const CXmlNode& node);
+    // "priority" of a content object from the old priority text: "0" and "1"
+    // give 2, "2" gives 1, "3" gives 3; any other text writes nothing.
+    static void SetPriority(CJsonObject& content, const std::string& text);
     // Names and attribute values of the old definitions compare with letter case ignored.
     static bool SameText(const std::string& a, const std::string& b);
     static bool IsNamed(const CXmlNode& node, const std::string& name);
@@ -115,11 +118,23 @@ protected:
     // "objid" (a new UUID text) and "roleb_objid" = rolebId. Returns the item.
     std::shared_ptr<CJsonObject> AppendLinkItem(const std::string& linkType);
     std::shared_ptr<CJsonObject> AppendLinkItem(const std::string& linkType, const std::string& rolebId);
-    // The link to the parent that activities and transitions carry: "objid"
-    // and "roleb_objid" only when there is a parent, and a "linkcontent" whose
-    // relation flags "allow", "allow_agent", "default_performer",
-    // "must_allocate" and "must_submit" are all false.
+    // A link item whose "linkcontent" holds the relation flags "allow",
+    // "allow_agent", "default_performer", "must_allocate" and "must_submit",
+    // all false.
+    void AppendRelationLink(const std::string& linkType, const std::string& rolebId);
+    // The link to the parent that activities and transitions carry: a relation
+    // link as above, with "objid" and "roleb_objid" only when there is a parent.
     void AppendParentLink(const std::string& linkType);
+    // The link of an event to its script: "linkcontent" holds "type",
+    // "available_transition" when given, and "actual_parameters".
+    void AppendEventLink(const std::string& linkType, const std::string& scriptId, const std::string& eventType,
+                         const std::vector<std::string>* availableTransition,
+                         const std::vector<std::string>& actualParameters);
+    // The script element that an event of this element's definition names
+    // (registered under the template); fails ("script not exist,id is " + id)
+    // under `function` when there is none.
+    std::shared_ptr<CWfMetaElement> FindEventScript(const CWfMetaElement* templateElement, const std::string& scriptId,
+                                                    const char* function) const;
 
     // Appends a new object to this record's array `arrayKey`, converts `node`
     // into it as a T whose parent is this element (same extend data, same

@@ -1,6 +1,7 @@
 #include "WfMetaEventMapping.h"
 
 #include "WfMetaElement.h"
+#include "WfMetaFailure.h"
 #include "kel/json.h"
 #include "kel/xml.h"
 
@@ -60,4 +61,41 @@ std::string CWfMetaEventMapping::ValueTooShortText(const std::string& member, in
 {
     return "script parameter has no quotes to remove,key is " + member + ",position is " + std::to_string(position) +
            ",script key is " + m_scriptKey;
+}
+
+std::vector<std::string> CWfMetaEventMapping::TranslateInOrder(std::vector<std::string>& oldValues,
+                                                               bool emptyStringKept, const char* function) const
+{
+    std::vector<std::string> newValues = m_actualParameters;
+    for (const Pair& pair : m_pairs) {
+        if (!InRange(pair.oldPosition, oldValues.size()))
+            WFMETA_FAIL(function, PositionOutOfRangeText("old", pair.oldPosition), FlowDefCode::GeneralFailure());
+        if (!InRange(pair.newPosition, newValues.size()))
+            WFMETA_FAIL(function, PositionOutOfRangeText("new", pair.newPosition), FlowDefCode::GeneralFailure());
+        std::string& oldValue = oldValues[static_cast<size_t>(pair.oldPosition - 1)];
+        if (IsStringType(pair.oldType) && !(emptyStringKept && oldValue.empty()) && !StripQuotes(oldValue))
+            WFMETA_FAIL(function, ValueTooShortText("old", pair.oldPosition), FlowDefCode::GeneralFailure());
+
+        std::string& newValue = newValues[static_cast<size_t>(pair.newPosition - 1)];
+        if (IsBoolType(pair.newType)) {
+            if (const char* flag = BoolText(oldValue)) newValue = flag;
+        } else {
+            newValue = oldValue;
+        }
+    }
+    return newValues;
+}
+
+std::string CWfMetaEventMapping::UnquotedAvailableTransition(const std::vector<std::string>& oldValues,
+                                                             const char* function) const
+{
+    const int32_t position = m_availableTransition.second;
+    if (!InRange(position, oldValues.size())) {
+        WFMETA_FAIL(function, PositionOutOfRangeText("available_transition", position),
+                    FlowDefCode::GeneralFailure());
+    }
+    std::string value = oldValues[static_cast<size_t>(position - 1)];
+    if (!StripQuotes(value))
+        WFMETA_FAIL(function, ValueTooShortText("available_transition", position), FlowDefCode::GeneralFailure());
+    return value;
 }

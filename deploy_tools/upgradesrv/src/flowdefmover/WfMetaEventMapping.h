@@ -61,6 +61,19 @@ public:
     // 1 <= position <= count.
     static bool InRange(int32_t position, size_t count);
 
+    // The translation processes and transitions share: the pairs in order; a
+    // "STRING" old value loses its quotes in place (later pairs see the
+    // shorter value; an empty one stays empty when `emptyStringKept`), a
+    // "BOOL" new value becomes "true" or "false" for "1" or "0" and keeps its
+    // default otherwise, any other new value is a copy of the old one. A
+    // position outside its list, or quotes to remove from fewer than two
+    // characters, fails under `function`. Returns the new parameters.
+    std::vector<std::string> TranslateInOrder(std::vector<std::string>& oldValues, bool emptyStringKept,
+                                              const char* function) const;
+    // The old value at the entry's "available_transition" without its quotes;
+    // fails under `function` as above.
+    std::string UnquotedAvailableTransition(const std::vector<std::string>& oldValues, const char* function) const;
+
     // Failure texts for mapping data that cannot be applied, naming the
     // member ("old", "new", "available_transition"), the position and the
     // script key.

@@ -9,6 +9,8 @@
 namespace FlowDefCode {
 // A participant or process definition that cannot be converted.
 constexpr int32_t ConversionFailure = static_cast<int32_t>(0xA4C00000);
+// The old definition of a template record is not in the upload.
+constexpr int32_t TemplateFileNotExist = static_cast<int32_t>(0xA4C00048);
 // The platform's generic failure status (CKELStatus::Fail), for checks
 // without a code of their own.
 int32_t GeneralFailure();

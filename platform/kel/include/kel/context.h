@@ -54,10 +54,10 @@ class CSDInterface {
 public:
     // The base address of a running instance of the service (the first in key
     // order); a failed status (KELCode::ServiceNotFound) when none is known.
-    CKELStatus Discover(const std::string& service, const std::string& affinityLabel,
+    [[nodiscard]] CKELStatus Discover(const std::string& service, const std::string& affinityLabel,
                         const std::string& antiAffinityLabel, std::string& address) const;
     // The base address of the named instance of the service.
-    CKELStatus Discover(const std::string& service, const std::string& affinityLabel,
+    [[nodiscard]] CKELStatus Discover(const std::string& service, const std::string& affinityLabel,
                         const std::string& antiAffinityLabel, const std::string& instance, std::string& address) const;
 
     // Adds or replaces one entry; a key outside "/vorn/plm/services/" or
@@ -182,6 +182,10 @@ public:
     // The same on a connection opened elsewhere (a recording connection in tests).
     void Initialize(const std::shared_ptr<CDBConnection>& connection);
     bool IsInitialized() const { return m_connection != nullptr; }
+    // The metadata dictionary the context's queries and persistence work with:
+    // the one set here, else the engine's (CGlobalContext::GetMetaDictionary).
+    void SetMetaDictionary(const std::shared_ptr<CMetaDictionary>& dictionary);
+    std::shared_ptr<CMetaDictionary> GetMetaDictionary() const;
     std::shared_ptr<CDBConnection> GetDatabaseConnection() const { return m_connection; }
     DBType GetDatabaseType() const;
     std::shared_ptr<CDBTransaction> GetTransaction() const { return m_transaction; }
@@ -208,6 +212,7 @@ private:
     std::shared_ptr<CEntity> m_user, m_snapshot;
     std::shared_ptr<CDBConnection> m_connection;
     std::shared_ptr<CDBTransaction> m_transaction;
+    std::shared_ptr<CMetaDictionary> m_metaDictionary;
     int32_t m_dbType = 0;
     std::shared_ptr<CAuthCenter> m_authCenter;
     std::shared_ptr<CAuditCenter> m_auditCenter;

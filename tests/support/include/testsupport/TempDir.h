@@ -4,10 +4,11 @@
 
 namespace testsupport {
 
-// A fresh folder below the system temp folder, removed with its content on destruction.
+// A fresh folder below the system temp folder (or below `base`), removed with
+// its content on destruction.
 class TempDir {
 public:
-    explicit TempDir(const std::string& prefix = "upgtest");
+    explicit TempDir(const std::string& prefix = "upgtest", const std::filesystem::path& base = {});
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

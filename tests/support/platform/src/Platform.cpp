@@ -111,7 +111,8 @@ void CreatePersonClass(OdbcSession& target)
 {
     target.Exec(
         "CREATE TABLE plm_person (object_id bigint PRIMARY KEY, internal_name varchar(64), creation_date timestamp, "
-        "name varchar(128), person_type varchar(32), login_count integer, disabled boolean)");
+        "name varchar(128), person_type varchar(32), login_count integer, disabled boolean, login_name varchar(128), "
+        "person_state varchar(32), admin_flag smallint)");
     InstallMetaElements(target, MetaElementFixtures());
 }
 

@@ -4,7 +4,9 @@
 // its uploaded client metadata, a PostgreSQL database in the installation's
 // shape (2024 schema, target tables, the acting user, the released new-model
 // classes) and the platform context filled as the server engine fills it.
-// InstallData adds the 2024 rows and the new tables the steps migrate.
+// InstallData adds the 2024 rows and the new tables the steps migrate. Tests
+// of another fixture folder install it in their own SetUp with Install and
+// InstallData.
 #include "carrierlib/Carrier.h"
 #include "runnerlib/Runner.h"
 #include "testsupport/KelTest.h"
@@ -12,9 +14,15 @@
 #include "testsupport/Platform.h"
 #include "testsupport/TempDir.h"
 
+#include "MigrationState.h"
+
+#include "kel/context.h"
+#include "kel/json.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -24,33 +32,48 @@ class MappingFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::filesystem::path fixtures(UPGRADE_FIXTURES_DIR);
-        testsupport::CopyTree(fixtures / "mapping/workspace", ws.Path());
-        // The shared 2024 metadata with the fixture's snapshot-owner classes
-        // "BOM" and "Snapshot"; its link "BOM" is "BOMLink" here, whose
-        // middle table cannot be taken for the class's.
-        const std::filesystem::path meta = Version() / "client/client_config/meta_en-us";
-        testsupport::CopyTree(fixtures / "meta2024", meta);
-        testsupport::CopyTree(fixtures / "mapping/meta2024", meta);
-        std::filesystem::remove(meta / "Relationship/BOM.xml");
-        testsupport::WriteTestKeys(ws.Path());
-        testsupport::CreatePersonClass(db.Target());
-        testsupport::InstallMetaElements(db.Target(), fixtures / "mapping/meta_elements");
-        db.Target().Exec(
-            "INSERT INTO plm_person VALUES (9007199254740991, 'person', now(), 'upgrade', 'system', 0, false)");
-        platform = std::make_unique<testsupport::PlatformContext>(ws.Str(), db);
+        Install("mapping", {"meta2024", "mapping/meta2024"});
+        // Its link "BOM" is "BOMLink" here, whose middle table cannot be taken
+        // for the snapshot-owner class's.
+        std::filesystem::remove(Version() / "client/client_config/meta_en-us/Relationship/BOM.xml");
         // The base data holds no link; git keeps no empty folder.
         std::filesystem::create_directories(Version() / "basedata/link");
     }
 
-    // The 2024 rows and the new database's tables and sequences of
-    // tests/fixtures/mapping/sql, as the 2024 data and the version's database
-    // scripts leave them before the steps run.
-    void InstallData()
+    // The installation of a fixture folder of tests/fixtures: its workspace,
+    // the 2024 metadata folders (each over the ones before it) as the
+    // uploaded client metadata, the test keys, the person class and the acting
+    // user, the released new-model classes of its meta_elements, and the
+    // platform context.
+    void Install(const std::string& fixture, std::initializer_list<const char*> meta2024)
     {
-        const std::filesystem::path sql = std::filesystem::path(UPGRADE_FIXTURES_DIR) / "mapping/sql";
+        const std::filesystem::path fixtures(UPGRADE_FIXTURES_DIR);
+        testsupport::CopyTree(fixtures / fixture / "workspace", ws.Path());
+        for (const char* folder : meta2024)
+            testsupport::CopyTree(fixtures / folder, Version() / "client/client_config/meta_en-us");
+        testsupport::WriteTestKeys(ws.Path());
+        testsupport::CreatePersonClass(db.Target());
+        testsupport::InstallMetaElements(db.Target(), fixtures / fixture / "meta_elements");
+        db.Target().Exec(
+            "INSERT INTO plm_person VALUES (9007199254740991, 'person', now(), 'upgrade', 'system', 0, false)");
+        platform = std::make_unique<testsupport::PlatformContext>(ws.Str(), db);
+    }
+
+    // The 2024 rows and the new database's tables and sequences of the
+    // fixture's sql folder (legacy.sql as the 2024 login, target.sql as the
+    // target login), as the 2024 data and the version's database scripts
+    // leave them before the steps run.
+    void InstallData(const std::string& fixture = "mapping")
+    {
+        const std::filesystem::path sql = std::filesystem::path(UPGRADE_FIXTURES_DIR) / fixture / "sql";
         db.Legacy().Exec(testsupport::ReadFile(sql / "legacy.sql"));
         db.Target().Exec(testsupport::ReadFile(sql / "target.sql"));
+    }
+
+    testsupport::Rows Query(const std::string& sql) { return db.Target().Query(sql); }
+    bool Exists(const std::string& table)
+    {
+        return Query("SELECT 1 FROM pg_tables WHERE tablename = '" + table + "'").size() == 1;
     }
 
     // A step of the version's strategy configuration as the panel starts it:
@@ -69,11 +92,23 @@ protected:
         return status.code;
     }
 
+    // A handler context and a migration state on this installation, as the
+    // strategy runner prepares them for a step.
+    void InitializeContexts(CHandlerContext& handler, CMigrationState& state) const
+    {
+        handler.Initialize();
+        CJsonObject context;
+        context.CreateFrom(Context());
+        state.Initialize(context);
+    }
+
     // The version folder of the workspace.
     std::filesystem::path Version() const { return ws / "install/upgrade/supported_version/9.0.1"; }
     std::string VersionFile(const std::string& relative) const { return (Version() / relative).string(); }
-    // The upgrade context as the control panel writes it.
-    std::string Context() const { return testsupport::UpgradeContext(db, "9.0.1", "en-us"); }
+    // The upgrade context as the control panel writes it, in the run's language.
+    std::string Context() const { return testsupport::UpgradeContext(db, "9.0.1", language); }
+
+    std::string language = "en-us";
 
     testsupport::TempDir ws{"mapping"};
     testsupport::PgDatabase db;

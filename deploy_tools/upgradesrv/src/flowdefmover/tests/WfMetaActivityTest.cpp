@@ -16,8 +16,6 @@ namespace {
 
 const std::string kGeneralFailure = "<hr=0xA4C00001>";
 
-using CActivityTemplate = CTestTemplateOf<CTestActivityProcess>;
-
 struct Conversion {
     Converted converted;
     std::shared_ptr<CWfMetaActivity> activity;  // the one under test; empty when the conversion failed
@@ -27,30 +25,17 @@ struct Conversion {
 
 std::string DefinitionWith(const std::string& activity)
 {
-    std::string xml = testsupport::ReadFile(Fixture("activity_template.xml"));
-    CStringHelper::ReplaceStringNoCase(xml, "<!--activity-->", activity);
-    return xml;
+    return wfmetatest::DefinitionWith("activity_template.xml", "<!--activity-->", activity);
 }
 
 // Converts the definition with `activity` first in process P1, registers the
 // template and, unless told otherwise, runs the second pass.
 Conversion ConvertWith(const std::string& activity, bool secondPass = true)
 {
-    Conversion result;
-    auto [element, extendData] = CActivityTemplate::New();
-    result.converted = {element, extendData};
-    try {
-        element->CreateFromXmlNode(nullptr, extendData, RootOf(DefinitionWith(activity)), false);
-        extendData->AddElement(element);
-        if (secondPass) extendData->FillAllCouplingData();
-    } catch (const CKELException& e) {
-        result.code = e.GetCode();
-        result.error = e.GetDescription();
-        return result;
-    } catch (const std::exception& e) {
-        result.error = e.what();
-        return result;
-    }
+    const Attempt attempt = TryConvert(DefinitionWith(activity), secondPass);
+    Conversion result{attempt.converted, nullptr, attempt.code, attempt.error};
+    if (attempt.failed) return result;
+    const auto& [element, extendData] = attempt.converted;
     const auto process = extendData->FindElement("process", element.get(), "P1");
     const std::string legacyId = GetJsonObjectList(*process, "activities").front()->GetStringValue("__legacy_id__");
     result.activity = std::dynamic_pointer_cast<CWfMetaActivity>(extendData->FindElement("activity", process.get(),
@@ -657,16 +642,8 @@ TEST(WfMetaActivity, FailuresAreLoggedWithTheirTextsOrThrownAsConversionErrors)
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.label);
         LogCapture log;
-        const Conversion conversion = ConvertWith(c.activity);
-        EXPECT_FALSE(conversion.activity);
-        EXPECT_EQ(conversion.code, c.code);
-        if (c.logged.empty()) {
-            EXPECT_EQ(conversion.error, c.error);
-            EXPECT_TRUE(log.WithKey("errormsg").empty());
-        } else {
-            EXPECT_EQ(conversion.error, c.error + kGeneralFailure);
-            EXPECT_TRUE(log.Has("CWfMetaActivity::" + c.logged, c.error + kGeneralFailure));
-        }
+        const Attempt attempt = TryConvert(DefinitionWith(c.activity));
+        ExpectFailure(attempt, log, c.code, c.error, c.logged.empty() ? "" : "CWfMetaActivity::" + c.logged);
     }
 }
 
@@ -716,11 +693,14 @@ TEST(WfMetaActivity, SecondPassLeavesAnUnflaggedActivityUntouched)
     }
 
     // A flagged activity is coupled to its process: the process's copy shows
-    // the record before its second pass.
+    // the record before its second pass. The process couples its transitions
+    // too, which come after the activities.
     const Conversion flagged = ConvertWith(Activity(Restriction(R"(<Join Type="AND" JoinStrategy="0"/>)")));
     ASSERT_TRUE(flagged.activity) << flagged.error;
     const auto process = flagged.converted.extendData->FindElement("process", flagged.converted.element.get(), "P1");
-    const auto coupled = GetJsonObjectList(*process, "__coupling_elements__");
+    std::vector<std::shared_ptr<CJsonObject>> coupled;
+    for (const auto& copy : GetJsonObjectList(*process, "__coupling_elements__"))
+        if (copy->GetStringValue("element_type") == "activity") coupled.push_back(copy);
     ASSERT_EQ(coupled.size(), 1u);
     EXPECT_EQ(coupled.front()->GetStringValue("__raw_id__"), flagged.activity->GetRawId());
     EXPECT_FALSE(GetJsonObjectList(*coupled.front(), "content").front()->IsExist("split"));
@@ -729,7 +709,7 @@ TEST(WfMetaActivity, SecondPassLeavesAnUnflaggedActivityUntouched)
 
 TEST(WfMetaActivity, ActivityWithoutParentLinksNoProcess)
 {
-    auto [element, extendData] = CActivityTemplate::New();
+    auto [element, extendData] = NewTemplate();
     auto document = std::make_shared<CJsonDocument>();
     auto activity = std::make_shared<CWfMetaActivity>(document, document->GetRoot());
     activity->CreateFromXmlNode(nullptr, extendData, RootOf(Activity("")), false);

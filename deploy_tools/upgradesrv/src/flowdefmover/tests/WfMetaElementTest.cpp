@@ -58,7 +58,11 @@ TEST(WfMetaElement, CommonKeysComeLastAndCouplingCopiesAreTakenThen)
 {
     const Converted converted = Convert(RootOf(R"(<Package><WorkflowProcesses>
         <WorkflowProcess Id="P1">
-          <Activities><Activity Id="A1" Coupled="true"/><Activity Id="A2"/></Activities>
+          <Activities>
+            <Activity Id="A1"><TransitionRestrictions><TransitionRestriction><Join Type="AND" JoinStrategy="1"/>
+            </TransitionRestriction></TransitionRestrictions></Activity>
+            <Activity Id="A2"/>
+          </Activities>
         </WorkflowProcess>
         </WorkflowProcesses></Package>)"), false);
     const auto process = converted.extendData->FindElement("process", converted.element.get(), "P1");
@@ -67,10 +71,10 @@ TEST(WfMetaElement, CommonKeysComeLastAndCouplingCopiesAreTakenThen)
 
     const std::vector<std::string> common = {"element_type", "__coupling_elements__", "__coupling_element_flag__",
                                              "creation_date"};
-    std::vector<std::string> expected = {"__raw_id__", "id", "__legacy_id__", "activities"};
+    std::vector<std::string> expected = {"__raw_id__", "__legacy_id__", "name", "id", "content", "activities"};
     expected.insert(expected.end(), common.begin(), common.end());
     EXPECT_EQ(Keys(*process), expected);
-    expected = {"__raw_id__", "id", "__legacy_id__", "processes"};
+    expected = {"__raw_id__", "name", "id", "__legacy_id__", "processes"};
     expected.insert(expected.end(), common.begin(), common.end());
     EXPECT_EQ(Keys(*converted.element), expected);
     EXPECT_EQ(converted.element->GetStringValue("__coupling_elements__"), "[]");
@@ -92,7 +96,7 @@ TEST(WfMetaElement, CommonKeysComeLastAndCouplingCopiesAreTakenThen)
 TEST(WfMetaElement, NewIdUnlessTheRecordHasOne)
 {
     const std::string human = R"(<Participant Id="PT1" Name="7"><ParticipantType Type="HUMAN"/></Participant>)";
-    auto [owner, extendData] = CTestTemplate::New();
+    auto [owner, extendData] = NewTemplate();
 
     auto kept = std::make_shared<CWfMetaParticipant>(nullptr, nullptr);
     kept->SetStringValue("__raw_id__", "kept-id");

@@ -57,7 +57,7 @@ struct Outcome {
 
 Outcome ConvertParticipants(const std::string& participants, bool isInstance = false)
 {
-    auto [element, extendData] = CTestTemplate::New();
+    auto [element, extendData] = NewTemplate();
     Outcome outcome;
     try {
         element->CreateFromXmlNode(nullptr, extendData, RootOf("<Package><Participants>" + participants +
@@ -152,7 +152,7 @@ TEST(WfMetaParticipant, InstanceParticipantsAreFlagged)
 
 TEST(WfMetaParticipant, UnsupportedKindOrMissingMiddleTableFails)
 {
-    auto owner = std::make_shared<CTestTemplate>();
+    auto owner = std::make_shared<CWfMetaTemplate>();
     auto extendData = std::make_shared<CWfMetaTemplateExtendData>();  // no middle tables
     LogCapture log;
 

@@ -113,7 +113,7 @@ TEST(WfMetaScript, ApplicationsConvertThroughTheMapping)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        auto [element, extendData] = CTestTemplate::New();
+        auto [element, extendData] = NewTemplate();
         LogCapture log;
         std::string error;
         const int32_t code = testsupport::CodeOf([&, &element = element, &extendData = extendData] {
@@ -141,7 +141,7 @@ TEST(WfMetaScript, ApplicationsConvertThroughTheMapping)
 TEST(WfMetaScript, MissingMappingAndRepeatedIdFail)
 {
     LogCapture log;
-    auto element = std::make_shared<CTestTemplate>();
+    auto element = std::make_shared<CWfMetaTemplate>();
     auto withoutMapping = std::make_shared<CWfMetaTemplateExtendData>();
     EXPECT_EQ(testsupport::CodeOf([&] {
                   element->CreateFromXmlNode(nullptr, withoutMapping,
@@ -153,7 +153,7 @@ TEST(WfMetaScript, MissingMappingAndRepeatedIdFail)
     EXPECT_TRUE(log.Has("CWfMetaTemplateExtendData::GetScriptMappingInfo", "script info is nullptr" + kGeneralFailure));
 
     // Two "Application" nodes with one "Id": the second is refused at registration.
-    auto [twice, extendData] = CTestTemplate::New();
+    auto [twice, extendData] = NewTemplate();
     EXPECT_EQ(testsupport::CodeOf([&, &twice = twice, &extendData = extendData] {
                   twice->CreateFromXmlNode(nullptr, extendData,
                                            RootOf("<Package><Applications>" + Application("check.js", "onsubmit") +

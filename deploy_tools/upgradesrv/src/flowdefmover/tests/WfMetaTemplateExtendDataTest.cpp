@@ -36,7 +36,7 @@ TEST(WfMetaTemplateExtendData, DuplicateKeyRefusedSameOldIdUnderTwoProcessesAcce
               (std::vector<std::string>{"template_" + templateKey + "_P1", "template_" + templateKey + "_P2"}));
 
     LogCapture log;
-    auto [element, extendData] = CTestTemplate::New();
+    auto [element, extendData] = NewTemplate();
     std::string error;
     EXPECT_EQ(CodeOf([&, &element = element, &extendData = extendData] {
                   element->CreateFromXmlNode(
@@ -73,31 +73,53 @@ TEST(WfMetaTemplateExtendData, RegistryIsByteOrderedTypesLowerCasedCopiesHandedO
 
     // An element registered later is not in a map handed out before.
     const auto before = extendData->GetElements("activity");
-    auto late = std::make_shared<CTestActivity>(nullptr, nullptr);
+    auto late = std::make_shared<CWfMetaActivity>(nullptr, nullptr);
     late->CreateFromXmlNode(process.get(), extendData, RootOf(R"(<Activity Id="Z9"/>)"), false);
     extendData->AddElement(late);
     EXPECT_EQ(before.size(), 3u);
     EXPECT_EQ(extendData->GetElements("activity").size(), 4u);
 }
 
-TEST(WfMetaTemplateExtendData, SecondPassVisitsTemplateActivitiesTransitionsThenProcesses)
+TEST(WfMetaTemplateExtendData, SecondPassRunsActivitiesBeforeTransitionsEachInKeyOrder)
 {
+    const std::string at = R"(<NodeGraphicsInfo><Coordinates><Coordinate XCoordinate="1" YCoordinate="1"/>
+                              </Coordinates></NodeGraphicsInfo>)";
     for (const bool isInstance : {false, true}) {
         SCOPED_TRACE(isInstance ? "instance" : "template");
-        // An instance's participants are flagged; the pass must not visit them.
+        // An instance's participants are flagged; a visit would fail, since
+        // their kind has no second pass.
         const Converted converted = Convert(RootOf(R"(<Package>
             <Participants><Participant Id="PT1" Name="7"><ParticipantType Type="HUMAN"/></Participant></Participants>
-            <WorkflowProcesses>
-              <WorkflowProcess Id="P2"><Activities><Activity Id="A1"/></Activities></WorkflowProcess>
-              <WorkflowProcess Id="P1"><Activities><Activity Id="a1"/><Activity Id="B1"/></Activities></WorkflowProcess>
-            </WorkflowProcesses></Package>)"),
+            <WorkflowProcesses><WorkflowProcess Id="P1">
+              <Activities>
+                <Activity Id="A1">)" + at + R"(<TransitionRestrictions><TransitionRestriction>
+                  <Join Type="AND" JoinStrategy="1" JoinStartNode="A2"/></TransitionRestriction></TransitionRestrictions>
+                </Activity>
+                <Activity Id="A2">)" + at + R"(</Activity>
+              </Activities>
+              <Transitions><Transition Id="a1" From="A1" To="A2"/><Transition Id="B1" From="A1" To="A2"/></Transitions>
+            </WorkflowProcess></WorkflowProcesses></Package>)"),
                                             isInstance);
-        const auto participant = converted.extendData->GetElements("participant").begin()->second;
+        const auto& extendData = converted.extendData;
+        const auto participant = extendData->GetElements("participant").begin()->second;
         EXPECT_EQ(participant->GetCouplingElementFlag(), isInstance);
-        CouplingCalls().clear();
-        converted.extendData->FillAllCouplingData();
-        EXPECT_EQ(CouplingCalls(), (std::vector<std::string>{"template", "process_P1_B1", "process_P1_a1",
-                                                             "process_P2_A1", "P1", "P2"}));
+        extendData->FillAllCouplingData();
+
+        // The source activity shows the order: its own second-pass link, then
+        // one item per transition, capitals sorting before small letters.
+        const auto process = extendData->FindElement("process", converted.element.get(), "P1");
+        const auto a1 = extendData->FindElement("activity", process.get(), "A1");
+        std::vector<std::string> links;
+        for (const auto& item : GetJsonObjectList(*a1, "content")) {
+            if (!item->IsExist("element_type")) continue;  // its own content
+            const std::string type = item->GetStringValue("element_type");
+            links.push_back(type == "transition" ? type + " " + item->GetStringValue("objid") : type);
+        }
+        const auto transitionId = [&](const std::string& id) {
+            return "transition " + extendData->FindElement("transition", process.get(), id)->GetRawId();
+        };
+        EXPECT_EQ(links, (std::vector<std::string>{"activity_process", "activity_join_activity", transitionId("B1"),
+                                                   transitionId("a1")}));
     }
 }
 

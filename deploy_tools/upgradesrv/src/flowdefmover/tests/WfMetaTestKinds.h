@@ -1,21 +1,29 @@
 #pragma once
-// Shared by the element tests: small element kinds that stand in for the
-// template, process, activity and transition kinds (they use the element
-// base as those kinds do), XML from text, the fixtures of
-// tests/fixtures/flowdef, and the masking of the per-run values of a record.
+// Shared by the element tests: a conversion started as the run starts one,
+// XML from text, the fixtures of tests/fixtures/flowdef, and the masking of
+// the per-run values of a record.
+#include "Entity2024.h"
 #include "WfMetaActivity.h"
 #include "WfMetaElement.h"
 #include "WfMetaFailure.h"
 #include "WfMetaParticipant.h"
+#include "WfMetaProcess.h"
 #include "WfMetaScript.h"
+#include "WfMetaTemplate.h"
 #include "WfMetaTemplateExtendData.h"
+#include "WfMetaTransition.h"
 #include "kel/string.h"
 #include "kel/xml.h"
 #include "testsupport/KelTest.h"
 #include "testsupport/TempDir.h"
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <memory>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wfmetatest {
@@ -61,169 +69,125 @@ inline std::string Masked(const CWfMetaElement& element)
     return text;
 }
 
-// Second-pass calls in the order they happened (element keys; "template").
-inline std::vector<std::string>& CouplingCalls()
+// Starts a conversion as the run does: a new template element and a new
+// extend data that knows it, the fixture's middle tables and script mapping,
+// and a template record of class 2463, object id 501.
+inline std::pair<std::shared_ptr<CWfMetaTemplate>, std::shared_ptr<CWfMetaTemplateExtendData>> NewTemplate()
 {
-    static std::vector<std::string> calls;
-    return calls;
+    auto element = std::make_shared<CWfMetaTemplate>();
+    auto extendData = std::make_shared<CWfMetaTemplateExtendData>();
+    extendData->SetTemplate(element);
+    auto owner = std::make_shared<CEntity2024>();
+    owner->SetClassID(2463);
+    owner->SetObjID(501);
+    extendData->SetEntityOwner(owner);
+    extendData->SetMidTable("organization", JsonOfFile(Fixture("midtable_organization.json")));
+    extendData->SetMidTable("role", JsonOfFile(Fixture("midtable_role.json")));
+    extendData->SetScriptMappingInfo(JsonOfFile(Fixture("Mapping.json")));
+    return {element, extendData};
 }
 
-// Base of the stand-ins: the first pass begins and ends as every kind's does.
-class CTestKind : public CWfMetaElement {
-public:
-    using CWfMetaElement::CWfMetaElement;
-    void CreateFromXmlNode(CWfMetaElement* parent, const std::shared_ptr<CWfMetaTemplateExtendData>& extendData,
-                           const CXmlNode& node, bool isInstance) override
-    {
-        CWfMetaElement::CreateFromXmlNode(parent, extendData, node, isInstance);
-        SetIdAndLegacyId(LegacyIdOf(node));
-        Convert(node);
-        FillCommonData();
-    }
-
-protected:
-    virtual std::string LegacyIdOf(const CXmlNode& node) { return GetNodeAttribute(node, "Id"); }
-    virtual void Convert(const CXmlNode& node) = 0;
-};
-
-// Activity stand-in: "Id" is its old id; Coupled="true" flags it for the
-// second pass, which its parent then carries a copy of.
-class CTestActivity : public CTestKind {
-public:
-    using CTestKind::CTestKind;
-    void SetElementType() override { m_elementType = "activity"; }
-    void FillCouplingData() override
-    {
-        CouplingCalls().push_back(CWfMetaTemplateExtendData::MakeElementKey(GetParent(), GetLegacyId()));
-    }
-
-protected:
-    void Convert(const CXmlNode& node) override
-    {
-        GetListContent()->SetStringValue("name", GetLegacyId());
-        m_isCouplingElement = GetNodeAttribute(node, "Coupled") == "true";
-    }
-};
-
-// Process stand-in: "Id" is its old id; the "Activity" children of
-// "Activities" become activities, the flagged ones coupled to the process.
-class CTestProcess : public CTestKind {
-public:
-    using CTestKind::CTestKind;
-    void SetElementType() override { m_elementType = "process"; }
-    void FillCouplingData() override { CouplingCalls().push_back(GetLegacyId()); }
-
-protected:
-    void Convert(const CXmlNode& node) override
-    {
-        for (const CXmlNode& group : Children(node)) {
-            if (!SameName(group, "Activities")) continue;
-            for (const CXmlNode& activity : Children(group)) {
-                auto element = AddChildElement<CTestActivity>("activities", activity);
-                if (element->GetCouplingElementFlag()) m_couplingElements.push_back(element);
-            }
-        }
-    }
-};
-
-// Transition stand-in: "Id" is its old id, "Name" its "name".
-class CTestTransition : public CTestKind {
-public:
-    using CTestKind::CTestKind;
-    void SetElementType() override { m_elementType = "transition"; }
-
-protected:
-    void Convert(const CXmlNode& node) override
-    {
-        SetStringValue("name", GetNodeAttribute(node, "Name"));
-        GetListContent();
-    }
-};
-
-// Process stand-in around real activities: the "activity" children of
-// "Activities" become activity elements, then the "Transition" children of
-// "Transitions" transition stand-ins; flagged activities are coupled to it.
-class CTestActivityProcess : public CTestKind {
-public:
-    using CTestKind::CTestKind;
-    void SetElementType() override { m_elementType = "process"; }
-    void FillCouplingData() override {}
-
-protected:
-    void Convert(const CXmlNode& node) override
-    {
-        CXmlNode activities;
-        CXmlNode transitions;
-        for (const CXmlNode& group : Children(node)) {
-            if (SameName(group, "Activities")) activities = group;
-            if (SameName(group, "Transitions")) transitions = group;
-        }
-        for (const CXmlNode& activity : Children(activities)) {
-            if (!SameName(activity, "activity")) continue;
-            auto element = AddChildElement<CWfMetaActivity>("activities", activity);
-            if (element->GetCouplingElementFlag()) m_couplingElements.push_back(element);
-        }
-        for (const CXmlNode& transition : Children(transitions))
-            if (SameName(transition, "Transition")) AddChildElement<CTestTransition>("transitions", transition);
-    }
-};
-
-// Template stand-in: owns the document; its legacy id is its own new id;
-// converts "Participants" (supported kinds only), "Applications" and
-// "WorkflowProcesses" (as Process) as the template kind does.
-template <class Process>
-class CTestTemplateOf : public CTestKind {
-public:
-    CTestTemplateOf() = default;
-    void SetElementType() override { m_elementType = m_isInstance ? "templateins" : "template"; }
-    void FillCouplingData() override { CouplingCalls().push_back("template"); }
-
-    // Starts a conversion as the run does: a new extend data that knows this
-    // template, with the fixture's middle tables and script mapping.
-    static std::pair<std::shared_ptr<CTestTemplateOf>, std::shared_ptr<CWfMetaTemplateExtendData>> New()
-    {
-        auto element = std::make_shared<CTestTemplateOf>();
-        auto extendData = std::make_shared<CWfMetaTemplateExtendData>();
-        extendData->SetTemplate(element);
-        extendData->SetMidTable("organization", JsonOfFile(Fixture("midtable_organization.json")));
-        extendData->SetMidTable("role", JsonOfFile(Fixture("midtable_role.json")));
-        extendData->SetScriptMappingInfo(JsonOfFile(Fixture("Mapping.json")));
-        return {element, extendData};
-    }
-
-protected:
-    std::string LegacyIdOf(const CXmlNode&) override { return GetRawId(); }
-    void Convert(const CXmlNode& node) override
-    {
-        for (const CXmlNode& group : Children(node)) {
-            for (const CXmlNode& child : Children(group)) {
-                if (SameName(group, "Participants") && CWfMetaParticipant::IsSupportedParticipant(child))
-                    AddChildElement<CWfMetaParticipant>("participants", child);
-                else if (SameName(group, "Applications"))
-                    AddChildElement<CWfMetaScript>("scripts", child);
-                else if (SameName(group, "WorkflowProcesses"))
-                    AddChildElement<Process>("processes", child);
-            }
-        }
-    }
-};
-
-using CTestTemplate = CTestTemplateOf<CTestProcess>;
-
 // A template converted from its root node and registered, as the file
-// transfer does.
+// transfer does (without the second pass).
 struct Converted {
-    std::shared_ptr<CWfMetaElement> element;
+    std::shared_ptr<CWfMetaTemplate> element;
     std::shared_ptr<CWfMetaTemplateExtendData> extendData;
 };
 
-template <class Process = CTestProcess>
-Converted Convert(const CXmlNode& root, bool isInstance)
+inline Converted Convert(const CXmlNode& root, bool isInstance)
 {
-    auto [element, extendData] = CTestTemplateOf<Process>::New();
+    auto [element, extendData] = NewTemplate();
     element->CreateFromXmlNode(nullptr, extendData, root, isInstance);
     extendData->AddElement(element);
     return {element, extendData};
+}
+
+// The fixture definition with `element` in place of the comment `placeholder`.
+inline std::string DefinitionWith(const std::string& fixture, const std::string& placeholder,
+                                  const std::string& element)
+{
+    std::string xml = testsupport::ReadFile(Fixture(fixture));
+    CStringHelper::ReplaceStringNoCase(xml, placeholder, element);
+    return xml;
+}
+
+// A conversion that may fail, and what it threw.
+struct Attempt {
+    Converted converted;
+    bool failed = false;
+    int32_t code = 0;   // of a CKELException
+    std::string error;  // text of what was thrown
+};
+
+// Converts and registers the template as the file transfer does, then, unless
+// told otherwise, runs `beforeSecondPass` and the second pass.
+inline Attempt TryConvert(const std::string& xml, bool secondPass = true,
+                          const std::function<void(const Converted&)>& beforeSecondPass = nullptr)
+{
+    Attempt attempt;
+    auto [element, extendData] = NewTemplate();
+    attempt.converted = {element, extendData};
+    try {
+        element->CreateFromXmlNode(nullptr, extendData, RootOf(xml), false);
+        extendData->AddElement(element);
+        if (beforeSecondPass) beforeSecondPass(attempt.converted);
+        if (secondPass) extendData->FillAllCouplingData();
+    } catch (const CKELException& e) {
+        attempt.failed = true;
+        attempt.code = e.GetCode();
+        attempt.error = e.GetDescription();
+    } catch (const std::exception& e) {
+        attempt.failed = true;
+        attempt.error = e.what();
+    }
+    return attempt;
+}
+
+// A failed conversion: one the kind detects (`function` names who logged it)
+// carries the code's "<hr=...>" ending in its text and its log record; others
+// (code 0 for the standard conversion errors) are not logged.
+inline void ExpectFailure(const Attempt& attempt, const testsupport::LogCapture& log, int32_t code,
+                          const std::string& error, const std::string& function)
+{
+    EXPECT_TRUE(attempt.failed);
+    EXPECT_EQ(attempt.code, code);
+    if (function.empty()) {
+        EXPECT_EQ(attempt.error, error);
+        EXPECT_TRUE(log.WithKey("errormsg").empty());
+    } else {
+        EXPECT_EQ(attempt.error, error + KELHrText(code));
+        EXPECT_TRUE(log.Has(function, error + KELHrText(code)));
+    }
+}
+
+// The old id an element is known by in masked texts: activities and
+// transitions with their process's ("P1/A1"), the template as "template".
+inline std::string LabelOf(const CWfMetaElement& element)
+{
+    if (element.GetElementType() == "template" || element.GetElementType() == "templateins") return "template";
+    const CWfMetaElement* parent = element.GetParent();
+    if (parent && parent->GetElementType() == "process") return parent->GetLegacyId() + "/" + element.GetLegacyId();
+    return element.GetLegacyId();
+}
+
+// A record's text with every new id that the extend data registered written
+// "<" + prefix + type + ":" + label + ">" ("<activity:P1/A1>"), then, when
+// `last`, the other UUID texts (link ids) "<objid>" and every "creation_date"
+// "<date>".
+inline std::string MaskIds(std::string text, const CWfMetaTemplateExtendData& extendData,
+                           const std::string& prefix = "", bool last = true)
+{
+    for (const char* type : {"template", "templateins", "participant", "script", "process", "activity", "transition"}) {
+        for (const auto& [key, element] : extendData.GetElements(type)) {
+            const std::string type = element->GetElementType() == "templateins" ? "template" : element->GetElementType();
+            CStringHelper::ReplaceStringNoCase(text, "\"" + element->GetRawId() + "\"",
+                                               "\"<" + prefix + type + ":" + LabelOf(*element) + ">\"");
+        }
+    }
+    if (!last) return text;
+    text = std::regex_replace(text, std::regex(R"("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")"),
+                              R"("<objid>")");
+    return std::regex_replace(text, std::regex(R"("creation_date":"[^"]*")"), R"("creation_date":"<date>")");
 }
 
 }  // namespace wfmetatest

@@ -1,0 +1,21 @@
+#pragma once
+// Stores new objects and links of the new model in one batch of the platform's
+// persistence: each record as a new object when the metadata element of its
+// internal name is a class, as a new link otherwise.
+//
+//   CObjectPersistenceMgr persistence(handlerContext);
+//   PersistEntityList(persistence, links.begin(), links.end());
+//
+// The batch runs in the handler context's transaction (one unit of its own
+// when none is open). An internal name the metadata does not know, a null
+// record, or a record the persistence refuses throws CKELException before
+// anything of the batch is kept; new records get their object ids written back.
+#include <memory>
+#include <vector>
+
+class CEntity;
+class CSupportHandler;
+
+using EntityListIterator = std::vector<std::shared_ptr<CEntity>>::const_iterator;
+
+void PersistEntityList(CSupportHandler& handler, EntityListIterator first, EntityListIterator last);

@@ -1,0 +1,90 @@
+#include "UpgradeHIsDocConceptRevItrStrategy2024.h"
+
+#include "NewMetaDictionary.h"
+#include "StrategyRegistry.h"
+
+#include "MetaDictionary2024.h"
+#include "MetaLink2024.h"
+#include "MetaMgr2024.h"
+#include "MigrationState.h"
+
+#include "kel/context.h"
+#include "kel/database.h"
+#include "kel/entity.h"
+#include "kel/meta.h"
+#include "kel/persistence.h"
+#include "kel/query.h"
+
+#include <set>
+
+namespace {
+
+const CStrategyRegistration<CUpgradeHIsDocConceptRevItrStrategy2024> s_registration(
+    "CUpgradeHIsDocConceptRevItrStrategy2024");
+
+const char* const kFunction = "CUpgradeHIsDocConceptRevItrStrategy2024::Invoke";
+const char* const kSnapshotClass = "snapshot";
+const char* const kDocumentationConcept = "is_documentation";
+
+}  // namespace
+
+CUpgradeHIsDocConceptRevItrStrategy2024::~CUpgradeHIsDocConceptRevItrStrategy2024() = default;
+
+void CUpgradeHIsDocConceptRevItrStrategy2024::Invoke(CHandlerContext& handlerContext, CMigrationState& migrationState)
+{
+    CRecycleContext recycle(handlerContext);
+    const bool switched = recycle.IsExcludeRecycle();
+    if (switched) recycle.SetIncludeRecycle();
+    const LinkMappingIndex index = ReadLinkMappingIndex(migrationState, kFunction);
+
+    CSimpleQueryStrategy strategy;
+    CSimpleQuery query(handlerContext);
+    CDatabaseWrapper legacy(migrationState.GetDatabaseConnection());
+    const Meta2024Ptr meta = CMetaMgr2024::Instance().LoadClientMeta(migrationState);
+
+    strategy.SetQueryClass(kSnapshotClass);
+    const int64_t snapshotCount = query.QueryCount(strategy);
+    if (snapshotCount == 0) {
+        if (switched) recycle.SetExcludeRecycle();
+        return;
+    }
+    EntityList snapshots;
+    QueryAllObjsByPage(handlerContext, snapshotCount, strategy, kSnapshotClass, snapshots);
+    std::set<std::string> classNames;
+    for (const auto& cls : CNewMetaDictionary::Get()->QueryClassesOfConcept(kDocumentationConcept))
+        classNames.insert(cls->GetInternalName());
+
+    const std::shared_ptr<CEntity> formerSnapshot = handlerContext.GetSnapshot();
+    for (const EntityPtr& snapshot : snapshots) {
+        handlerContext.SetSnapshot(snapshot);
+        CBatchPersistenceHelper batch(handlerContext);
+        CSimpleQuery snapshotQuery(handlerContext);
+        CRelatedQuery related(handlerContext);
+        EntityList changed;
+        for (const std::string& className : classNames) {
+            strategy.SetQueryClass(className);
+            const int64_t count = snapshotQuery.QueryCount(strategy);
+            if (count == 0) continue;
+            MarkTables tables;
+            GetLinkHTableOfV2024(className + "_to_revision", index, meta, tables.revisionTable, tables.revisionKeepId);
+            GetLinkHTableOfV2024(className + "_revision_to_iteration", index, meta, tables.iterationTable,
+                                 tables.iterationKeepId);
+            CompleteClass(handlerContext, strategy, count, className, tables, legacy, related, changed);
+        }
+        StoreChanged(handlerContext, batch, changed, kFunction);
+    }
+    handlerContext.SetSnapshot(formerSnapshot);
+    if (switched) recycle.SetExcludeRecycle();
+}
+
+void CUpgradeHIsDocConceptRevItrStrategy2024::GetLinkHTableOfV2024(const std::string& linkName,
+                                                                   const LinkMappingIndex& index,
+                                                                   const Meta2024Ptr& meta, std::string& table,
+                                                                   bool& keepId)
+{
+    bool keep = false;
+    if (const auto link = FindMappedLink(linkName, index, meta, keep)) {
+        table = link->GetHistoryTableName();
+        keepId = keep;
+    }
+}

@@ -1,0 +1,94 @@
+// The shared list persistence on the product-data fixture's new database: classes
+// stored as new objects, links as new links, and a list that cannot be stored
+// whole stores nothing.
+#include "ProductDataFixture.h"
+
+#include "PersistEntityList.h"
+
+#include "kel/context.h"
+#include "kel/entity.h"
+#include "kel/exception.h"
+#include "kel/meta.h"
+#include "kel/persistence.h"
+
+namespace {
+
+using testsupport::CodeOf;
+using testsupport::Rows;
+
+class PersistEntityListTest : public coremovertest::ProductDataFixture {
+protected:
+    void SetUp() override
+    {
+        ProductDataFixture::SetUp();
+        context.Initialize();
+    }
+
+    std::shared_ptr<CEntity> NewPart(const std::string& name)
+    {
+        auto part = std::make_shared<CEntity>();
+        part->SetInternalName("part");
+        part->SetStringValue("name", name);
+        return part;
+    }
+    std::shared_ptr<CEntity> Follow(int64_t partId)
+    {
+        auto link = std::make_shared<CLink>();
+        link->SetInternalName("person_to_followable_object");
+        link->SetRoleAInternalName("person");
+        link->SetRoleAId(11);
+        link->SetRoleBInternalName("part");
+        link->SetRoleBId(partId);
+        return link;
+    }
+
+    CHandlerContext context;
+};
+
+TEST_F(PersistEntityListTest, StoresClassesAsObjectsAndLinksAsLinks)
+{
+    CObjectPersistenceMgr persistence(context);
+    const std::vector<std::shared_ptr<CEntity>> list{NewPart("spring"), Follow(90), Follow(91)};
+    PersistEntityList(persistence, list.begin(), list.end());
+    // The new part got its id from the sequence (parts draw from 100).
+    EXPECT_EQ(list[0]->GetObjectId(), 100);
+    EXPECT_EQ(Query("SELECT object_id, name FROM t_part WHERE name = 'spring'"), (Rows{{"100", "spring"}}));
+    EXPECT_EQ(Query("SELECT rolea_object_id, roleb_internal_name, roleb_object_id FROM t_person_to_followable_object "
+                    "ORDER BY 3"),
+              (Rows{{"11", "part", "90"}, {"11", "part", "91"}}));
+
+    // A range stores only its own records.
+    PersistEntityList(persistence, list.begin(), list.begin());
+    EXPECT_EQ(Query("SELECT count(*) FROM t_part"), (Rows{{"3"}}));
+}
+
+TEST_F(PersistEntityListTest, AListThatCannotBeStoredWholeStoresNothing)
+{
+    struct Case {
+        const char* what;
+        std::shared_ptr<CEntity> last;
+        int32_t code;
+    };
+    auto unknown = std::make_shared<CEntity>();
+    unknown->SetInternalName("gizmo");
+    // A link without its role-B end: the persistence refuses it.
+    auto halfLink = std::make_shared<CLink>();
+    halfLink->SetInternalName("person_to_followable_object");
+    halfLink->SetRoleAInternalName("person");
+    halfLink->SetRoleAId(11);
+    const Case cases[] = {
+        {"an internal name the metadata does not know", unknown, KELCode::MetaClassNotExist},
+        {"no record", nullptr, KELCode::GeneralFailure},
+        {"a record the persistence refuses", halfLink, KELCode::GeneralFailure},
+    };
+    CObjectPersistenceMgr persistence(context);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::shared_ptr<CEntity>> list{NewPart("spring"), Follow(90), c.last};
+        EXPECT_EQ(CodeOf([&] { PersistEntityList(persistence, list.begin(), list.end()); }), c.code);
+        EXPECT_EQ(Query("SELECT count(*) FROM t_part"), (Rows{{"2"}}));
+        EXPECT_EQ(Query("SELECT count(*) FROM t_person_to_followable_object"), (Rows{{"0"}}));
+    }
+}
+
+}  // namespace
