@@ -51,8 +51,11 @@ Result<std::string> createConnectionString(const ConnectionConfig& cfg, logging:
             if (cfg.database_type == "PostgreSQL") cs += ";MaxVarCharSize=0";
             valid = true;
         }
-        if (!p.windows_connection_string.empty()) {
-            cs = p.windows_connection_string + ";";
+        // Installations on this system record their text as the linux one.
+        const std::string& text =
+            p.windows_connection_string.empty() ? p.linux_connection_string : p.windows_connection_string;
+        if (!text.empty()) {
+            cs = text + ";";
             valid = false;
             if (!p.pwd.empty() && !p.uid.empty()) {
                 cs += "uid=" + QuoteConnectionValue(p.uid) + ";pwd=" + QuoteConnectionValue(p.pwd);
@@ -82,8 +85,8 @@ void SetDatabaseDriver(ConnectionConfig* cfg, const std::string& driver)
     if (cfg == nullptr) return;
     std::string name = driver.empty() ? cfg->connection_param.driver : driver;
     if (name.empty()) return;
-    std::string& s = cfg->connection_param.windows_connection_string;
-    s = expandVariable(s, {{"windows_driver", name}});
+    for (std::string* s : {&cfg->connection_param.windows_connection_string, &cfg->connection_param.linux_connection_string})
+        *s = expandVariable(*s, {{"windows_driver", name}});
 }
 
 std::string expandVariable(const std::string& text, const std::map<std::string, std::string>& values)

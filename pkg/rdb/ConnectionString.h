@@ -16,7 +16,8 @@ class DB;
 
 // DSN form "dsn=...;uid=...;pwd=..." (with ";charset=", ";character_code=" and,
 // for "PostgreSQL", ";MaxVarCharSize=0"), or the driver form: the windows
-// connection string, ";", "uid=...;pwd=...". Only the mode "ODBC" (any case) is
+// connection string (the linux one when the windows one is empty, as the
+// installations of this system record it), ";", "uid=...;pwd=...". Only the mode "ODBC" (any case) is
 // known; without user and password: KELError 0xa4c000b5 "Connection config error".
 // The user and password values are brace-quoted when they hold a character that
 // would end or start an attribute, so they cannot add attributes.
@@ -26,8 +27,8 @@ errorhandler::Result<std::string> createConnectionString(const ConnectionConfig&
 errorhandler::Result<std::shared_ptr<DB>> Open(const ConnectionConfig& cfg, logging::Logger& logger);
 
 // Puts the driver name (or else the configuration's own "driver") in place of
-// every "${windows_driver}" of the windows connection string; nothing when both
-// are empty or the configuration is absent.
+// every "${windows_driver}" of the windows and linux connection strings;
+// nothing when both are empty or the configuration is absent.
 void SetDatabaseDriver(ConnectionConfig* cfg, const std::string& driver);
 
 // Replaces every ${name} whose name is a key of the map; others stay as written.

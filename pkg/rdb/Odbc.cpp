@@ -431,4 +431,12 @@ std::string StatementBlock(const std::string& upperDatabaseType, const std::stri
     return statements;
 }
 
+void UseDatabaseType(std::string& variable, const std::string& databaseType)
+{
+    std::string upper = databaseType;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (variable != upper) variable = upper;
+}
+
 }  // namespace rdb

@@ -178,4 +178,10 @@ private:
 // "begin " + statements + "end;", elsewhere the statements unchanged.
 std::string StatementBlock(const std::string& upperDatabaseType, const std::string& statements);
 
+// Sets a package's process-wide database-type variable (the one that picks its
+// statements, read without locking) to the type in upper case, leaving it
+// alone when it holds that type already: requests that run at the same time
+// and find the same type so never write it under a running statement.
+void UseDatabaseType(std::string& variable, const std::string& databaseType);
+
 }  // namespace rdb

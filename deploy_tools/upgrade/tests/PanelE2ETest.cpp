@@ -146,15 +146,13 @@ TEST(PanelProgram, ServesTheSiteAndTheRestApi)
     EXPECT_EQ(noConfig->status, 500);
     EXPECT_TRUE(nlohmann::json::parse(noConfig->body).contains("error"));
 
-    auto later = cli.Post("/api/upgrade/func/upgrade_code_data", "", "application/json");
-    ASSERT_TRUE(later);
-    EXPECT_EQ(later->status, 500);
-    EXPECT_EQ(later->get_header_value("Content-Type"), "application/json");
-    auto record = nlohmann::json::parse(later->body);
-    EXPECT_EQ(record["code"], "0xA4C00000");
-    EXPECT_EQ(record["level"], 1);
-    EXPECT_EQ(record["solution"], "");
-    EXPECT_EQ(record["error"].get<std::string>().rfind("<Msg:", 0), 0u);
+    // No configuration database is recorded: the code-data step ends before any upgrade.
+    auto noConfigDb = cli.Post("/api/upgrade/func/upgrade_code_data", "", "application/json");
+    ASSERT_TRUE(noConfigDb);
+    EXPECT_EQ(noConfigDb->status, 500);
+    EXPECT_EQ(noConfigDb->get_header_value("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(nlohmann::json::parse(noConfigDb->body)["error"],
+              "<Msg:Connection config error, Code:0xA4C000B5, Level:1, Scope:0>");
 
     // etcd refuses the login: the route answers 500, and no text shows the password.
     std::string wrong = "Wrong_" + testsupport::RandomSuffix(10);

@@ -45,6 +45,13 @@ rdb::ConnectionConfig Cfg(const std::string& mode, const std::string& type, cons
     return c;
 }
 
+// The configuration with the linux connection string "Driver={L};Server=l".
+rdb::ConnectionConfig Linux(rdb::ConnectionConfig c)
+{
+    c.connection_param.linux_connection_string = "Driver={L};Server=l";
+    return c;
+}
+
 // The business database of the test as an installation describes it: a driver
 // template filled in just before opening.
 rdb::ConnectionConfig TargetCfg(const PgDatabase& pg, const std::string& password)
@@ -71,6 +78,10 @@ TEST(ConnectionString, FormsAndRefusals)
         {"dsn form, other type", Cfg("odbc", "SQLServer", "PLM", "", "u", "p"), "dsn=PLM;uid=u;pwd=p"},
         {"windows string wins", Cfg("Odbc", "PostgreSQL", "PLM", "Driver={X};Server=h", "u", "p"),
          "Driver={X};Server=h;uid=u;pwd=p"},
+        {"the linux string stands in for an empty windows one", Linux(Cfg("ODBC", "PostgreSQL", "PLM", "", "u", "p")),
+         "Driver={L};Server=l;uid=u;pwd=p"},
+        {"the windows string wins over the linux one", Linux(Cfg("ODBC", "PostgreSQL", "PLM", "Driver={X}", "u", "p")),
+         "Driver={X};uid=u;pwd=p"},
         {"values that would add attributes are quoted", Cfg("ODBC", "SQLServer", "", "Driver={X}", "u", "a;b}c={d"),
          "Driver={X};uid=u;pwd={a;b}}c={d}"},
         {"edge blanks are quoted, an equals sign is not", Cfg("ODBC", "SQLServer", "", "Driver={X}", "u\t", "a=b"),
@@ -108,8 +119,10 @@ TEST(ConnectionString, DriverNameAndVariables)
     rdb::ConnectionConfig own = c;
     rdb::SetDatabaseDriver(&own, "");
     EXPECT_EQ(own.connection_param.windows_connection_string, "Driver={Own Driver};Server=${host};X=Own Driver");
+    c.connection_param.linux_connection_string = "Driver={${windows_driver}};Server=h";
     rdb::SetDatabaseDriver(&c, "FreeTDS");
     EXPECT_EQ(c.connection_param.windows_connection_string, "Driver={FreeTDS};Server=${host};X=FreeTDS");
+    EXPECT_EQ(c.connection_param.linux_connection_string, "Driver={FreeTDS};Server=h");
     rdb::SetDatabaseDriver(nullptr, "FreeTDS");  // absent configuration: nothing happens
 
     EXPECT_EQ(rdb::expandVariable("${a}-${b}-${a${b}-$c", {{"a", "1"}, {"a${b", "2"}}), "1-${b}-2-$c");

@@ -1,27 +1,18 @@
 #include "deploy_tools/pkg/upgrade/upgrade_api/Router.h"
 
+#include "deploy_tools/pkg/upgrade/upgrade_api/ConfigDb.h"
 #include "deploy_tools/pkg/upgrade/upgrade_api/Database.h"
 #include "deploy_tools/pkg/upgrade/upgrade_api/RuntimeCheck.h"
 #include "deploy_tools/pkg/upgrade/upgrade_api/Strategy.h"
 #include "deploy_tools/pkg/upgrade/upgrade_api/Upload.h"
 #include "deploy_tools/pkg/upgrade/upgrade_api/Version.h"
+#include "deploy_tools/pkg/upgrade/upgrade_api/WfClassification.h"
+#include "deploy_tools/pkg/upgrade/upgrade_api/WorkflowTemplate.h"
 #include "deploy_tools/pkg/upgrade/upgrade_db/UpgradeDb.h"
 #include "pkg/web/Context.h"
 #include "pkg/web/Engine.h"
-#include "pkg/web/Reply.h"
 
 namespace upgrade_api {
-
-namespace {
-
-// Answers the routes whose operations this build does not carry yet.
-void NotAvailable(web::Context& c)
-{
-    kelwebserverhelper::RespondError(
-        c, 500, errorhandler::Error::New("the operation " + c.Method() + " " + c.Path() + " is not available in this build"));
-}
-
-}  // namespace
 
 const std::vector<RouteEntry>& RouteTable()
 {
@@ -43,15 +34,15 @@ const std::vector<RouteEntry>& RouteTable()
         {"POST", "/func/check_vault", CheckVault},
         {"POST", "/func/upgrade_basedata", UpgradeBaseData},
         {"POST", "/func/upgrade_vault", UpgradeVault},
-        {"POST", "/func/upgrade_workflow_template", NotAvailable},
+        {"POST", "/func/upgrade_workflow_template", UpgradeWorkflowTemplate},
         {"POST", "/func/upgrade_workflow", UpgradeWorkflow},
         {"POST", "/func/upgrade_data", UpgradeData},
         {"POST", "/func/upgrade_config", UpgradeConfig},
-        {"POST", "/func/upgrade_code_data", NotAvailable},
+        {"POST", "/func/upgrade_code_data", UpgradeCodeData},
         {"POST", "/func/upgrade_permission", UpgradePermission},
-        {"POST", "/func/query_workflow_template_classification", NotAvailable},
-        {"POST", "/func/query_original_workflow_template", NotAvailable},
-        {"POST", "func/save_workflow_template_info", NotAvailable},
+        {"POST", "/func/query_workflow_template_classification", QueryWorkflowTemplateClassification},
+        {"POST", "/func/query_original_workflow_template", QueryOriginalWorkflowTemplate},
+        {"POST", "func/save_workflow_template_info", SaveWorkflowTemplateInfo},
         {"POST", "/func/upgrade_project_data", UpgradeProjectData},
         {"POST", "func/upgrade_post_script", upgrade_db::runPostScript},
         {"POST", "/func/upgrade_change_order", UpgradeChangeOrder},

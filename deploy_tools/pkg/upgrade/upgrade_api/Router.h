@@ -18,7 +18,7 @@ struct RouteEntry {
     const char* relativePath;  // as registered
     void (*handler)(web::Context&);
 };
-// The route table (handlers of operations this build does not carry answer an error record).
+// The route table.
 const std::vector<RouteEntry>& RouteTable();
 
 }  // namespace upgrade_api

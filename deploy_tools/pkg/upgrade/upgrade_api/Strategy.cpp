@@ -59,6 +59,18 @@ Result<upgradeinterop::MigrationState> newMigrationState()
     return state;
 }
 
+Result<upgradeinterop::Param> BindParam(const std::string& body)
+{
+    upgradeinterop::Param param;
+    auto j = web::BindJSON(body);
+    Error err = j.err;
+    if (!err) err = web::BindInt(j.value, "state", param.State);
+    if (!err) err = web::BindString(j.value, "from", param.FromDate);
+    if (!err) err = web::BindString(j.value, "to", param.ToDate);
+    if (err) return err;
+    return param;
+}
+
 namespace {
 
 enum class Reply { Empty, Result };
@@ -68,16 +80,13 @@ void RunStep(web::Context& c, const std::string& stepName, bool readParam, Reply
 {
     upgradeinterop::Param param;
     if (readParam) {
-        auto body = web::BindJSON(c.Body());
-        Error err = body.err;
-        if (!err) err = web::BindInt(body.value, "state", param.State);
-        if (!err) err = web::BindString(body.value, "from", param.FromDate);
-        if (!err) err = web::BindString(body.value, "to", param.ToDate);
-        if (err) {
-            AdminLogger().ErrErr("c.ShouldBindJSON", err);
-            c.ErrorObject(400, err.Text());
+        auto bound = BindParam(c.Body());
+        if (bound.err) {
+            AdminLogger().ErrErr("c.ShouldBindJSON", bound.err);
+            c.ErrorObject(400, bound.err.Text());
             return;
         }
+        param = bound.value;
     }
     auto state = newMigrationState();
     if (!state.Ok()) {
@@ -105,6 +114,8 @@ void Step(web::Context& c, const std::string& stepName, Reply reply = Reply::Emp
 }
 
 }  // namespace
+
+void RunStrategyStep(web::Context& c, const std::string& stepName) { Step(c, stepName); }
 
 void CheckMeta(web::Context& c) { Step(c, "CheckMeta", Reply::Result); }
 void CheckVault(web::Context& c) { Step(c, "CheckVault"); }

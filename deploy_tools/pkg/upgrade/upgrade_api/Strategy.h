@@ -9,6 +9,8 @@ class Context;
 
 namespace upgrade_api {
 
+using errorhandler::Result;
+
 // The fixed acting user of every step.
 inline constexpr int64_t kUpgradeUserObjectId = 9007199254740991LL;  // 2^53 - 1
 
@@ -16,6 +18,14 @@ inline constexpr int64_t kUpgradeUserObjectId = 9007199254740991LL;  // 2^53 - 1
 // database record (password decrypted in memory only), preferred language,
 // the fixed user and a zero "param".
 errorhandler::Result<upgradeinterop::MigrationState> newMigrationState();
+
+// The step parameter {"state", "from", "to"} of a request body (the two
+// workflow steps); an unreadable body is an error for a 400 reply.
+Result<upgradeinterop::Param> BindParam(const std::string& body);
+
+// A strategy step that takes no parameter and answers "{}": a new upgrade
+// context, the runner, the release of its result; failures answer 500.
+void RunStrategyStep(web::Context& c, const std::string& stepName);
 
 void CheckMeta(web::Context& c);
 void CheckVault(web::Context& c);

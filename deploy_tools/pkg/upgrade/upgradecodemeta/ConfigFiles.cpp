@@ -2,6 +2,7 @@
 
 #include "deploy_tools/pkg/setupkit/filesystem/Filesystem.h"
 #include "deploy_tools/pkg/setupkit/utils/Text.h"
+#include "deploy_tools/pkg/upgrade/jsontext/JsonText.h"
 #include "pkg/encoding/Decode.h"
 #include "pkg/log/Logger.h"
 
@@ -241,14 +242,7 @@ Result<FileContent> readConfigFile(const std::string& path, logging::Logger& log
 
 Error writeReplacing(const std::string& target, const std::string& content)
 {
-    const std::string temp = target + ".part";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return errorhandler::SysError("open", temp, errno);
-    Error err = setupkit::filesystem::WriteAll(fd, content, temp);
-    if (::close(fd) != 0 && !err) err = errorhandler::SysError("close", temp, errno);
-    if (!err && ::rename(temp.c_str(), target.c_str()) != 0) err = errorhandler::SysError("rename", target, errno);
-    if (err) ::unlink(temp.c_str());
-    return err;
+    return jsontext::WriteReplacing(target, content, 0644);
 }
 
 Error parseUpgradeClassCfg(const std::string& path, UpgradeClassesCfg& record, logging::Logger& log)

@@ -1,5 +1,6 @@
 #include "deploy_tools/pkg/upgrade/upgradecodemeta/PropertySets.h"
 
+#include "deploy_tools/pkg/upgrade/jsontext/JsonText.h"
 #include "deploy_tools/pkg/upgrade/upgradecodemeta/CustomProps.h"
 #include "pkg/log/Logger.h"
 #include "pkg/meta/Errors.h"
@@ -137,25 +138,7 @@ Result<std::string> classMappingText(const std::string& fromClass, const std::st
     } catch (const nlohmann::json::exception& e) {
         return Error::New(e.what());
     }
-    // Outside strings JSON has none of these characters, so each one stands in a string.
-    std::string out;
-    out.reserve(compact.size());
-    for (size_t i = 0; i < compact.size(); ++i) {
-        const char c = compact[i];
-        if (c == '<') {
-            out += "\\u003c";
-        } else if (c == '>') {
-            out += "\\u003e";
-        } else if (c == '&') {
-            out += "\\u0026";
-        } else if (compact.compare(i, 3, "\xE2\x80\xA8") == 0 || compact.compare(i, 3, "\xE2\x80\xA9") == 0) {
-            out += compact[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return jsontext::EscapeMarkup(compact);
 }
 
 Result<std::optional<std::pair<Class, Class>>> readDefinitions(RunState& run, const std::string& shippedPath,

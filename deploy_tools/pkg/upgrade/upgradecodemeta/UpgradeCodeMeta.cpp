@@ -9,6 +9,7 @@
 #include "pkg/meta/OdbcQuery.h"
 #include "pkg/meta/Statements.h"
 #include "pkg/rdb/DBFactory.h"
+#include "pkg/rdb/Odbc.h"
 #include "pkg/rt/Logger.h"
 
 #include <algorithm>
@@ -28,12 +29,6 @@ namespace {
 
 // Runs share the metadata store's database type; one runs at a time.
 std::mutex g_runMutex;
-
-std::string Upper(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-    return s;
-}
 
 std::string MappingFileName(const std::string& newFile)
 {
@@ -191,9 +186,10 @@ Error BeginUpgradeMeta(rdb::DBWrapper& wrapper, RunState& run)
     return {};
 }
 
-Error UpgradeCodeMeta(rdb::DBFactory& factory)
+namespace {
+
+Error Run(rdb::DBFactory& factory)
 {
-    std::lock_guard<std::mutex> lock(g_runMutex);
     logging::Logger& log = rt::GetLogger();
     auto wrapper = factory.GetDBWrapper("config_db");
     if (wrapper.err) return Failed(log, "Error getDBWrapper,kind:config_db", wrapper.err);
@@ -203,7 +199,7 @@ Error UpgradeCodeMeta(rdb::DBFactory& factory)
         ~Release() { w.Destruct(); }
     } release{*wrapper.value};
 
-    meta::CurrentDatabaseType = Upper(ConfigDBType);
+    rdb::UseDatabaseType(meta::CurrentDatabaseType, ConfigDBType);
     auto root = setupkit::filesystem::GetWorkSpacePath();
     if (root.err) return Failed(log, "filesystem.GetWorkSpacePath", root.err);
     auto languages = setupkit::multilanguage::GetOSInstalledLanguages();
@@ -225,6 +221,22 @@ Error UpgradeCodeMeta(rdb::DBFactory& factory)
         return Failed(log, "CommitTx", err);
     }
     return {};
+}
+
+}  // namespace
+
+Error UpgradeCodeMeta(rdb::DBFactory& factory)
+{
+    std::lock_guard<std::mutex> lock(g_runMutex);
+    return Run(factory);
+}
+
+Error UpgradeCodeMeta(rdb::DBFactory& factory, const std::string& configDBType, const std::string& version)
+{
+    std::lock_guard<std::mutex> lock(g_runMutex);
+    ConfigDBType = configDBType;
+    Version = version;
+    return Run(factory);
 }
 
 }  // namespace upgradecodemeta

@@ -8,9 +8,7 @@
 // writes one class mapping file per code class with custom fields.
 //
 // Typical use (the code-data route):
-//   upgradecodemeta::ConfigDBType = "PostgreSQL";
-//   upgradecodemeta::Version = "V3.0";
-//   if (errorhandler::Error err = upgradecodemeta::UpgradeCodeMeta(*rdb::ConfigdDBFactory())) { ... answer err.Text() ... }
+//   if (errorhandler::Error err = upgradecodemeta::UpgradeCodeMeta(*factory, "PostgreSQL", "V3.0")) { ... answer err.Text() ... }
 //
 // The database work is one transaction on one connection of "config_db": no
 // error means every record was committed, an error means none was (files may
@@ -36,6 +34,9 @@ extern std::string ConfigDBType;
 extern std::string Version;
 
 Error UpgradeCodeMeta(rdb::DBFactory& factory);
+// Sets ConfigDBType and Version and runs, all under the lock that runs take
+// turns on, so a run at the same time cannot change them in between.
+Error UpgradeCodeMeta(rdb::DBFactory& factory, const std::string& configDBType, const std::string& version);
 
 // New class name -> 2024 class name of the "code_request" classes, from the
 // "to_class" and "from_class" of their mapping files (a later file wins); a
