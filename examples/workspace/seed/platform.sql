@@ -199,21 +199,26 @@ INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'lin
 {"meta_type":"link","internal_name":"person_set_to_member","display_name":{"en-us":"Members","zh-cn":"成员"},"visibility":"public",
  "table_name":"plm_person_set_to_member","history_table_name":"","rolea":"person_set","rolea_name":"department",
  "roleb":"member","roleb_name":"person","property_sets":["link_base"]}$meta$);
-INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'class', 'product', $meta$
-{"meta_type":"class","internal_name":"product","display_name":{"en-us":"Product","zh-cn":"产品"},"visibility":"public",
- "table_name":"plm_product","history_table_name":"","property_sets":["object_base"],
- "properties":[
-  {"meta_type":"property","internal_name":"code","display_name":{"en-us":"Code","zh-cn":"编码"},"field":"code","data_type":"string","length":64},
+-- A product and its CAD BOM: a name and who made it.
+INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'property_set', 'authored', $meta$
+{"meta_type":"property_set","internal_name":"authored","display_name":{"en-us":"Authored"},"visibility":"public",
+ "properties":["name","creator"],"queryable_properties":["name"],
+ "property_details":[
   {"meta_type":"property","internal_name":"name","display_name":{"en-us":"Name","zh-cn":"名称"},"field":"name","data_type":"string","length":128},
   {"meta_type":"property","internal_name":"creator","display_name":{"en-us":"Creator","zh-cn":"创建者"},"field":"creator","data_type":"string","length":128}
+ ],
+ "property_lookups":[]}$meta$);
+INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'class', 'product', $meta$
+{"meta_type":"class","internal_name":"product","display_name":{"en-us":"Product","zh-cn":"产品"},"visibility":"public",
+ "table_name":"plm_product","history_table_name":"","property_sets":["object_base","authored"],
+ "properties":[
+  {"meta_type":"property","internal_name":"code","display_name":{"en-us":"Code","zh-cn":"编码"},"field":"code","data_type":"string","length":64}
  ]}$meta$);
 INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'class', 'cad_bom', $meta$
 {"meta_type":"class","internal_name":"cad_bom","display_name":{"en-us":"CAD BOM","zh-cn":"CAD物料清单"},"visibility":"public",
- "table_name":"plm_cad_bom","history_table_name":"","property_sets":["object_base"],
+ "table_name":"plm_cad_bom","history_table_name":"","property_sets":["object_base","authored"],
  "properties":[
-  {"meta_type":"property","internal_name":"name","display_name":{"en-us":"Name","zh-cn":"名称"},"field":"name","data_type":"string","length":128},
-  {"meta_type":"property","internal_name":"description","display_name":{"en-us":"Description","zh-cn":"描述"},"field":"description","data_type":"string","length":512},
-  {"meta_type":"property","internal_name":"creator","display_name":{"en-us":"Creator","zh-cn":"创建者"},"field":"creator","data_type":"string","length":128}
+  {"meta_type":"property","internal_name":"description","display_name":{"en-us":"Description","zh-cn":"描述"},"field":"description","data_type":"string","length":512}
  ]}$meta$);
 INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'link', 'product_to_bom', $meta$
 {"meta_type":"link","internal_name":"product_to_bom","display_name":{"en-us":"Product BOM","zh-cn":"产品物料清单"},"visibility":"public",
@@ -222,22 +227,23 @@ INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'lin
  "properties":[
   {"meta_type":"property","internal_name":"creator","field":"creator","data_type":"string","length":128}
  ]}$meta$);
+-- What every BOM line carries, a CAD BOM's and a part's alike.
+INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'property_set', 'bom_line', $meta$
+{"meta_type":"property_set","internal_name":"bom_line","display_name":{"en-us":"BOM line"},"visibility":"public",
+ "properties":["quantity","find_number"],"queryable_properties":[],
+ "property_details":[
+  {"meta_type":"property","internal_name":"quantity","display_name":{"en-us":"Quantity","zh-cn":"数量"},"field":"quantity","data_type":"float64"},
+  {"meta_type":"property","internal_name":"find_number","display_name":{"en-us":"Find number","zh-cn":"序号"},"field":"find_number","data_type":"int32"}
+ ],
+ "property_lookups":[]}$meta$);
 INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'link', 'cad_bom_to_bom_item', $meta$
 {"meta_type":"link","internal_name":"cad_bom_to_bom_item","display_name":{"en-us":"BOM items","zh-cn":"物料清单项"},"visibility":"public",
  "table_name":"plm_cad_bom_to_bom_item","history_table_name":"","rolea":"bom_for_item","rolea_name":"cad_bom",
- "roleb":"item_of_bom","roleb_name":"part","property_sets":["link_base"],
- "properties":[
-  {"meta_type":"property","internal_name":"quantity","display_name":{"en-us":"Quantity","zh-cn":"数量"},"field":"quantity","data_type":"float64"},
-  {"meta_type":"property","internal_name":"find_number","display_name":{"en-us":"Find number","zh-cn":"序号"},"field":"find_number","data_type":"int32"}
- ]}$meta$);
+ "roleb":"item_of_bom","roleb_name":"part","property_sets":["link_base","bom_line"]}$meta$);
 INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'link', 'cad_bom_item_to_child', $meta$
 {"meta_type":"link","internal_name":"cad_bom_item_to_child","display_name":{"en-us":"BOM item children","zh-cn":"下级物料"},"visibility":"public",
  "table_name":"plm_cad_bom_item_to_child","history_table_name":"","rolea":"parent_item","rolea_name":"part",
- "roleb":"child_item","roleb_name":"part","property_sets":["link_base"],
- "properties":[
-  {"meta_type":"property","internal_name":"quantity","display_name":{"en-us":"Quantity","zh-cn":"数量"},"field":"quantity","data_type":"float64"},
-  {"meta_type":"property","internal_name":"find_number","display_name":{"en-us":"Find number","zh-cn":"序号"},"field":"find_number","data_type":"int32"}
- ]}$meta$);
+ "roleb":"child_item","roleb_name":"part","property_sets":["link_base","bom_line"]}$meta$);
 INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'class', 'file', $meta$
 {"meta_type":"class","internal_name":"file","display_name":{"en-us":"File","zh-cn":"文件"},"visibility":"public",
  "table_name":"plm_file","history_table_name":"","property_sets":["object_base"],
