@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -188,6 +189,25 @@ inline std::string MaskIds(std::string text, const CWfMetaTemplateExtendData& ex
     text = std::regex_replace(text, std::regex(R"("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")"),
                               R"("<objid>")");
     return std::regex_replace(text, std::regex(R"("creation_date":"[^"]*")"), R"("creation_date":"<date>")");
+}
+
+// A template file's record, compact, with the ids of its conversion masked
+// (and those of the source template's, for an instance).
+inline std::string MaskedFile(const std::string& path, const CWfMetaTemplateExtendData& own,
+                              const CWfMetaTemplateExtendData* source = nullptr)
+{
+    const std::string text = JsonOfFile(path)->ToJson();
+    if (!source) return MaskIds(text, own);
+    return MaskIds(MaskIds(text, own, "", false), *source, "source ");
+}
+
+// Compares with the golden file of tests/fixtures/flowdef/golden;
+// FLOWDEF_UPDATE_GOLDEN=1 rewrites it.
+inline void ExpectGolden(const std::string& masked, const std::string& golden)
+{
+    const std::string file = Fixture("golden/" + golden);
+    if (std::getenv("FLOWDEF_UPDATE_GOLDEN")) JsonOf(masked)->SaveToFile(file);
+    EXPECT_EQ(masked, JsonOfFile(file)->ToJson()) << golden;
 }
 
 }  // namespace wfmetatest

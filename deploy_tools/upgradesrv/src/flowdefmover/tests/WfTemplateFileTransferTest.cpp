@@ -100,22 +100,6 @@ protected:
     CWfTemplateFileTransfer transfer{handler, state};
 };
 
-// The file's record, compact, with the ids of the conversions masked.
-std::string MaskedFile(const std::string& path, const CWfMetaTemplateExtendData& own,
-                       const CWfMetaTemplateExtendData* source = nullptr)
-{
-    const std::string text = JsonOfFile(path)->ToJson();
-    if (!source) return MaskIds(text, own);
-    return MaskIds(MaskIds(text, own, "", false), *source, "source ");
-}
-
-void ExpectGolden(const std::string& masked, const std::string& golden)
-{
-    const fs::path file = fs::path(UPGRADE_FIXTURES_DIR) / "flowdef/golden" / golden;
-    if (std::getenv("FLOWDEF_UPDATE_GOLDEN")) JsonOf(masked)->SaveToFile(file.string());
-    EXPECT_EQ(masked, JsonOfFile(file.string())->ToJson()) << golden;
-}
-
 // "element_type" -> number of rows of one owner in a workflow metadata table.
 std::map<std::string, int> RowsByType(testsupport::PgDatabase& pg, const std::string& table, const std::string& owner)
 {
