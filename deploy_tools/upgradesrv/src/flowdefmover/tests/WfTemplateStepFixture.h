@@ -10,6 +10,7 @@
 #include "WfMetaTestKinds.h"
 
 #include "MigrationState.h"
+#include "WfTemplateFileTransfer.h"
 #include "kel/context.h"
 #include "kel/json.h"
 #include "testsupport/PgDatabase.h"
@@ -70,6 +71,36 @@ protected:
         CJsonObject context;
         context.CreateFrom(Context(param));
         state.Initialize(context);
+    }
+
+    struct Conversion {
+        std::shared_ptr<CEntity2024> record;
+        std::shared_ptr<CWfMetaTemplate> element;
+        std::shared_ptr<CWfMetaTemplateExtendData> extendData;
+        CKELStatus status;
+    };
+    // A record of the upload converted as the run converts it, its marks set
+    // (from `source` for an instance).
+    Conversion Transfer(uint32_t classId, uint32_t objId, const std::string& folder, const std::string& file,
+                        const Conversion* source = nullptr)
+    {
+        auto record = std::make_shared<CEntity2024>();
+        record->SetClassID(classId);
+        record->SetObjID(objId);
+        record->SetStringValue("folder_name", folder);
+        record->SetStringValue("file_name", file);
+        if (source) record->SetStringValue("source_template_id", source->record->GetObjIDString());
+        Conversion c{record, std::make_shared<CWfMetaTemplate>(), std::make_shared<CWfMetaTemplateExtendData>(), {}};
+        c.extendData->SetTemplate(c.element);
+        c.extendData->SetEntityOwner(record);
+        c.extendData->SetScriptMappingInfo(JsonOfFile(Fixture("Mapping.json")));
+        c.extendData->SetMidTable("organization", JsonOfFile(Fixture("midtable_organization.json")));
+        c.extendData->SetMidTable("role", JsonOfFile(Fixture("midtable_role.json")));
+        c.extendData->SetClassificationInfo(JsonOfFile((Templates() / "wftemplate_classification.json").string()));
+        CWfTemplateFileTransfer transfer(handler, state);
+        c.status = transfer.Transfer(record, c.extendData, c.element);
+        if (c.status.Succeeded()) c.extendData->ApplyMarks(source ? source->extendData : nullptr);
+        return c;
     }
 
     std::filesystem::path Version() const { return ws / "install/upgrade/supported_version/9.0.1"; }
