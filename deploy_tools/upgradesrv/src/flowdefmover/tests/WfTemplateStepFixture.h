@@ -10,7 +10,6 @@
 #include "WfMetaTestKinds.h"
 
 #include "MigrationState.h"
-#include "WfTemplateFileTransfer.h"
 #include "kel/context.h"
 #include "kel/json.h"
 #include "testsupport/PgDatabase.h"
@@ -73,32 +72,16 @@ protected:
         state.Initialize(context);
     }
 
-    struct Conversion {
-        std::shared_ptr<CEntity2024> record;
-        std::shared_ptr<CWfMetaTemplate> element;
-        std::shared_ptr<CWfMetaTemplateExtendData> extendData;
-        CKELStatus status;
-    };
+    using Conversion = FileConversion;
     // A record of the upload converted as the run converts it, its marks set
     // (from `source` for an instance).
     Conversion Transfer(uint32_t classId, uint32_t objId, const std::string& folder, const std::string& file,
                         const Conversion* source = nullptr)
     {
-        auto record = std::make_shared<CEntity2024>();
-        record->SetClassID(classId);
-        record->SetObjID(objId);
-        record->SetStringValue("folder_name", folder);
-        record->SetStringValue("file_name", file);
+        auto record = UploadRecord(classId, objId, folder, file);
         if (source) record->SetStringValue("source_template_id", source->record->GetObjIDString());
-        Conversion c{record, std::make_shared<CWfMetaTemplate>(), std::make_shared<CWfMetaTemplateExtendData>(), {}};
-        c.extendData->SetTemplate(c.element);
-        c.extendData->SetEntityOwner(record);
-        c.extendData->SetScriptMappingInfo(JsonOfFile(Fixture("Mapping.json")));
-        c.extendData->SetMidTable("organization", JsonOfFile(Fixture("midtable_organization.json")));
-        c.extendData->SetMidTable("role", JsonOfFile(Fixture("midtable_role.json")));
-        c.extendData->SetClassificationInfo(JsonOfFile((Templates() / "wftemplate_classification.json").string()));
         CWfTemplateFileTransfer transfer(handler, state);
-        c.status = transfer.Transfer(record, c.extendData, c.element);
+        Conversion c = TransferRecord(transfer, record, (Templates() / "wftemplate_classification.json").string());
         if (c.status.Succeeded()) c.extendData->ApplyMarks(source ? source->extendData : nullptr);
         return c;
     }
