@@ -127,6 +127,7 @@ CKELStatus CWfTemplateConstraintUpgrader::UpgradeBody()
 
     GetClassMapping();
     QueryTemplate();
+    // An unsupported database type ends the step here, before any registration.
     CUpgradeDatabase2024Factory::CreateUpgradeDatabase(context.GetDatabaseType());
     const std::string workflowMeta = Discover(context, "workflow_meta");
 

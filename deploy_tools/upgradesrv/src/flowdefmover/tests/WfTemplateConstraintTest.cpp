@@ -192,9 +192,18 @@ TEST_F(WfTemplateConstraintTest, MissingDataEndsTheStepWithAFailedStatusThatSays
     EXPECT_TRUE(Upgrade().Succeeded());
     EXPECT_TRUE(services->StandIn().Requests().empty());
 
-    // A refused PUT ends the step before any registration.
+    // A service that cannot be found.
     db.Legacy().Exec("INSERT INTO T_GLOBALPARAM VALUES (1500, 3, 'WFTEMPLATE_CONSTRAINT', 'organization')");
     db.Target().Exec("ALTER TABLE U_WORKFLOW_META_TEMPLATE_gone RENAME TO U_WORKFLOW_META_TEMPLATE");
+    CGlobalContext::Instance().GetSDInterface()->Clear();
+    const CKELStatus unknown = Upgrade();
+    EXPECT_EQ(unknown.GetErrorCode(), KELCode::ServiceNotFound);
+    EXPECT_EQ(unknown.GetErrorMessage(),
+              "KELCONTEXT->GetSDInterface()->Discover(config)" + KELHrText(KELCode::ServiceNotFound));
+    EXPECT_TRUE(services->StandIn().Requests().empty());
+    services->SyncDiscovery();
+
+    // A refused PUT ends the step before any registration.
     services->StandIn().Stop();
     const CKELStatus refused = Upgrade();
     EXPECT_EQ(refused.GetErrorCode(), KELCode::HttpError);
