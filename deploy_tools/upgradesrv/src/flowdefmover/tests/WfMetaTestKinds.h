@@ -12,6 +12,7 @@
 #include "WfMetaTemplate.h"
 #include "WfMetaTemplateExtendData.h"
 #include "WfMetaTransition.h"
+#include "WfTemplateFileTransfer.h"
 #include "kel/string.h"
 #include "kel/xml.h"
 #include "testsupport/KelTest.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -188,6 +190,61 @@ inline std::string MaskIds(std::string text, const CWfMetaTemplateExtendData& ex
     text = std::regex_replace(text, std::regex(R"("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")"),
                               R"("<objid>")");
     return std::regex_replace(text, std::regex(R"("creation_date":"[^"]*")"), R"("creation_date":"<date>")");
+}
+
+// A template file's record, compact, with the ids of its conversion masked
+// (and those of the source template's, for an instance).
+inline std::string MaskedFile(const std::string& path, const CWfMetaTemplateExtendData& own,
+                              const CWfMetaTemplateExtendData* source = nullptr)
+{
+    const std::string text = JsonOfFile(path)->ToJson();
+    if (!source) return MaskIds(text, own);
+    return MaskIds(MaskIds(text, own, "", false), *source, "source ");
+}
+
+// Compares with the golden file of tests/fixtures/flowdef/golden;
+// FLOWDEF_UPDATE_GOLDEN=1 rewrites it.
+inline void ExpectGolden(const std::string& masked, const std::string& golden)
+{
+    const std::string file = Fixture("golden/" + golden);
+    if (std::getenv("FLOWDEF_UPDATE_GOLDEN")) JsonOf(masked)->SaveToFile(file);
+    EXPECT_EQ(masked, JsonOfFile(file)->ToJson()) << golden;
+}
+
+// A 2024 record of an uploaded definition.
+inline std::shared_ptr<CEntity2024> UploadRecord(uint32_t classId, uint32_t objId, const std::string& folder,
+                                                 const std::string& file)
+{
+    auto record = std::make_shared<CEntity2024>();
+    record->SetClassID(classId);
+    record->SetObjID(objId);
+    record->SetStringValue("folder_name", folder);
+    record->SetStringValue("file_name", file);
+    return record;
+}
+
+// One record's conversion by the file transfer, started as the run starts
+// one: the fixture's script mapping and middle tables, and the classification
+// file at `classification`.
+struct FileConversion {
+    std::shared_ptr<CEntity2024> record;
+    std::shared_ptr<CWfMetaTemplate> element;
+    std::shared_ptr<CWfMetaTemplateExtendData> extendData;
+    CKELStatus status;
+};
+
+inline FileConversion TransferRecord(CWfTemplateFileTransfer& transfer, const std::shared_ptr<CEntity2024>& record,
+                                     const std::string& classification)
+{
+    FileConversion c{record, std::make_shared<CWfMetaTemplate>(), std::make_shared<CWfMetaTemplateExtendData>(), {}};
+    c.extendData->SetTemplate(c.element);
+    c.extendData->SetEntityOwner(record);
+    c.extendData->SetScriptMappingInfo(JsonOfFile(Fixture("Mapping.json")));
+    c.extendData->SetMidTable("organization", JsonOfFile(Fixture("midtable_organization.json")));
+    c.extendData->SetMidTable("role", JsonOfFile(Fixture("midtable_role.json")));
+    c.extendData->SetClassificationInfo(JsonOfFile(classification));
+    c.status = transfer.Transfer(record, c.extendData, c.element);
+    return c;
 }
 
 }  // namespace wfmetatest

@@ -37,12 +37,7 @@ const std::string kRunFolderName = "20240601120000";
 
 class WfTemplateFileTransferTest : public ::testing::Test {
 protected:
-    struct Conversion {
-        std::shared_ptr<CEntity2024> record;
-        std::shared_ptr<CWfMetaTemplate> element;
-        std::shared_ptr<CWfMetaTemplateExtendData> extendData;
-        CKELStatus status;
-    };
+    using Conversion = FileConversion;
 
     void SetUp() override
     {
@@ -67,26 +62,13 @@ protected:
     static std::shared_ptr<CEntity2024> Record(uint32_t classId, uint32_t objId, const std::string& folder,
                                                const std::string& file)
     {
-        auto record = std::make_shared<CEntity2024>();
-        record->SetClassID(classId);
-        record->SetObjID(objId);
-        record->SetStringValue("folder_name", folder);
-        record->SetStringValue("file_name", file);
-        return record;
+        return UploadRecord(classId, objId, folder, file);
     }
 
     // A conversion started as the run starts one.
     Conversion Transfer(const std::shared_ptr<CEntity2024>& record)
     {
-        Conversion c{record, std::make_shared<CWfMetaTemplate>(), std::make_shared<CWfMetaTemplateExtendData>(), {}};
-        c.extendData->SetTemplate(c.element);
-        c.extendData->SetEntityOwner(record);
-        c.extendData->SetScriptMappingInfo(JsonOfFile(Fixture("Mapping.json")));
-        c.extendData->SetMidTable("organization", JsonOfFile(Fixture("midtable_organization.json")));
-        c.extendData->SetMidTable("role", JsonOfFile(Fixture("midtable_role.json")));
-        c.extendData->SetClassificationInfo(JsonOfFile((Templates() / "wftemplate_classification.json").string()));
-        c.status = transfer.Transfer(record, c.extendData, c.element);
-        return c;
+        return TransferRecord(transfer, record, (Templates() / "wftemplate_classification.json").string());
     }
 
     Conversion TransferTemplate() { return Transfer(Record(2463, 9001, "review", "review.xml")); }
@@ -99,22 +81,6 @@ protected:
     CMigrationState state;
     CWfTemplateFileTransfer transfer{handler, state};
 };
-
-// The file's record, compact, with the ids of the conversions masked.
-std::string MaskedFile(const std::string& path, const CWfMetaTemplateExtendData& own,
-                       const CWfMetaTemplateExtendData* source = nullptr)
-{
-    const std::string text = JsonOfFile(path)->ToJson();
-    if (!source) return MaskIds(text, own);
-    return MaskIds(MaskIds(text, own, "", false), *source, "source ");
-}
-
-void ExpectGolden(const std::string& masked, const std::string& golden)
-{
-    const fs::path file = fs::path(UPGRADE_FIXTURES_DIR) / "flowdef/golden" / golden;
-    if (std::getenv("FLOWDEF_UPDATE_GOLDEN")) JsonOf(masked)->SaveToFile(file.string());
-    EXPECT_EQ(masked, JsonOfFile(file.string())->ToJson()) << golden;
-}
 
 // "element_type" -> number of rows of one owner in a workflow metadata table.
 std::map<std::string, int> RowsByType(testsupport::PgDatabase& pg, const std::string& table, const std::string& owner)
