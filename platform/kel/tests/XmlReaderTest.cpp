@@ -134,6 +134,13 @@ TEST(XmlReader, FindSingleNodeChildListsAndTexts)
     EXPECT_FALSE(reader.FindSingleNode("Meta/Domains", untouched));
     EXPECT_EQ(untouched.GetNodeName(), "CommonClasses");
     EXPECT_FALSE(reader.FindSingleNode("CommonClasses", untouched)) << "paths start at the root element";
+    // Empty names between separators are left out; a path of none finds nothing.
+    CXmlNode separated;
+    ASSERT_TRUE(reader.FindSingleNode("/Meta//Deep/A/B/", separated));
+    EXPECT_EQ(separated.GetNodeValue(), "  spaced & escaped  ");
+    EXPECT_FALSE(reader.FindSingleNode("", untouched));
+    EXPECT_FALSE(reader.FindSingleNode("//", untouched));
+    EXPECT_EQ(untouched.GetNodeName(), "CommonClasses");
 
     CXmlNodeList list;
     ASSERT_TRUE(node.GetChilds(list));
@@ -343,6 +350,74 @@ TEST(XmlNode, AttributeWalkInDocumentOrder)
     EXPECT_FALSE(bare.ReadAttributeByCase());
     CXmlNode empty;
     EXPECT_FALSE(empty.ReadAttributeByCase());
+}
+
+TEST(XmlNode, SeveralAttributesInOnePassAnswerAsOneByOne)
+{
+    CXmlReader reader;
+    // "\xE6\x95\xB0" starts with a byte whose low bits are those of "f".
+    reader.LoadFromString(R"(<r><e Type="9" type="second" LENGTH="64" empty="" max="&lt;10" field="F" )"
+                          "\xE6\x95\xB0=\"N\"/><bare/></r>)");
+    CXmlNode root, e, bare;
+    ASSERT_TRUE(reader.GetRootNode(root));
+    ASSERT_TRUE(root.GetFirstChildNode(e));
+    ASSERT_TRUE(root.GetNextChildNode(bare));
+    EXPECT_EQ(e.GetNodeNameView(), "e");
+
+    const char* names[] = {"type", "length", "empty", "missing", "TYPE", "max", "\xE6\x95\xB0", "field"};
+    constexpr size_t kCount = sizeof(names) / sizeof(names[0]);
+    std::string_view values[kCount];
+    values[3] = "as passed";
+    const uint64_t found = e.ReadAttributesByNoCase(names, kCount, values);
+    EXPECT_EQ(found, 0b11110111u);
+    for (size_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(names[i]);
+        std::string one = "as passed";
+        EXPECT_EQ(e.ReadAttributeByNoCase(names[i], one), ((found >> i) & 1) != 0);
+        EXPECT_EQ(values[i], one);
+    }
+    EXPECT_EQ(values[0], "9");  // the first of two spellings, for both names that ask
+    EXPECT_EQ(values[4], "9");
+
+    // The views read the document, which the node keeps after the reader lets go.
+    reader.Close();
+    EXPECT_EQ(values[5], "<10");
+    EXPECT_EQ(e.GetNodeNameView(), "e");
+
+    std::string_view untouched[kCount];
+    untouched[0] = "as passed";
+    EXPECT_EQ(bare.ReadAttributesByNoCase(names, kCount, untouched), 0u);
+    EXPECT_EQ(CXmlNode().ReadAttributesByNoCase(names, kCount, untouched), 0u);
+    EXPECT_EQ(untouched[0], "as passed");
+    EXPECT_EQ(CXmlNode().GetNodeNameView(), "");
+}
+
+TEST(XmlNode, ElementStepsLeaveTheCursorWalkAlone)
+{
+    CXmlReader reader;
+    reader.LoadFromString(kWalkDoc);
+    CXmlNode root, walked, node;
+    ASSERT_TRUE(reader.GetRootNode(root));
+    ASSERT_TRUE(root.GetFirstChildNode(walked));
+    EXPECT_EQ(walked.GetNodeName(), "First");
+
+    // Text, the comment and the processing instruction are stepped over; the
+    // node stepped from may be the one that receives the step.
+    std::vector<std::string> seen;
+    for (bool more = root.GetFirstChildElement(node); more; more = node.GetNextSiblingElement(node)) {
+        seen.push_back(node.GetNodeName());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"First", "Second", "Third"}));
+    EXPECT_EQ(node.GetNodeName(), "Third");  // unchanged by the step that found none
+    CXmlNode leaf = node;
+    EXPECT_FALSE(leaf.GetFirstChildElement(node));
+    EXPECT_EQ(node.GetNodeName(), "Third");
+    EXPECT_FALSE(CXmlNode().GetFirstChildElement(node));
+    EXPECT_FALSE(CXmlNode().GetNextSiblingElement(node));
+
+    // The parent's walk goes on where it was.
+    ASSERT_TRUE(root.GetNextChildNode(walked));
+    EXPECT_EQ(walked.GetNodeName(), "Second");
 }
 
 TEST(XmlWriter, WritesWhatTheReaderReadsBack)

@@ -6,6 +6,9 @@
 
 class CXmlNode;
 class CMetaClass2024;
+namespace meta2024 {
+class ElementFiles;
+}
 
 class CMetaClass2024Loader {
 public:
@@ -18,6 +21,7 @@ public:
     // file's class element with whether it is a lookup (faults as IsLookup's),
     // and the class that an element of a class file describes.
     static std::string ClassFilePath(const std::string& folder, const std::string& name);
+    static std::string ClassFilePath(meta2024::ElementFiles& files, const std::string& name);
     static CXmlNode ReadClassFile(const std::string& path, bool& lookup);
     static std::shared_ptr<CMetaClass2024> LoadElement(const CXmlNode& element);
 
@@ -32,7 +36,7 @@ private:
     static CXmlNode ReadClassElementAt(const char* function, const std::string& path, std::string& type);
     static void LoadMetaClass(const CXmlNode& element, CMetaClass2024& metaClass);
     // The names, class id and table that a class or a link element carries, then
-    // the `required` attributes that are only checked; `kind` ("class", "link")
+    // the `required` attributes (at most four) that are only checked; `kind` ("class", "link")
     // names the element in the fault texts.
     static void LoadClassAttributes(const char* function, const char* kind, const CXmlNode& element,
                                     CMetaClass2024& metaClass, std::initializer_list<const char*> required);

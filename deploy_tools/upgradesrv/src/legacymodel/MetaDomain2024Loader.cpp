@@ -7,11 +7,25 @@
 using meta2024::ChildAttributes;
 using meta2024::SameName;
 
+namespace {
+
+constexpr const char* kLoad = "CMetaDomain2024Loader::Load";
+
+}  // namespace
+
 std::shared_ptr<CMetaDomain2024> CMetaDomain2024Loader::Load(const std::string& folder, const std::string& name)
 {
-    const char* function = "CMetaDomain2024Loader::Load";
-    const CXmlNode element = META2024_NODE(function, META2024_FILE(function, folder, "Domain", name),
-                                           "DomainMeta/Domain", "domain node not exists. domain:");
+    return LoadFile(META2024_FILE(kLoad, folder, "Domain", name));
+}
+
+std::shared_ptr<CMetaDomain2024> CMetaDomain2024Loader::Load(meta2024::ElementFiles& files, const std::string& name)
+{
+    return LoadFile(META2024_ELEMENT_FILE(kLoad, files, "Domain", name));
+}
+
+std::shared_ptr<CMetaDomain2024> CMetaDomain2024Loader::LoadFile(const std::string& path)
+{
+    const CXmlNode element = META2024_NODE(kLoad, path, "DomainMeta/Domain", "domain node not exists. domain:");
     auto domain = std::make_shared<CMetaDomain2024>();
     LoadMetaDomain(element, *domain);
     return domain;

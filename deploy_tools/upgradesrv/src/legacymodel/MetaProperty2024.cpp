@@ -2,10 +2,10 @@
 
 CMetaProperty2024::~CMetaProperty2024() = default;
 
-void CMetaProperty2024::SetMaxMinValue(const std::string& maxValue, const std::string& minValue)
+void CMetaProperty2024::SetMaxMinValue(std::string maxValue, std::string minValue)
 {
-    m_maxValue = maxValue;
-    m_minValue = minValue;
+    m_maxValue = std::move(maxValue);
+    m_minValue = std::move(minValue);
 }
 
 void CMetaProperty2024::GetMaxMinValue(std::string& maxValue, std::string& minValue) const

@@ -5,12 +5,13 @@
 #include "kel/log.h"
 #include "kel/xml.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <stdexcept>
-#include <system_error>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace meta2024 {
@@ -21,7 +22,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 
 // Sign and magnitude of the leading number of `text`; the magnitude saturates
 // above `limit` (then `overflow` is set).
-void ReadNumber(const std::string& text, const char* invalidText, bool& negative, uint64_t& magnitude, uint64_t limit,
+void ReadNumber(std::string_view text, const char* invalidText, bool& negative, uint64_t& magnitude, uint64_t limit,
                 bool& overflow)
 {
     size_t i = 0;
@@ -44,7 +45,7 @@ void ReadNumber(const std::string& text, const char* invalidText, bool& negative
 
 }  // namespace
 
-int32_t ParseInt32(const std::string& text)
+int32_t ParseInt32(std::string_view text)
 {
     bool negative = false;
     bool overflow = false;
@@ -54,7 +55,7 @@ int32_t ParseInt32(const std::string& text)
     return negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
 }
 
-uint32_t ParseUInt32(const std::string& text)
+uint32_t ParseUInt32(std::string_view text)
 {
     bool negative = false;
     bool overflow = false;
@@ -72,27 +73,110 @@ void Fail(const char* file, int line, const char* function, const std::string& t
     throw CKELException(code, full);
 }
 
-std::string ElementFilePath(const char* file, int line, const char* function, const std::string& folder,
-                            const char* subFolder, const std::string& name)
+namespace {
+
+// A name from the metadata that would lead outside the element folder.
+void CheckPlainName(const char* file, int line, const char* function, const std::string& name)
 {
     if (name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
         Fail(file, line, function, "element name is not a plain file name. name:" + name, MetaCode2024::InvalidData);
     }
+}
+
+// True when a file (or anything else) is at `path`, or when that cannot be told.
+bool PathTaken(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+// The metadata was written where file names ignore letter case, so a listed name
+// may differ in case from its file: when the exact file is missing, the file of
+// the element folder whose name matches without regard to case is taken (the
+// first in name order); `path` when there is none.
+template <typename FileNames>
+std::string NoCaseMatch(const FileNames& fileNames, const std::string& directory, std::string_view wanted,
+                        const std::string& path)
+{
+    const std::string* match = nullptr;
+    for (const auto& entry : fileNames) {
+        const std::string& fileName = entry.first;
+        if (SameName(fileName, wanted) && (match == nullptr || fileName < *match)) match = &fileName;
+    }
+    return match == nullptr ? path : directory + "/" + *match;
+}
+
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
+// File name: whether its type needs a look-up to tell if it is a file (a link,
+// or a file system that does not say).
+using FolderEntries = std::unordered_map<std::string, bool, NameHash, std::equal_to<>>;
+
+// The entries of `directory`; false when the folder cannot be listed.
+bool ListFolder(const std::string& directory, FolderEntries& entries)
+{
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) return false;
+    entries.reserve(1024);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        entries.emplace(name, entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN);
+    }
+    ::closedir(dir);
+    return true;
+}
+
+}  // namespace
+
+std::string ElementFilePath(const char* file, int line, const char* function, const std::string& folder,
+                            const char* subFolder, const std::string& name)
+{
+    CheckPlainName(file, line, function, name);
     const std::string directory = folder + "/" + subFolder;
     const std::string path = directory + "/" + name + ".xml";
-    // The metadata was written where file names ignore letter case, so a listed
-    // name may differ in case from its file: take the file whose name matches
-    // without regard to case (the first in name order) when the exact one is missing.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return path;
-    const std::string wanted = name + ".xml";
-    std::string match;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string fileName = it->path().filename().string();
-        if (SameName(fileName, wanted) && (match.empty() || fileName < match)) match = fileName;
+    if (PathTaken(path)) return path;
+    FolderEntries entries;
+    ListFolder(directory, entries);
+    return NoCaseMatch(entries, directory, name + ".xml", path);
+}
+
+struct ElementFiles::Listing {
+    std::string directory;
+    bool listed = false;
+    FolderEntries entries;
+};
+
+ElementFiles::ElementFiles(std::string folder) : m_folder(std::move(folder)) {}
+
+ElementFiles::~ElementFiles() = default;
+
+const ElementFiles::Listing& ElementFiles::Listed(const char* subFolder)
+{
+    std::unique_ptr<Listing>& listing = m_listings[subFolder];
+    if (!listing) {
+        listing = std::make_unique<Listing>();
+        listing->directory = m_folder + "/" + subFolder;
+        listing->listed = ListFolder(listing->directory, listing->entries);
     }
-    return match.empty() ? path : directory + "/" + match;
+    return *listing;
+}
+
+std::string ElementFiles::Path(const char* file, int line, const char* function, const char* subFolder,
+                               const std::string& name)
+{
+    CheckPlainName(file, line, function, name);
+    const Listing& listing = Listed(subFolder);
+    if (!listing.listed) return ElementFilePath(file, line, function, m_folder, subFolder, name);
+    std::string path;
+    path.reserve(listing.directory.size() + name.size() + 5);
+    path.append(listing.directory).append("/").append(name).append(".xml");
+    const std::string_view wanted = std::string_view(path).substr(listing.directory.size() + 1);
+    const auto exact = listing.entries.find(wanted);
+    if (exact != listing.entries.end() && (!exact->second || PathTaken(path))) return path;
+    return NoCaseMatch(listing.entries, listing.directory, wanted, path);
 }
 
 std::string AttributeOrEmpty(const CXmlNode& node, const char* name)
@@ -120,16 +204,16 @@ CXmlNode ReaderNode(const char* file, int line, const char* function, const CXml
     return node;
 }
 
-ChildElements::ChildElements(const CXmlNode& element, const char* name) : m_parent(element), m_name(name)
+ChildElements::ChildElements(const CXmlNode& element, const char* name) : m_name(name)
 {
-    m_started = m_parent.GetFirstChildNode(m_child) && (Matches() || Next());
+    m_started = element.GetFirstChildElement(m_child) && (Matches() || Next());
 }
 
-bool ChildElements::Matches() const { return m_name == nullptr || SameName(m_child.GetNodeName(), m_name); }
+bool ChildElements::Matches() const { return m_name == nullptr || SameName(m_child.GetNodeNameView(), m_name); }
 
 bool ChildElements::Next()
 {
-    while (m_parent.GetNextChildNode(m_child)) {
+    while (m_child.GetNextSiblingElement(m_child)) {
         if (Matches()) return true;
     }
     return false;

@@ -4,8 +4,13 @@
 #include "kel/string.h"
 #include "kel/xml.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 
@@ -21,27 +26,22 @@ inline std::string LowerKey(std::string text)
 
 // Element and attribute-value comparison of the loaders: equal without regard to
 // ASCII letter case.
-inline bool SameName(const std::string& a, const std::string& b)
+inline bool SameName(std::string_view a, std::string_view b)
 {
-    return CStringHelper::StringCompare(a, b, false) == 0;
-}
-// The same against a fixed name, without making a text of it.
-inline bool SameName(const std::string& a, const char* b)
-{
+    if (a.size() != b.size()) return false;
     const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (const char c : a) {
-        if (*b == '\0' || fold(c) != fold(*b)) return false;
-        ++b;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (fold(a[i]) != fold(b[i])) return false;
     }
-    return *b == '\0';
+    return true;
 }
 
 // Number conversions of the metadata files: leading white space skipped, one
 // sign, digits up to the first non-digit, the rest ignored. A text without a
 // leading digit throws std::invalid_argument; a number outside the range throws
 // std::out_of_range. ParseUInt32 wraps a negative number to its two's complement.
-int32_t ParseInt32(const std::string& text);
-uint32_t ParseUInt32(const std::string& text);
+int32_t ParseInt32(std::string_view text);
+uint32_t ParseUInt32(std::string_view text);
 
 // Writes one "errormsg" record (text + "<hr=0x...>") under `function` and throws
 // CKELException with `code` and the same text.
@@ -56,8 +56,58 @@ uint32_t ParseUInt32(const std::string& text);
 std::string ElementFilePath(const char* file, int line, const char* function, const std::string& folder,
                             const char* subFolder, const std::string& name);
 
+// The same paths for a load that opens many element files of one folder: each
+// element folder is listed once, instead of a look-up for every file.
+class ElementFiles {
+public:
+    explicit ElementFiles(std::string folder);
+    ~ElementFiles();
+    ElementFiles(const ElementFiles&) = delete;
+    ElementFiles& operator=(const ElementFiles&) = delete;
+
+    std::string Path(const char* file, int line, const char* function, const char* subFolder, const std::string& name);
+
+private:
+    struct Listing;
+    const Listing& Listed(const char* subFolder);
+
+    std::string m_folder;
+    std::map<std::string, std::unique_ptr<Listing>> m_listings;  // by element folder
+};
+
 // Reads attribute `name` of `node` into a fresh text (empty when absent).
 std::string AttributeOrEmpty(const CXmlNode& node, const char* name);
+
+// Attributes of one element read in a single pass (see
+// CXmlNode::ReadAttributesByNoCase), by their position in the names given: views
+// into the element's document, valid while the element is.
+template <size_t N>
+class Attributes {
+public:
+    Attributes(const CXmlNode& element, const char* const (&names)[N]) : Attributes(element, names, N) {}
+    // The first `count` (at most N) of `names`.
+    Attributes(const CXmlNode& element, const char* const* names, size_t count)
+        : m_found(element.ReadAttributesByNoCase(names, count < N ? count : N, m_values.data()))
+    {
+    }
+
+    bool Has(size_t i) const { return ((m_found >> i) & 1u) != 0; }
+    // The value; empty when absent.
+    std::string_view operator[](size_t i) const { return m_values[i]; }
+    // The value of an attribute that the file must carry: when it is absent, Fail
+    // with XmlAttributeNotExist and the text `missingText()` gives (made only then).
+    template <typename MissingText>
+    std::string_view Required(const char* file, int line, const char* function, size_t i,
+                              MissingText&& missingText) const
+    {
+        if (!Has(i)) Fail(file, line, function, missingText(), MetaCode2024::XmlAttributeNotExist);
+        return m_values[i];
+    }
+
+private:
+    std::array<std::string_view, N> m_values{};
+    uint64_t m_found;
+};
 
 // Reads attribute `name` of `element`, which the file must carry: when it is
 // absent, Fail with XmlAttributeNotExist and the text `missingText()` gives
@@ -66,11 +116,8 @@ template <typename MissingText>
 std::string RequiredAttribute(const char* file, int line, const char* function, const CXmlNode& element,
                               const char* name, MissingText&& missingText)
 {
-    std::string value;
-    if (!element.ReadAttributeByNoCase(name, value)) {
-        Fail(file, line, function, missingText(), MetaCode2024::XmlAttributeNotExist);
-    }
-    return value;
+    const char* const names[] = {name};
+    return std::string(Attributes<1>(element, names).Required(file, line, function, 0, missingText));
 }
 
 // Loads the XML file at `path` and gives its first element at `nodePath` (see
@@ -110,8 +157,7 @@ private:
     bool Matches() const;
     bool Next();  // the next matching child; false at the end
 
-    CXmlNode m_parent;  // holds the walk's position
-    CXmlNode m_child;
+    CXmlNode m_child;  // holds the walk's position
     const char* m_name;
     bool m_started;
 };
@@ -132,3 +178,6 @@ std::vector<std::string> ChildAttributes(const CXmlNode& element, const char* ch
     ::meta2024::ReaderNode(__FILE__, __LINE__, function, reader, path, nodePath, missingText)
 #define META2024_FILE(function, folder, sub, name) \
     ::meta2024::ElementFilePath(__FILE__, __LINE__, function, folder, sub, name)
+#define META2024_ELEMENT_FILE(function, files, sub, name) (files).Path(__FILE__, __LINE__, function, sub, name)
+#define META2024_REQUIRED(function, attributes, index, missingText) \
+    (attributes).Required(__FILE__, __LINE__, function, index, [&]() -> std::string { return missingText; })
