@@ -15,9 +15,14 @@ namespace {
 enum PropertyAttribute { kInternalName, kDisplayName, kField };
 const char* const kPropertyAttributes[] = {"internalName", "displayname", "field"};
 
-enum DataTypeAttribute { kType, kDefault, kMax, kMin, kLength, kPrecision, kRefByValue, kRefClassType, kRefClass };
-const char* const kDataTypeAttributes[] = {"type",      "defaultval",   "max",           "min",      "length",
-                                           "precision", "ref_by_value", "ref_class_type", "ref_class"};
+enum DataTypeAttribute { kType, kDefault, kMax, kMin, kLength, kPrecision };
+const char* const kDataTypeAttributes[] = {"type", "defaultval", "max", "min", "length", "precision"};
+
+// Read only for a lookup property.
+enum LookupAttribute { kRefByValue, kRefClassType, kRefClass };
+const char* const kLookupAttributes[] = {"ref_by_value", "ref_class_type", "ref_class"};
+
+constexpr int32_t kLookupType = 11;
 
 }  // namespace
 
@@ -48,12 +53,12 @@ std::shared_ptr<CMetaProperty2024> CMetaProperty2024Loader::Load(const CXmlNode&
 void CMetaProperty2024Loader::LoadPropertyDataType(const CXmlNode& element, CMetaProperty2024& property)
 {
     const char* function = "CMetaProperty2024Loader::LoadPropertyDataType";
-    const meta2024::Attributes<9> attributes(element, kDataTypeAttributes);
+    const meta2024::Attributes<6> attributes(element, kDataTypeAttributes);
     const std::string_view typeText = META2024_REQUIRED(
         function, attributes, kType,
         "property data type  node attribute (type) not exists.property:" + property.GetInternalName());
-    const std::string typeName = ConvertDataType(meta2024::ParseInt32(typeText));
-    property.SetType(typeName);
+    const int32_t type = meta2024::ParseInt32(typeText);
+    property.SetType(ConvertDataType(type));
     property.SetDefaultValue(std::string(attributes[kDefault]));
     property.SetMaxMinValue(std::string(attributes[kMax]), std::string(attributes[kMin]));
     if (!attributes[kLength].empty()) property.SetLength(meta2024::ParseUInt32(attributes[kLength]));
@@ -61,16 +66,17 @@ void CMetaProperty2024Loader::LoadPropertyDataType(const CXmlNode& element, CMet
         property.SetPrecision(static_cast<uint16_t>(meta2024::ParseUInt32(attributes[kPrecision]) & 0xFFFFu));
     }
 
-    if (typeName == "lookup") {
-        if (SameName(attributes[kRefByValue], "yes")) {
+    if (type == kLookupType) {
+        const meta2024::Attributes<3> reference(element, kLookupAttributes);
+        if (SameName(reference[kRefByValue], "yes")) {
             META2024_FAIL(function, "Property ref class type is ref by value.property:" + property.GetInternalName(),
                           MetaCode2024::InvalidData);
         }
-        if (!SameName(attributes[kRefClassType], "lookup")) {
+        if (!SameName(reference[kRefClassType], "lookup")) {
             META2024_FAIL(function, "Property ref class type is not lookup.property:" + property.GetInternalName(),
                           MetaCode2024::InvalidData);
         }
-        property.SetLookupClass(std::string(attributes[kRefClass]));
+        property.SetLookupClass(std::string(reference[kRefClass]));
     }
 }
 
@@ -93,7 +99,7 @@ std::string CMetaProperty2024Loader::ConvertDataType(int32_t code)
     case 7: return "date";
     case 8: return "datetime";
     case 9: return "string";
-    case 11: return "lookup";
+    case kLookupType: return "lookup";
     case 12: return "int64";
     case 13: return "json_object";
     default: break;
