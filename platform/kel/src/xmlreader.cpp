@@ -73,7 +73,11 @@ pugi::xml_node FindPath(const pugi::xml_node& parent, std::string_view path)
 CXmlReader::CXmlReader() = default;
 CXmlReader::~CXmlReader() = default;
 
-void CXmlReader::LoadFile(const std::string& path)
+void CXmlReader::LoadFile(const std::string& path) { Load(path, false); }
+
+bool CXmlReader::LoadFileIfExists(const std::string& path) { return Load(path, true); }
+
+bool CXmlReader::Load(const std::string& path, bool missingIsNoFault)
 {
     m_doc.reset();
     // One read into the buffer that the parser then works in: no copy of the
@@ -81,6 +85,7 @@ void CXmlReader::LoadFile(const std::string& path)
     auto doc = std::make_shared<CXmlDocument>();
     std::string& text = doc->text;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && missingIsNoFault && (errno == ENOENT || errno == ENOTDIR)) return false;
     if (fd < 0) LoadFailed(path, std::string("cannot open the file: ") + std::strerror(errno));
     struct stat st {};
     bool readOk = ::fstat(fd, &st) == 0;
@@ -117,6 +122,7 @@ void CXmlReader::LoadFile(const std::string& path)
         text.data(), text.size(), pugi::parse_default, passThrough ? pugi::encoding_auto : pugi::encoding_utf8);
     if (!result) LoadFailed(path, ParseFailure(result));
     m_doc = std::move(doc);
+    return true;
 }
 
 void CXmlReader::LoadFromString(const std::string& text)

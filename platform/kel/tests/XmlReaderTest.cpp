@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -232,44 +233,64 @@ TEST(XmlReader, UnreadableFilesThrowWithPathAndReason)
 {
     TempDir dir;
     WriteFile(dir / "good.xml", "<Meta><CommonClasses/></Meta>");
+    std::filesystem::create_directories(dir / "folder.xml");
     struct Case {
         const char* label;
         const char* file;
         std::optional<std::string> content;  // none: the file is not written
         const char* reason;
+        bool missing;  // LoadFileIfExists answers false instead
     };
     const std::vector<Case> cases = {
-        {"missing file", "absent.xml", std::nullopt, "cannot open the file"},
-        {"empty file", "empty.xml", "", "the file is empty"},
-        {"not well-formed", "broken.xml", "<Meta><CommonClasses></Meta>", "not well-formed XML"},
-        {"no element at all", "text.xml", "just text", "not well-formed XML"},
+        {"missing file", "absent.xml", std::nullopt, "cannot open the file", true},
+        {"a file where a folder should be", "good.xml/inner.xml", std::nullopt, "cannot open the file", true},
+        {"a folder", "folder.xml", std::nullopt, "cannot read the file", false},
+        {"empty file", "empty.xml", "", "the file is empty", false},
+        {"not well-formed", "broken.xml", "<Meta><CommonClasses></Meta>", "not well-formed XML", false},
+        {"no element at all", "text.xml", "just text", "not well-formed XML", false},
         {"unknown encoding", "enc.xml", "<?xml version=\"1.0\" encoding=\"NO-SUCH-CODE\"?><R/>",
-         "unsupported encoding \"NO-SUCH-CODE\""},
+         "unsupported encoding \"NO-SUCH-CODE\"", false},
         {"bytes invalid in the encoding", "badgbk.xml", "<?xml version=\"1.0\" encoding=\"GBK\"?><R a=\"\xFF\xFF\"/>",
-         "bytes not valid in encoding \"GBK\""},
+         "bytes not valid in encoding \"GBK\"", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
         const std::string path = (dir / c.file).string();
         if (c.content) WriteFile(path, *c.content);
-        LogRecords log;
-        CXmlReader reader;
-        reader.LoadFile((dir / "good.xml").string());
-        try {
-            reader.LoadFile(path);
-            ADD_FAILURE() << "no exception";
-        } catch (const CKELException& e) {
-            EXPECT_EQ(e.GetCode(), KELCode::FileError);
-            EXPECT_NE(e.GetDescription().find(path), std::string::npos) << e.GetDescription();
-            EXPECT_NE(e.GetDescription().find(c.reason), std::string::npos) << e.GetDescription();
+        for (const bool ifExists : {false, true}) {
+            SCOPED_TRACE(std::string(c.label) + (ifExists ? " (if it exists)" : ""));
+            LogRecords log;
+            CXmlReader reader;
+            reader.LoadFile((dir / "good.xml").string());
+            try {
+                if (ifExists) {
+                    EXPECT_FALSE(reader.LoadFileIfExists(path));
+                    EXPECT_TRUE(c.missing) << "no exception";
+                } else {
+                    reader.LoadFile(path);
+                    ADD_FAILURE() << "no exception";
+                }
+            } catch (const CKELException& e) {
+                EXPECT_FALSE(ifExists && c.missing);
+                EXPECT_EQ(e.GetCode(), KELCode::FileError);
+                EXPECT_NE(e.GetDescription().find(path), std::string::npos) << e.GetDescription();
+                EXPECT_NE(e.GetDescription().find(c.reason), std::string::npos) << e.GetDescription();
+            }
+            if (ifExists && c.missing) {
+                EXPECT_TRUE(log.texts.empty());
+            } else {
+                ASSERT_EQ(log.texts.size(), 1u);
+                EXPECT_EQ(log.functions[0], "CXmlReader::LoadFile");
+                EXPECT_NE(log.texts[0].find(path), std::string::npos);
+            }
+            // The earlier document is gone: a failed load leaves the reader empty.
+            CXmlNode node;
+            EXPECT_FALSE(reader.FindSingleNode("Meta/CommonClasses", node));
         }
-        ASSERT_EQ(log.texts.size(), 1u);
-        EXPECT_EQ(log.functions[0], "CXmlReader::LoadFile");
-        EXPECT_NE(log.texts[0].find(path), std::string::npos);
-        // The earlier document is gone: a failed load leaves the reader empty.
-        CXmlNode node;
-        EXPECT_FALSE(reader.FindSingleNode("Meta/CommonClasses", node));
     }
+    CXmlReader reader;
+    ASSERT_TRUE(reader.LoadFileIfExists((dir / "good.xml").string()));
+    CXmlNode node;
+    EXPECT_TRUE(reader.FindSingleNode("Meta/CommonClasses", node));
 }
 
 TEST(XmlReader, TagListsFromTextsInDocumentOrder)

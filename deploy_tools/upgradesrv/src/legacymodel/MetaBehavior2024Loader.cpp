@@ -36,17 +36,15 @@ constexpr const char* kLoad = "CMetaBehavior2024Loader::Load";
 
 std::shared_ptr<CMetaBehavior2024> CMetaBehavior2024Loader::Load(const std::string& folder, const std::string& name)
 {
-    return LoadFile(META2024_FILE(kLoad, folder, "Behavior", name));
+    meta2024::ElementFiles files(folder);
+    return Load(files, name);
 }
 
 std::shared_ptr<CMetaBehavior2024> CMetaBehavior2024Loader::Load(meta2024::ElementFiles& files, const std::string& name)
 {
-    return LoadFile(META2024_ELEMENT_FILE(kLoad, files, "Behavior", name));
-}
-
-std::shared_ptr<CMetaBehavior2024> CMetaBehavior2024Loader::LoadFile(const std::string& path)
-{
-    const CXmlNode element = META2024_NODE(kLoad, path, "BehaviorMeta/Behavior", "behavior node not exists. behavior:");
+    const CXmlNode element =
+        META2024_ELEMENT_NODE(kLoad, files, "Behavior", name, "BehaviorMeta/Behavior",
+                              "behavior node not exists. behavior:");
     auto behavior = std::make_shared<CMetaBehavior2024>();
     LoadMetaBehavior(element, *behavior);
     return behavior;

@@ -13,11 +13,10 @@ class CMetaMethod2024;
 class CMetaBehavior2024Loader {
 public:
     static std::shared_ptr<CMetaBehavior2024> Load(const std::string& folder, const std::string& name);
-    // The same through the file listing of a whole load.
+    // The same for a load that reads many element files of the folder.
     static std::shared_ptr<CMetaBehavior2024> Load(meta2024::ElementFiles& files, const std::string& name);
 
 private:
-    static std::shared_ptr<CMetaBehavior2024> LoadFile(const std::string& path);
     static void LoadMetaBehavior(const CXmlNode& element, CMetaBehavior2024& behavior);
     static void LoadMethods(const CXmlNode& element, CMetaBehavior2024& behavior);
     static void LoadProperties(const CXmlNode& element, CMetaBehavior2024& behavior);

@@ -18,13 +18,17 @@ constexpr const char* kIsLookup = "CMetaClass2024Loader::IsLookup";
 CXmlNode CMetaClass2024Loader::ReadClassElement(const char* function, const std::string& folder,
                                                 const std::string& name, std::string& path, std::string& type)
 {
-    path = META2024_FILE(function, folder, "Class", name);
-    return ReadClassElementAt(function, path, type);
+    meta2024::ElementFiles files(folder);
+    CXmlReader reader;
+    path = META2024_ELEMENT_FILE(function, files, "Class", name, reader);
+    return ReadClassElementAt(function, reader, path, type);
 }
 
-CXmlNode CMetaClass2024Loader::ReadClassElementAt(const char* function, const std::string& path, std::string& type)
+CXmlNode CMetaClass2024Loader::ReadClassElementAt(const char* function, const CXmlReader& reader,
+                                                  const std::string& path, std::string& type)
 {
-    const CXmlNode element = META2024_NODE(function, path, "ClassMeta/Class", "class node not exists. class:");
+    const CXmlNode element =
+        META2024_READER_NODE(function, reader, path, "ClassMeta/Class", "class node not exists. class:");
     type = META2024_ATTRIBUTE(function, element, "type", "class node attribute (type) not exists. class:" + path);
     return element;
 }
@@ -37,22 +41,16 @@ bool CMetaClass2024Loader::IsLookup(const std::string& folder, const std::string
     return type == "1";
 }
 
-std::string CMetaClass2024Loader::ClassFilePath(const std::string& folder, const std::string& name)
+bool CMetaClass2024Loader::ReadClassFileOnce(meta2024::ElementFiles& files, const std::string& name,
+                                             std::unordered_set<std::string>& read, CXmlNode& element, bool& lookup)
 {
-    return META2024_FILE(kIsLookup, folder, "Class", name);
-}
-
-std::string CMetaClass2024Loader::ClassFilePath(meta2024::ElementFiles& files, const std::string& name)
-{
-    return META2024_ELEMENT_FILE(kIsLookup, files, "Class", name);
-}
-
-CXmlNode CMetaClass2024Loader::ReadClassFile(const std::string& path, bool& lookup)
-{
+    CXmlReader reader;
+    std::string path;
+    if (!files.LoadOnce(__FILE__, __LINE__, kIsLookup, "Class", name, reader, path, &read)) return false;
     std::string type;
-    CXmlNode element = ReadClassElementAt(kIsLookup, path, type);
+    element = ReadClassElementAt(kIsLookup, reader, path, type);
     lookup = type == "1";
-    return element;
+    return true;
 }
 
 std::shared_ptr<CMetaClass2024> CMetaClass2024Loader::LoadElement(const CXmlNode& element)

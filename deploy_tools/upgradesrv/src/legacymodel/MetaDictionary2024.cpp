@@ -175,11 +175,9 @@ void CMetaDictionary2024::AttachBehaviors(CMetaClass2024& element, const std::ve
 void CMetaDictionary2024::AddClassOrLookup(meta2024::ElementFiles& files, const std::string& name,
                                            std::unordered_set<std::string>& readFiles)
 {
-    // A file that cannot be read ends the whole load, so it may count as read.
-    const auto [path, first] = readFiles.insert(CMetaClass2024Loader::ClassFilePath(files, name));
-    if (!first) return;
+    CXmlNode element;
     bool lookup = false;
-    const CXmlNode element = CMetaClass2024Loader::ReadClassFile(*path, lookup);
+    if (!CMetaClass2024Loader::ReadClassFileOnce(files, name, readFiles, element, lookup)) return;
     if (lookup) {
         if (!m_lookups.Contains(name)) m_lookups.Add(name, CMetaLookup2024Loader::LoadElement(element));
     } else if (!m_classes.Contains(name)) {

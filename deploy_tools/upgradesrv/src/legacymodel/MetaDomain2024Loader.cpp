@@ -15,17 +15,14 @@ constexpr const char* kLoad = "CMetaDomain2024Loader::Load";
 
 std::shared_ptr<CMetaDomain2024> CMetaDomain2024Loader::Load(const std::string& folder, const std::string& name)
 {
-    return LoadFile(META2024_FILE(kLoad, folder, "Domain", name));
+    meta2024::ElementFiles files(folder);
+    return Load(files, name);
 }
 
 std::shared_ptr<CMetaDomain2024> CMetaDomain2024Loader::Load(meta2024::ElementFiles& files, const std::string& name)
 {
-    return LoadFile(META2024_ELEMENT_FILE(kLoad, files, "Domain", name));
-}
-
-std::shared_ptr<CMetaDomain2024> CMetaDomain2024Loader::LoadFile(const std::string& path)
-{
-    const CXmlNode element = META2024_NODE(kLoad, path, "DomainMeta/Domain", "domain node not exists. domain:");
+    const CXmlNode element =
+        META2024_ELEMENT_NODE(kLoad, files, "Domain", name, "DomainMeta/Domain", "domain node not exists. domain:");
     auto domain = std::make_shared<CMetaDomain2024>();
     LoadMetaDomain(element, *domain);
     return domain;

@@ -13,17 +13,14 @@ constexpr const char* kLoad = "CMetaLink2024Loader::Load";
 
 std::shared_ptr<CMetaLink2024> CMetaLink2024Loader::Load(const std::string& folder, const std::string& name)
 {
-    return LoadFile(META2024_FILE(kLoad, folder, "Relationship", name));
+    meta2024::ElementFiles files(folder);
+    return Load(files, name);
 }
 
 std::shared_ptr<CMetaLink2024> CMetaLink2024Loader::Load(meta2024::ElementFiles& files, const std::string& name)
 {
-    return LoadFile(META2024_ELEMENT_FILE(kLoad, files, "Relationship", name));
-}
-
-std::shared_ptr<CMetaLink2024> CMetaLink2024Loader::LoadFile(const std::string& path)
-{
-    const CXmlNode element = META2024_NODE(kLoad, path, "LinkMeta/Link", "link node not exists. link:");
+    const CXmlNode element =
+        META2024_ELEMENT_NODE(kLoad, files, "Relationship", name, "LinkMeta/Link", "link node not exists. link:");
     auto link = std::make_shared<CMetaLink2024>();
     LoadMetaLink(element, *link);
     return link;

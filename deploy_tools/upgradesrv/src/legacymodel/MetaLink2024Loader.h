@@ -12,10 +12,9 @@ class ElementFiles;
 class CMetaLink2024Loader {
 public:
     static std::shared_ptr<CMetaLink2024> Load(const std::string& folder, const std::string& name);
-    // The same through the file listing of a whole load.
+    // The same for a load that reads many element files of the folder.
     static std::shared_ptr<CMetaLink2024> Load(meta2024::ElementFiles& files, const std::string& name);
 
 private:
-    static std::shared_ptr<CMetaLink2024> LoadFile(const std::string& path);
     static void LoadMetaLink(const CXmlNode& element, CMetaLink2024& link);
 };

@@ -6,12 +6,10 @@
 #include "kel/xml.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace meta2024 {
@@ -83,100 +81,78 @@ void CheckPlainName(const char* file, int line, const char* function, const std:
     }
 }
 
-// True when a file (or anything else) is at `path`, or when that cannot be told.
-bool PathTaken(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
-}
-
-// The metadata was written where file names ignore letter case, so a listed name
-// may differ in case from its file: when the exact file is missing, the file of
-// the element folder whose name matches without regard to case is taken (the
-// first in name order); `path` when there is none.
-template <typename FileNames>
-std::string NoCaseMatch(const FileNames& fileNames, const std::string& directory, std::string_view wanted,
-                        const std::string& path)
+// The file of `fileNames` whose name is `wanted` without regard to letter case
+// (the first in name order), in `directory`; `path` when there is none. The
+// metadata was written where file names ignore letter case.
+std::string NoCaseMatch(const std::vector<std::string>& fileNames, const std::string& directory,
+                        const std::string& wanted, const std::string& path)
 {
     const std::string* match = nullptr;
-    for (const auto& entry : fileNames) {
-        const std::string& fileName = entry.first;
+    for (const std::string& fileName : fileNames) {
         if (SameName(fileName, wanted) && (match == nullptr || fileName < *match)) match = &fileName;
     }
     return match == nullptr ? path : directory + "/" + *match;
 }
 
-struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
-};
-// File name: whether its type needs a look-up to tell if it is a file (a link,
-// or a file system that does not say).
-using FolderEntries = std::unordered_map<std::string, bool, NameHash, std::equal_to<>>;
-
-// The entries of `directory`; false when the folder cannot be listed.
-bool ListFolder(const std::string& directory, FolderEntries& entries)
+// The names in `directory`; none when it cannot be listed.
+std::vector<std::string> ListFolder(const std::string& directory)
 {
+    std::vector<std::string> names;
     DIR* dir = ::opendir(directory.c_str());
-    if (dir == nullptr) return false;
-    entries.reserve(1024);
+    if (dir == nullptr) return names;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        entries.emplace(name, entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN);
+        if (name != "." && name != "..") names.emplace_back(name);
     }
     ::closedir(dir);
-    return true;
+    return names;
 }
 
 }  // namespace
-
-std::string ElementFilePath(const char* file, int line, const char* function, const std::string& folder,
-                            const char* subFolder, const std::string& name)
-{
-    CheckPlainName(file, line, function, name);
-    const std::string directory = folder + "/" + subFolder;
-    const std::string path = directory + "/" + name + ".xml";
-    if (PathTaken(path)) return path;
-    FolderEntries entries;
-    ListFolder(directory, entries);
-    return NoCaseMatch(entries, directory, name + ".xml", path);
-}
-
-struct ElementFiles::Listing {
-    std::string directory;
-    bool listed = false;
-    FolderEntries entries;
-};
 
 ElementFiles::ElementFiles(std::string folder) : m_folder(std::move(folder)) {}
 
 ElementFiles::~ElementFiles() = default;
 
-const ElementFiles::Listing& ElementFiles::Listed(const char* subFolder)
+std::string ElementFiles::Load(const char* file, int line, const char* function, const char* subFolder,
+                               const std::string& name, CXmlReader& reader)
 {
-    std::unique_ptr<Listing>& listing = m_listings[subFolder];
-    if (!listing) {
-        listing = std::make_unique<Listing>();
-        listing->directory = m_folder + "/" + subFolder;
-        listing->listed = ListFolder(listing->directory, listing->entries);
-    }
-    return *listing;
+    std::string path;
+    LoadOnce(file, line, function, subFolder, name, reader, path, nullptr);
+    return path;
 }
 
-std::string ElementFiles::Path(const char* file, int line, const char* function, const char* subFolder,
-                               const std::string& name)
+CXmlNode ElementFiles::Node(const char* file, int line, const char* function, const char* subFolder,
+                            const std::string& name, const char* nodePath, const char* missingText)
+{
+    CXmlReader reader;
+    const std::string path = Load(file, line, function, subFolder, name, reader);
+    return ReaderNode(file, line, function, reader, path, nodePath, missingText);  // the node keeps the document
+}
+
+bool ElementFiles::LoadOnce(const char* file, int line, const char* function, const char* subFolder,
+                            const std::string& name, CXmlReader& reader, std::string& path,
+                            std::unordered_set<std::string>* read)
 {
     CheckPlainName(file, line, function, name);
-    const Listing& listing = Listed(subFolder);
-    if (!listing.listed) return ElementFilePath(file, line, function, m_folder, subFolder, name);
-    std::string path;
-    path.reserve(listing.directory.size() + name.size() + 5);
-    path.append(listing.directory).append("/").append(name).append(".xml");
-    const std::string_view wanted = std::string_view(path).substr(listing.directory.size() + 1);
-    const auto exact = listing.entries.find(wanted);
-    if (exact != listing.entries.end() && (!exact->second || PathTaken(path))) return path;
-    return NoCaseMatch(listing.entries, listing.directory, wanted, path);
+    const std::string directory = m_folder + "/" + subFolder;
+    path = directory + "/" + name + ".xml";
+    if (read != nullptr && read->count(path) != 0) return false;
+    // Opening is the look-up: a missing file is the rare case.
+    if (reader.LoadFileIfExists(path)) {
+        if (read != nullptr) read->insert(path);
+        return true;
+    }
+    Listing& listing = m_listings[subFolder];
+    if (!listing.listed) {
+        listing.names = ListFolder(directory);
+        listing.listed = true;
+    }
+    path = NoCaseMatch(listing.names, directory, name + ".xml", path);
+    // A file that cannot be read ends the whole load, so it may count as read.
+    if (read != nullptr && !read->insert(path).second) return false;
+    reader.LoadFile(path);
+    return true;
 }
 
 std::string AttributeOrEmpty(const CXmlNode& node, const char* name)

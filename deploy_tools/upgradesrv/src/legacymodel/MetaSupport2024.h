@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 
@@ -47,17 +47,14 @@ uint32_t ParseUInt32(std::string_view text);
 // CKELException with `code` and the same text.
 [[noreturn]] void Fail(const char* file, int line, const char* function, const std::string& text, int32_t code);
 
-// The path of one element file: folder + "/" + subFolder + "/" + name + ".xml".
-// `name` comes out of the metadata itself, so a name that is not a plain file
-// name (a separator or a NUL in it) would lead outside the folder: refused with
-// InvalidData, logged under `function`. When no file has exactly that name, a
-// file of the element folder whose name matches without regard to letter case is
-// taken.
-std::string ElementFilePath(const char* file, int line, const char* function, const std::string& folder,
-                            const char* subFolder, const std::string& name);
-
-// The same paths for a load that opens many element files of one folder: each
-// element folder is listed once, instead of a look-up for every file.
+// The element files of one metadata folder: folder + "/" + subFolder + "/" +
+// name + ".xml". `name` comes out of the metadata itself, so a name that is not
+// a plain file name (a separator or a NUL in it) would lead outside the folder:
+// refused with InvalidData, logged under `function`. When no file has exactly
+// that name, the file of the element folder whose name matches without regard to
+// letter case is taken (the first in name order). A file is opened at its exact
+// name without a look-up first (a load reads thousands), and an element folder
+// is listed, once, only when a name has no file of exactly that name.
 class ElementFiles {
 public:
     explicit ElementFiles(std::string folder);
@@ -65,14 +62,27 @@ public:
     ElementFiles(const ElementFiles&) = delete;
     ElementFiles& operator=(const ElementFiles&) = delete;
 
-    std::string Path(const char* file, int line, const char* function, const char* subFolder, const std::string& name);
+    // Loads the element file of `name` into `reader` and gives its path. Faults
+    // as ElementFilePath's (logged under `function`) and the reader's.
+    std::string Load(const char* file, int line, const char* function, const char* subFolder,
+                     const std::string& name, CXmlReader& reader);
+    // The element at `nodePath` of that file, as FileNode gives it.
+    CXmlNode Node(const char* file, int line, const char* function, const char* subFolder, const std::string& name,
+                  const char* nodePath, const char* missingText);
+    // The same for files that more than one name may lead to: a file whose path
+    // `read` holds already is not loaded again (false); the path of a file loaded
+    // is added to it.
+    bool LoadOnce(const char* file, int line, const char* function, const char* subFolder, const std::string& name,
+                  CXmlReader& reader, std::string& path, std::unordered_set<std::string>* read);
 
 private:
-    struct Listing;
-    const Listing& Listed(const char* subFolder);
+    struct Listing {
+        bool listed = false;
+        std::vector<std::string> names;
+    };
 
     std::string m_folder;
-    std::map<std::string, std::unique_ptr<Listing>> m_listings;  // by element folder
+    std::map<std::string, Listing> m_listings;  // by element folder, listed on the first miss
 };
 
 // Reads attribute `name` of `node` into a fresh text (empty when absent).
@@ -176,8 +186,9 @@ std::vector<std::string> ChildAttributes(const CXmlNode& element, const char* ch
     ::meta2024::FileNode(__FILE__, __LINE__, function, path, nodePath, missingText)
 #define META2024_READER_NODE(function, reader, path, nodePath, missingText) \
     ::meta2024::ReaderNode(__FILE__, __LINE__, function, reader, path, nodePath, missingText)
-#define META2024_FILE(function, folder, sub, name) \
-    ::meta2024::ElementFilePath(__FILE__, __LINE__, function, folder, sub, name)
-#define META2024_ELEMENT_FILE(function, files, sub, name) (files).Path(__FILE__, __LINE__, function, sub, name)
+#define META2024_ELEMENT_FILE(function, files, sub, name, reader) \
+    (files).Load(__FILE__, __LINE__, function, sub, name, reader)
+#define META2024_ELEMENT_NODE(function, files, sub, name, nodePath, missingText) \
+    (files).Node(__FILE__, __LINE__, function, sub, name, nodePath, missingText)
 #define META2024_REQUIRED(function, attributes, index, missingText) \
     (attributes).Required(__FILE__, __LINE__, function, index, [&]() -> std::string { return missingText; })

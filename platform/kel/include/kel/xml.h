@@ -128,6 +128,11 @@ public:
     // the file is missing or unreadable, is not well-formed XML, or declares an
     // encoding that cannot be converted; the reader is then empty.
     void LoadFile(const std::string& path);
+    // The same, except that a file that does not exist (nothing at `path`, or a
+    // folder on the way that is missing or no folder) is no fault: then returns
+    // false, writes no record and leaves the reader empty. Saves a look-up before
+    // the read where a missing file has a fallback.
+    bool LoadFileIfExists(const std::string& path);
     // Parses a UTF-8 text (an encoding its declaration names is not applied: the
     // text is already decoded), replacing what was loaded before. Throws
     // CKELException (KELCode::XmlFormatError) with the reason when the text is
@@ -152,6 +157,8 @@ public:
     void Close();
 
 private:
+    bool Load(const std::string& path, bool missingIsNoFault);
+
     std::shared_ptr<CXmlDocument> m_doc;
 };
 
