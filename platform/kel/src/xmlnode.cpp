@@ -61,26 +61,14 @@ uint64_t CXmlNode::ReadAttributesByNoCase(const char* const* names, size_t count
 {
     if (!m_node || count == 0) return 0;
     if (count > 64) count = 64;
-    // The names by their first letter (folded, five bits of it), so that each
-    // attribute is held only against the few names that may be its own. Only
-    // the buckets in `letters` are set.
-    const auto bucket = [](const char* name) { return kelxml::FoldCase(static_cast<unsigned char>(name[0])) & 31u; };
-    uint64_t byLetter[32];
-    uint32_t letters = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const unsigned b = bucket(names[i]);
-        if ((letters & (1u << b)) == 0) byLetter[b] = 0;
-        letters |= 1u << b;
-        byLetter[b] |= uint64_t{1} << i;
-    }
     const uint64_t all = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
     uint64_t found = 0;
     for (pugi::xml_attribute a = pugi::xml_node(m_node).first_attribute(); a && found != all; a = a.next_attribute()) {
         const char* name = a.name();
-        const unsigned b = bucket(name);
-        if ((letters & (1u << b)) == 0) continue;
-        for (uint64_t open = byLetter[b] & ~found; open != 0; open &= open - 1) {
-            const int i = __builtin_ctzll(open);
+        const unsigned char first = kelxml::FoldCase(static_cast<unsigned char>(*name));
+        for (size_t i = 0; i < count; ++i) {
+            // Most names differ from the attribute's in the first letter.
+            if ((found >> i) & 1u || kelxml::FoldCase(static_cast<unsigned char>(*names[i])) != first) continue;
             if (kelxml::EqualsNoCase(name, names[i])) {
                 values[i] = a.value();
                 found |= uint64_t{1} << i;

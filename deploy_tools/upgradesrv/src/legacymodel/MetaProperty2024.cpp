@@ -1,5 +1,7 @@
 #include "MetaProperty2024.h"
 
+// Provided here, so that a new property is not zero-filled first (thousands are loaded at once).
+CMetaProperty2024::CMetaProperty2024() = default;
 CMetaProperty2024::~CMetaProperty2024() = default;
 
 void CMetaProperty2024::SetMaxMinValue(std::string maxValue, std::string minValue)

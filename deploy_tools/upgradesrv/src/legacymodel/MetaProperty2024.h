@@ -7,7 +7,7 @@
 
 class CMetaProperty2024 {
 public:
-    CMetaProperty2024() = default;
+    CMetaProperty2024();
     CMetaProperty2024(const CMetaProperty2024&) = default;
     CMetaProperty2024& operator=(const CMetaProperty2024&) = default;
     virtual ~CMetaProperty2024();

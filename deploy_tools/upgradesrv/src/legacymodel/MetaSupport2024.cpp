@@ -135,15 +135,21 @@ bool ElementFiles::LoadOnce(const char* file, int line, const char* function, co
                             std::unordered_set<std::string>* read)
 {
     CheckPlainName(file, line, function, name);
-    const std::string directory = m_folder + "/" + subFolder;
-    path = directory + "/" + name + ".xml";
-    if (read != nullptr && read->count(path) != 0) return false;
+    Listing& listing = m_listings[subFolder];
+    if (listing.directory.empty()) listing.directory = m_folder + "/" + subFolder;
+    const std::string& directory = listing.directory;
+    path.clear();
+    path.reserve(directory.size() + name.size() + 5);
+    path.append(directory).append("/").append(name).append(".xml");
     // Opening is the look-up: a missing file is the rare case.
-    if (reader.LoadFileIfExists(path)) {
-        if (read != nullptr) read->insert(path);
+    if (read != nullptr) {
+        const auto [entry, added] = read->insert(path);
+        if (!added) return false;
+        if (reader.LoadFileIfExists(path)) return true;
+        read->erase(entry);
+    } else if (reader.LoadFileIfExists(path)) {
         return true;
     }
-    Listing& listing = m_listings[subFolder];
     if (!listing.listed) {
         listing.names = ListFolder(directory);
         listing.listed = true;

@@ -77,6 +77,7 @@ public:
 
 private:
     struct Listing {
+        std::string directory;
         bool listed = false;
         std::vector<std::string> names;
     };
