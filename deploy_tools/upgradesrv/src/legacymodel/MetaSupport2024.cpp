@@ -163,9 +163,8 @@ bool ElementFiles::LoadOnce(const char* file, int line, const char* function, co
 
 std::string AttributeOrEmpty(const CXmlNode& node, const char* name)
 {
-    std::string value;
-    node.ReadAttributeByNoCase(name, value);
-    return value;
+    const char* const names[] = {name};
+    return std::string(Attributes<1>(node, names)[0]);
 }
 
 CXmlNode FileNode(const char* file, int line, const char* function, const std::string& path, const char* nodePath,
