@@ -68,7 +68,7 @@ uint64_t CXmlNode::ReadAttributesByNoCase(const char* const* names, size_t count
         const unsigned char first = kelxml::FoldCase(static_cast<unsigned char>(*name));
         for (size_t i = 0; i < count; ++i) {
             // Most names differ from the attribute's in the first letter.
-            if ((found >> i) & 1u || kelxml::FoldCase(static_cast<unsigned char>(*names[i])) != first) continue;
+            if (((found >> i) & 1u) != 0 || kelxml::FoldCase(static_cast<unsigned char>(*names[i])) != first) continue;
             if (kelxml::EqualsNoCase(name, names[i])) {
                 values[i] = a.value();
                 found |= uint64_t{1} << i;

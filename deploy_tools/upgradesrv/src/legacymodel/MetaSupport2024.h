@@ -62,8 +62,8 @@ public:
     ElementFiles(const ElementFiles&) = delete;
     ElementFiles& operator=(const ElementFiles&) = delete;
 
-    // Loads the element file of `name` into `reader` and gives its path. Faults
-    // as ElementFilePath's (logged under `function`) and the reader's.
+    // Loads the element file of `name` into `reader` and gives its path. Faults:
+    // a name that is not a plain file name, and the reader's.
     std::string Load(const char* file, int line, const char* function, const char* subFolder,
                      const std::string& name, CXmlReader& reader);
     // The element at `nodePath` of that file, as FileNode gives it.

@@ -29,7 +29,7 @@ public:
         // more through one open-addressed table of positions, neither with a
         // node per name.
         if (m_slots.empty() && m_keys.size() < kSearched) {
-            if (Position(key) != kNone) return false;
+            if (Position(key) != npos) return false;
         } else {
             if ((m_keys.size() + 1) * 2 > m_slots.size()) Grow((m_keys.size() + 1) * 2);
             uint32_t& slot = m_slots[Probe(key)];
@@ -48,14 +48,14 @@ public:
         m_keys.reserve(count);
         if (count > kSearched && count * 2 > m_slots.size()) Grow(count * 2);
     }
-    bool Contains(const std::string& name) const { return Position(Key(name)) != kNone; }
+    bool Contains(const std::string& name) const { return Position(Key(name)) != npos; }
     // Sets `item` only when the name (any letter case) is there.
     bool Find(const std::string& name, Item& item) const { return FindKey(Key(name), m_items.size(), item); }
     // As Find for a name already lower-cased, among the first `count` items only.
     bool FindKey(const std::string& key, size_t count, Item& item) const
     {
         const size_t position = Position(key);
-        if (position == kNone || position >= count) return false;
+        if (position == npos || position >= count) return false;
         item = m_items[position];
         return true;
     }
@@ -81,7 +81,6 @@ public:
     }
 
 private:
-    static constexpr size_t kNone = npos;
     static constexpr size_t kSearched = 8;  // names searched in place before a table is made
 
     // The slot that holds `key`, or the free slot where it would go.
@@ -99,10 +98,10 @@ private:
             for (size_t i = 0; i < m_keys.size(); ++i) {
                 if (m_keys[i] == key) return i;
             }
-            return kNone;
+            return npos;
         }
         const uint32_t slot = m_slots[Probe(key)];
-        return slot == 0 ? kNone : slot - 1;
+        return slot == 0 ? npos : slot - 1;
     }
     // At least `slots` slots (and twice as many as now).
     void Grow(size_t slots)
