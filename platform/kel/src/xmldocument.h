@@ -16,14 +16,18 @@ struct CXmlDocument {
 
 namespace kelxml {
 
+inline unsigned char FoldCase(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
 // ASCII letter case folded, byte-wise otherwise. Inline: every attribute and
 // element name a reader looks for passes through it.
 inline bool EqualsNoCase(const char* a, const char* b)
 {
     if (a == nullptr || b == nullptr) return a == b;
-    const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; };
     // Most names looked at differ at once, and most that match are spelled alike.
-    if (fold(static_cast<unsigned char>(*a)) != fold(static_cast<unsigned char>(*b))) return false;
+    if (FoldCase(static_cast<unsigned char>(*a)) != FoldCase(static_cast<unsigned char>(*b))) return false;
     if (std::strcmp(a, b) == 0) return true;
     for (;; ++a, ++b) {
         unsigned char ca = static_cast<unsigned char>(*a);

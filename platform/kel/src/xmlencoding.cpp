@@ -15,16 +15,16 @@ namespace {
 
 // The value of encoding="..." in a leading <?xml ... ?> declaration; empty when
 // there is no declaration or it names no encoding.
-std::string DeclaredEncoding(const std::string& bytes)
+std::string_view DeclaredEncoding(std::string_view bytes)
 {
     if (bytes.compare(0, 5, "<?xml") != 0) return {};
     const size_t end = bytes.find("?>");
-    if (end == std::string::npos) return {};
-    const std::string decl = bytes.substr(0, end);
+    if (end == std::string_view::npos) return {};
+    const std::string_view decl = bytes.substr(0, end);
     size_t pos = 5;
     while (true) {
         pos = decl.find("encoding", pos);
-        if (pos == std::string::npos) return {};
+        if (pos == std::string_view::npos) return {};
         size_t p = pos + 8;
         // The keyword must stand on its own (preceded by white space).
         if (!std::isspace(static_cast<unsigned char>(decl[pos - 1]))) {
@@ -41,7 +41,7 @@ std::string DeclaredEncoding(const std::string& bytes)
         if (p >= decl.size() || (decl[p] != '"' && decl[p] != '\'')) return {};
         const char quote = decl[p++];
         const size_t close = decl.find(quote, p);
-        if (close == std::string::npos) return {};
+        if (close == std::string_view::npos) return {};
         return decl.substr(p, close - p);
     }
 }
@@ -100,7 +100,7 @@ bool DecodeToUtf8(std::string& text, bool& passThrough, std::string& reason)
         passThrough = true;
         return true;
     }
-    const std::string declared = DeclaredEncoding(text);
+    const std::string declared(DeclaredEncoding(text));
     std::string upper = declared;
     CStringHelper::ToUpper(upper);
     // ASCII is a part of UTF-8, so such files are read as UTF-8.

@@ -17,13 +17,19 @@ CXmlNode::~CXmlNode() = default;
 
 void CXmlNode::Assign(const std::shared_ptr<CXmlDocument>& doc, pugi::xml_node_struct* node)
 {
-    m_doc = doc;
+    if (m_doc != doc) m_doc = doc;  // a walk hands out nodes of one document
     m_node = node;
     m_walk = nullptr;
     m_attribute = nullptr;
 }
 
 std::string CXmlNode::GetNodeName() const
+{
+    if (!m_node) return {};
+    return pugi::xml_node(m_node).name();
+}
+
+std::string_view CXmlNode::GetNodeNameView() const
 {
     if (!m_node) return {};
     return pugi::xml_node(m_node).name();
@@ -51,6 +57,27 @@ bool CXmlNode::ReadAttributeByNoCase(const std::string& name, std::string& value
     return false;
 }
 
+uint64_t CXmlNode::ReadAttributesByNoCase(const char* const* names, size_t count, std::string_view* values) const
+{
+    if (!m_node || count == 0) return 0;
+    if (count > 64) count = 64;
+    const uint64_t all = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+    uint64_t found = 0;
+    for (pugi::xml_attribute a = pugi::xml_node(m_node).first_attribute(); a && found != all; a = a.next_attribute()) {
+        const char* name = a.name();
+        const unsigned char first = kelxml::FoldCase(static_cast<unsigned char>(*name));
+        for (size_t i = 0; i < count; ++i) {
+            // Most names differ from the attribute's in the first letter.
+            if (((found >> i) & 1u) != 0 || kelxml::FoldCase(static_cast<unsigned char>(*names[i])) != first) continue;
+            if (kelxml::EqualsNoCase(name, names[i])) {
+                values[i] = a.value();
+                found |= uint64_t{1} << i;
+            }
+        }
+    }
+    return found;
+}
+
 bool CXmlNode::ReadAttributeByCase()
 {
     if (!m_node) return false;
@@ -75,9 +102,11 @@ bool CXmlNode::GetChilds(CXmlNodeList& list) const
     list.m_doc = m_doc;
     list.m_nodes.clear();
     if (!m_node) return false;
-    for (pugi::xml_node c = NextElement(pugi::xml_node(m_node).first_child()); c; c = NextElement(c.next_sibling())) {
-        list.m_nodes.push_back(c.internal_object());
-    }
+    const pugi::xml_node first = NextElement(pugi::xml_node(m_node).first_child());
+    size_t count = 0;
+    for (pugi::xml_node c = first; c; c = NextElement(c.next_sibling())) ++count;
+    list.m_nodes.reserve(count);
+    for (pugi::xml_node c = first; c; c = NextElement(c.next_sibling())) list.m_nodes.push_back(c.internal_object());
     return true;
 }
 
@@ -90,9 +119,7 @@ bool CXmlNode::GetFirstChildNode(CXmlNode& child)
         return false;
     }
     m_walk = first.internal_object();
-    // Copy the document handle first: `child` may be this very node.
-    const std::shared_ptr<CXmlDocument> doc = m_doc;
-    child.Assign(doc, first.internal_object());
+    child.Assign(m_doc, first.internal_object());  // `child` may be this very node: Assign keeps the same document
     return true;
 }
 
@@ -102,8 +129,25 @@ bool CXmlNode::GetNextChildNode(CXmlNode& child)
     const pugi::xml_node next = NextElement(pugi::xml_node(m_walk).next_sibling());
     if (!next) return false;
     m_walk = next.internal_object();
-    const std::shared_ptr<CXmlDocument> doc = m_doc;
-    child.Assign(doc, next.internal_object());
+    child.Assign(m_doc, next.internal_object());
+    return true;
+}
+
+bool CXmlNode::GetFirstChildElement(CXmlNode& node) const
+{
+    if (!m_node) return false;
+    const pugi::xml_node first = NextElement(pugi::xml_node(m_node).first_child());
+    if (!first) return false;
+    node.Assign(m_doc, first.internal_object());
+    return true;
+}
+
+bool CXmlNode::GetNextSiblingElement(CXmlNode& node) const
+{
+    if (!m_node) return false;
+    const pugi::xml_node next = NextElement(pugi::xml_node(m_node).next_sibling());
+    if (!next) return false;
+    node.Assign(m_doc, next.internal_object());
     return true;
 }
 

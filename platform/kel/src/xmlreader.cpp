@@ -1,6 +1,5 @@
 #include "kel/exception.h"
 #include "kel/log.h"
-#include "kel/string.h"
 #include "xmldocument.h"
 
 #include <fcntl.h>
@@ -10,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -34,20 +34,36 @@ std::string ParseFailure(const pugi::xml_parse_result& result)
     return std::string("not well-formed XML: ") + result.description() + " at offset " + std::to_string(result.offset);
 }
 
-std::vector<std::string> SplitPath(const std::string& path)
+// `path` without the separators it starts with.
+std::string_view SkipSeparators(std::string_view path)
 {
-    std::vector<std::string> parts = CStringHelper::SplitWithChar(path, '/');
-    parts.erase(std::remove(parts.begin(), parts.end(), std::string()), parts.end());
-    return parts;
+    const size_t start = path.find_first_not_of('/');
+    return start == std::string_view::npos ? std::string_view() : path.substr(start);
 }
 
-// First element in document order below `parent` whose chain of names matches parts[depth..].
-pugi::xml_node FindPath(const pugi::xml_node& parent, const std::vector<std::string>& parts, size_t depth)
+bool EqualsNoCase(const char* a, std::string_view b)
 {
+    using kelxml::FoldCase;
+    for (const char c : b) {
+        if (*a == '\0' || FoldCase(static_cast<unsigned char>(*a)) != FoldCase(static_cast<unsigned char>(c))) {
+            return false;
+        }
+        ++a;
+    }
+    return *a == '\0';
+}
+
+// First element in document order below `parent` whose chain of names matches
+// `path` (names joined by "/", empty ones skipped; not empty itself).
+pugi::xml_node FindPath(const pugi::xml_node& parent, std::string_view path)
+{
+    const size_t end = path.find('/');
+    const std::string_view name = path.substr(0, end);
+    const std::string_view rest = end == std::string_view::npos ? std::string_view() : SkipSeparators(path.substr(end));
     for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
-        if (c.type() != pugi::node_element || !kelxml::EqualsNoCase(c.name(), parts[depth].c_str())) continue;
-        if (depth + 1 == parts.size()) return c;
-        if (pugi::xml_node found = FindPath(c, parts, depth + 1)) return found;
+        if (c.type() != pugi::node_element || !EqualsNoCase(c.name(), name)) continue;
+        if (rest.empty()) return c;
+        if (pugi::xml_node found = FindPath(c, rest)) return found;
     }
     return {};
 }
@@ -57,7 +73,11 @@ pugi::xml_node FindPath(const pugi::xml_node& parent, const std::vector<std::str
 CXmlReader::CXmlReader() = default;
 CXmlReader::~CXmlReader() = default;
 
-void CXmlReader::LoadFile(const std::string& path)
+void CXmlReader::LoadFile(const std::string& path) { Load(path, false); }
+
+bool CXmlReader::LoadFileIfExists(const std::string& path) { return Load(path, true); }
+
+bool CXmlReader::Load(const std::string& path, bool missingIsNoFault)
 {
     m_doc.reset();
     // One read into the buffer that the parser then works in: no copy of the
@@ -65,6 +85,7 @@ void CXmlReader::LoadFile(const std::string& path)
     auto doc = std::make_shared<CXmlDocument>();
     std::string& text = doc->text;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && missingIsNoFault && (errno == ENOENT || errno == ENOTDIR)) return false;
     if (fd < 0) LoadFailed(path, std::string("cannot open the file: ") + std::strerror(errno));
     struct stat st {};
     bool readOk = ::fstat(fd, &st) == 0;
@@ -101,6 +122,7 @@ void CXmlReader::LoadFile(const std::string& path)
         text.data(), text.size(), pugi::parse_default, passThrough ? pugi::encoding_auto : pugi::encoding_utf8);
     if (!result) LoadFailed(path, ParseFailure(result));
     m_doc = std::move(doc);
+    return true;
 }
 
 void CXmlReader::LoadFromString(const std::string& text)
@@ -149,9 +171,9 @@ bool CXmlReader::ReadNodeListByTagName(const std::string& tag, CXmlNodeList& lis
 bool CXmlReader::FindSingleNode(const std::string& path, CXmlNode& node) const
 {
     if (!m_doc) return false;
-    const std::vector<std::string> parts = SplitPath(path);
-    if (parts.empty()) return false;
-    const pugi::xml_node found = FindPath(m_doc->doc, parts, 0);
+    const std::string_view names = SkipSeparators(path);
+    if (names.empty()) return false;
+    const pugi::xml_node found = FindPath(m_doc->doc, names);
     if (!found) return false;
     node.Assign(m_doc, found.internal_object());
     return true;

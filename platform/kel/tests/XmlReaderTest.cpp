@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -134,6 +135,13 @@ TEST(XmlReader, FindSingleNodeChildListsAndTexts)
     EXPECT_FALSE(reader.FindSingleNode("Meta/Domains", untouched));
     EXPECT_EQ(untouched.GetNodeName(), "CommonClasses");
     EXPECT_FALSE(reader.FindSingleNode("CommonClasses", untouched)) << "paths start at the root element";
+    // Empty names between separators are left out; a path of none finds nothing.
+    CXmlNode separated;
+    ASSERT_TRUE(reader.FindSingleNode("/Meta//Deep/A/B/", separated));
+    EXPECT_EQ(separated.GetNodeValue(), "  spaced & escaped  ");
+    EXPECT_FALSE(reader.FindSingleNode("", untouched));
+    EXPECT_FALSE(reader.FindSingleNode("//", untouched));
+    EXPECT_EQ(untouched.GetNodeName(), "CommonClasses");
 
     CXmlNodeList list;
     ASSERT_TRUE(node.GetChilds(list));
@@ -225,44 +233,64 @@ TEST(XmlReader, UnreadableFilesThrowWithPathAndReason)
 {
     TempDir dir;
     WriteFile(dir / "good.xml", "<Meta><CommonClasses/></Meta>");
+    std::filesystem::create_directories(dir / "folder.xml");
     struct Case {
         const char* label;
         const char* file;
         std::optional<std::string> content;  // none: the file is not written
         const char* reason;
+        bool missing;  // LoadFileIfExists answers false instead
     };
     const std::vector<Case> cases = {
-        {"missing file", "absent.xml", std::nullopt, "cannot open the file"},
-        {"empty file", "empty.xml", "", "the file is empty"},
-        {"not well-formed", "broken.xml", "<Meta><CommonClasses></Meta>", "not well-formed XML"},
-        {"no element at all", "text.xml", "just text", "not well-formed XML"},
+        {"missing file", "absent.xml", std::nullopt, "cannot open the file", true},
+        {"a file where a folder should be", "good.xml/inner.xml", std::nullopt, "cannot open the file", true},
+        {"a folder", "folder.xml", std::nullopt, "cannot read the file", false},
+        {"empty file", "empty.xml", "", "the file is empty", false},
+        {"not well-formed", "broken.xml", "<Meta><CommonClasses></Meta>", "not well-formed XML", false},
+        {"no element at all", "text.xml", "just text", "not well-formed XML", false},
         {"unknown encoding", "enc.xml", "<?xml version=\"1.0\" encoding=\"NO-SUCH-CODE\"?><R/>",
-         "unsupported encoding \"NO-SUCH-CODE\""},
+         "unsupported encoding \"NO-SUCH-CODE\"", false},
         {"bytes invalid in the encoding", "badgbk.xml", "<?xml version=\"1.0\" encoding=\"GBK\"?><R a=\"\xFF\xFF\"/>",
-         "bytes not valid in encoding \"GBK\""},
+         "bytes not valid in encoding \"GBK\"", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
         const std::string path = (dir / c.file).string();
         if (c.content) WriteFile(path, *c.content);
-        LogRecords log;
-        CXmlReader reader;
-        reader.LoadFile((dir / "good.xml").string());
-        try {
-            reader.LoadFile(path);
-            ADD_FAILURE() << "no exception";
-        } catch (const CKELException& e) {
-            EXPECT_EQ(e.GetCode(), KELCode::FileError);
-            EXPECT_NE(e.GetDescription().find(path), std::string::npos) << e.GetDescription();
-            EXPECT_NE(e.GetDescription().find(c.reason), std::string::npos) << e.GetDescription();
+        for (const bool ifExists : {false, true}) {
+            SCOPED_TRACE(std::string(c.label) + (ifExists ? " (if it exists)" : ""));
+            LogRecords log;
+            CXmlReader reader;
+            reader.LoadFile((dir / "good.xml").string());
+            try {
+                if (ifExists) {
+                    EXPECT_FALSE(reader.LoadFileIfExists(path));
+                    EXPECT_TRUE(c.missing) << "no exception";
+                } else {
+                    reader.LoadFile(path);
+                    ADD_FAILURE() << "no exception";
+                }
+            } catch (const CKELException& e) {
+                EXPECT_FALSE(ifExists && c.missing);
+                EXPECT_EQ(e.GetCode(), KELCode::FileError);
+                EXPECT_NE(e.GetDescription().find(path), std::string::npos) << e.GetDescription();
+                EXPECT_NE(e.GetDescription().find(c.reason), std::string::npos) << e.GetDescription();
+            }
+            if (ifExists && c.missing) {
+                EXPECT_TRUE(log.texts.empty());
+            } else {
+                ASSERT_EQ(log.texts.size(), 1u);
+                EXPECT_EQ(log.functions[0], "CXmlReader::LoadFile");
+                EXPECT_NE(log.texts[0].find(path), std::string::npos);
+            }
+            // The earlier document is gone: a failed load leaves the reader empty.
+            CXmlNode node;
+            EXPECT_FALSE(reader.FindSingleNode("Meta/CommonClasses", node));
         }
-        ASSERT_EQ(log.texts.size(), 1u);
-        EXPECT_EQ(log.functions[0], "CXmlReader::LoadFile");
-        EXPECT_NE(log.texts[0].find(path), std::string::npos);
-        // The earlier document is gone: a failed load leaves the reader empty.
-        CXmlNode node;
-        EXPECT_FALSE(reader.FindSingleNode("Meta/CommonClasses", node));
     }
+    CXmlReader reader;
+    ASSERT_TRUE(reader.LoadFileIfExists((dir / "good.xml").string()));
+    CXmlNode node;
+    EXPECT_TRUE(reader.FindSingleNode("Meta/CommonClasses", node));
 }
 
 TEST(XmlReader, TagListsFromTextsInDocumentOrder)
@@ -343,6 +371,74 @@ TEST(XmlNode, AttributeWalkInDocumentOrder)
     EXPECT_FALSE(bare.ReadAttributeByCase());
     CXmlNode empty;
     EXPECT_FALSE(empty.ReadAttributeByCase());
+}
+
+TEST(XmlNode, SeveralAttributesInOnePassAnswerAsOneByOne)
+{
+    CXmlReader reader;
+    // "\xE6\x95\xB0" starts with a byte whose low bits are those of "f".
+    reader.LoadFromString(R"(<r><e Type="9" type="second" LENGTH="64" empty="" max="&lt;10" field="F" )"
+                          "\xE6\x95\xB0=\"N\"/><bare/></r>)");
+    CXmlNode root, e, bare;
+    ASSERT_TRUE(reader.GetRootNode(root));
+    ASSERT_TRUE(root.GetFirstChildNode(e));
+    ASSERT_TRUE(root.GetNextChildNode(bare));
+    EXPECT_EQ(e.GetNodeNameView(), "e");
+
+    const char* names[] = {"type", "length", "empty", "missing", "TYPE", "max", "\xE6\x95\xB0", "field"};
+    constexpr size_t kCount = sizeof(names) / sizeof(names[0]);
+    std::string_view values[kCount];
+    values[3] = "as passed";
+    const uint64_t found = e.ReadAttributesByNoCase(names, kCount, values);
+    EXPECT_EQ(found, 0b11110111u);
+    for (size_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(names[i]);
+        std::string one = "as passed";
+        EXPECT_EQ(e.ReadAttributeByNoCase(names[i], one), ((found >> i) & 1) != 0);
+        EXPECT_EQ(values[i], one);
+    }
+    EXPECT_EQ(values[0], "9");  // the first of two spellings, for both names that ask
+    EXPECT_EQ(values[4], "9");
+
+    // The views read the document, which the node keeps after the reader lets go.
+    reader.Close();
+    EXPECT_EQ(values[5], "<10");
+    EXPECT_EQ(e.GetNodeNameView(), "e");
+
+    std::string_view untouched[kCount];
+    untouched[0] = "as passed";
+    EXPECT_EQ(bare.ReadAttributesByNoCase(names, kCount, untouched), 0u);
+    EXPECT_EQ(CXmlNode().ReadAttributesByNoCase(names, kCount, untouched), 0u);
+    EXPECT_EQ(untouched[0], "as passed");
+    EXPECT_EQ(CXmlNode().GetNodeNameView(), "");
+}
+
+TEST(XmlNode, ElementStepsLeaveTheCursorWalkAlone)
+{
+    CXmlReader reader;
+    reader.LoadFromString(kWalkDoc);
+    CXmlNode root, walked, node;
+    ASSERT_TRUE(reader.GetRootNode(root));
+    ASSERT_TRUE(root.GetFirstChildNode(walked));
+    EXPECT_EQ(walked.GetNodeName(), "First");
+
+    // Text, the comment and the processing instruction are stepped over; the
+    // node stepped from may be the one that receives the step.
+    std::vector<std::string> seen;
+    for (bool more = root.GetFirstChildElement(node); more; more = node.GetNextSiblingElement(node)) {
+        seen.push_back(node.GetNodeName());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"First", "Second", "Third"}));
+    EXPECT_EQ(node.GetNodeName(), "Third");  // unchanged by the step that found none
+    CXmlNode leaf = node;
+    EXPECT_FALSE(leaf.GetFirstChildElement(node));
+    EXPECT_EQ(node.GetNodeName(), "Third");
+    EXPECT_FALSE(CXmlNode().GetFirstChildElement(node));
+    EXPECT_FALSE(CXmlNode().GetNextSiblingElement(node));
+
+    // The parent's walk goes on where it was.
+    ASSERT_TRUE(root.GetNextChildNode(walked));
+    EXPECT_EQ(walked.GetNodeName(), "Second");
 }
 
 TEST(XmlWriter, WritesWhatTheReaderReadsBack)

@@ -28,11 +28,23 @@ void ReadNames(const char* function, const CXmlNode& element, Target& target)
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kLoad = "CMetaBehavior2024Loader::Load";
+
+}  // namespace
+
 std::shared_ptr<CMetaBehavior2024> CMetaBehavior2024Loader::Load(const std::string& folder, const std::string& name)
 {
-    const char* function = "CMetaBehavior2024Loader::Load";
-    const CXmlNode element = META2024_NODE(function, META2024_FILE(function, folder, "Behavior", name),
-                                           "BehaviorMeta/Behavior", "behavior node not exists. behavior:");
+    meta2024::ElementFiles files(folder);
+    return Load(files, name);
+}
+
+std::shared_ptr<CMetaBehavior2024> CMetaBehavior2024Loader::Load(meta2024::ElementFiles& files, const std::string& name)
+{
+    const CXmlNode element =
+        META2024_ELEMENT_NODE(kLoad, files, "Behavior", name, "BehaviorMeta/Behavior",
+                              "behavior node not exists. behavior:");
     auto behavior = std::make_shared<CMetaBehavior2024>();
     LoadMetaBehavior(element, *behavior);
     return behavior;

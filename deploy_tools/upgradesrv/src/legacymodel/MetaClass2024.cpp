@@ -197,6 +197,14 @@ void CMetaClass2024::AddProperty(const std::shared_ptr<CMetaProperty2024>& prope
     m_own->properties.AddKey(std::move(key), property);
 }
 
+void CMetaClass2024::ReserveProperties(size_t count) { m_own->properties.Reserve(m_own->properties.Size() + count); }
+
+void CMetaClass2024::ReserveCompletion(size_t behaviors)
+{
+    m_layers.reserve(m_layers.size() + 1 + behaviors);
+    m_behaviors.Reserve(m_behaviors.Size() + behaviors);
+}
+
 void CMetaClass2024::InheritFrom(const std::shared_ptr<const CMetaClass2024>& parent)
 {
     Layer layer;

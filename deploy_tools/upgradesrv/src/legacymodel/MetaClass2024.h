@@ -61,6 +61,11 @@ public:
 private:
     // The dictionary's load completes its classes and links with these.
     friend class CMetaDictionary2024;
+    friend class CMetaClass2024Loader;
+    // Room for `count` more properties of its own.
+    void ReserveProperties(size_t count);
+    // Room for a parent and `behaviors` behaviours taken over.
+    void ReserveCompletion(size_t behaviors);
     // Takes over, after what the class holds now, the parent's properties and
     // behaviour names as they stand now; what the parent gains later is not seen.
     void InheritFrom(const std::shared_ptr<const CMetaClass2024>& parent);

@@ -3,9 +3,14 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 class CXmlNode;
+class CXmlReader;
 class CMetaClass2024;
+namespace meta2024 {
+class ElementFiles;
+}
 
 class CMetaClass2024Loader {
 public:
@@ -14,11 +19,13 @@ public:
     // A new class from the file; a lookup file is refused with InvalidData.
     static std::shared_ptr<CMetaClass2024> Load(const std::string& folder, const std::string& name);
 
-    // For a load that reads each class file once: the path IsLookup reads, the
-    // file's class element with whether it is a lookup (faults as IsLookup's),
-    // and the class that an element of a class file describes.
-    static std::string ClassFilePath(const std::string& folder, const std::string& name);
-    static CXmlNode ReadClassFile(const std::string& path, bool& lookup);
+    // For a load that reads each class file once: the class element of the file
+    // that IsLookup reads for `name`, with whether it is a lookup (faults as
+    // IsLookup's); false, with nothing read, when `read` holds that file's path
+    // already (the paths of the files read are added to it). Then the class that
+    // an element of a class file describes.
+    static bool ReadClassFileOnce(meta2024::ElementFiles& files, const std::string& name,
+                                  std::unordered_set<std::string>& read, CXmlNode& element, bool& lookup);
     static std::shared_ptr<CMetaClass2024> LoadElement(const CXmlNode& element);
 
 private:
@@ -28,11 +35,12 @@ private:
     // and the element's "type" attribute; faults are logged under `function`.
     static CXmlNode ReadClassElement(const char* function, const std::string& folder, const std::string& name,
                                      std::string& path, std::string& type);
-    // The same for the file at `path`.
-    static CXmlNode ReadClassElementAt(const char* function, const std::string& path, std::string& type);
+    // The same for the file that `reader` has loaded from `path`.
+    static CXmlNode ReadClassElementAt(const char* function, const CXmlReader& reader, const std::string& path,
+                                       std::string& type);
     static void LoadMetaClass(const CXmlNode& element, CMetaClass2024& metaClass);
     // The names, class id and table that a class or a link element carries, then
-    // the `required` attributes that are only checked; `kind` ("class", "link")
+    // the `required` attributes (at most four) that are only checked; `kind` ("class", "link")
     // names the element in the fault texts.
     static void LoadClassAttributes(const char* function, const char* kind, const CXmlNode& element,
                                     CMetaClass2024& metaClass, std::initializer_list<const char*> required);

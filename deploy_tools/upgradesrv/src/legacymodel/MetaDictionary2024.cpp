@@ -36,11 +36,11 @@ namespace {
 // Loads the element listed as `name` unless the name (any letter case) is in
 // `elements` already; the new element, or empty when it was there.
 template <typename T, typename Loader>
-std::shared_ptr<T> AddElement(CNameIndex2024<T>& elements, const std::string& folder, const std::string& name,
+std::shared_ptr<T> AddElement(CNameIndex2024<T>& elements, meta2024::ElementFiles& files, const std::string& name,
                               Loader load)
 {
     if (elements.Contains(name)) return nullptr;
-    std::shared_ptr<T> element = load(folder, name);
+    std::shared_ptr<T> element = load(files, name);
     elements.Add(name, element);
     return element;
 }
@@ -74,19 +74,25 @@ void CMetaDictionary2024::Load(const std::string& folder)
 
     CMeta2024Loader::LoadAll(folder, m_behaviorNames, m_classNames, m_linkNames, m_domainNames);
 
-    std::set<std::string> classFiles;
-    for (const std::string& name : m_domainNames) AddElement(m_domains, folder, name, CMetaDomain2024Loader::Load);
-    for (const std::string& name : m_behaviorNames) AddBehavior(folder, name);
-    for (const std::string& name : m_classNames) AddClassOrLookup(folder, name, classFiles);
-    for (const std::string& name : m_linkNames) AddLink(folder, name);
+    meta2024::ElementFiles files(folder);
+    std::unordered_set<std::string> classFiles;
+    classFiles.reserve(m_classNames.size());
+    for (const std::string& name : m_domainNames) {
+        AddElement(m_domains, files, name, [](meta2024::ElementFiles& f, const std::string& n) {
+            return CMetaDomain2024Loader::Load(f, n);
+        });
+    }
+    for (const std::string& name : m_behaviorNames) AddBehavior(files, name);
+    for (const std::string& name : m_classNames) AddClassOrLookup(files, name, classFiles);
+    for (const std::string& name : m_linkNames) AddLink(files, name);
 
     // Members that only a domain names. The domain list is copied: nothing below
     // adds domains, but the walk must not depend on that.
     const auto domains = m_domains.Items();
     for (const auto& domain : domains) {
-        for (const std::string& name : domain->GetBehaviors()) AddBehavior(folder, name);
-        for (const std::string& name : domain->GetClasses()) AddClassOrLookup(folder, name, classFiles);
-        for (const std::string& name : domain->GetLinks()) AddLink(folder, name);
+        for (const std::string& name : domain->GetBehaviors()) AddBehavior(files, name);
+        for (const std::string& name : domain->GetClasses()) AddClassOrLookup(files, name, classFiles);
+        for (const std::string& name : domain->GetLinks()) AddLink(files, name);
     }
 
     CompleteClasses();
@@ -102,19 +108,27 @@ void CMetaDictionary2024::Load(const std::string& folder)
 void CMetaDictionary2024::CompleteClasses()
 {
     std::unordered_map<const CMetaClass2024*, std::vector<std::string>> unresolvedOf;  // completed classes with any
-    std::unordered_set<const CMetaClass2024*> completed;
-    completed.reserve(m_classes.Size());
-    for (const auto& metaClass : m_classes.Items()) {
+    std::vector<const CMetaBehavior2024*> layered;
+    std::vector<std::string> unresolved;
+    const auto& classes = m_classes.Items();
+    for (size_t position = 0; position < classes.size(); ++position) {
+        const std::shared_ptr<CMetaClass2024>& metaClass = classes[position];
         std::shared_ptr<CMetaClass2024> parent;
+        bool parentCompleted = false;  // the classes before this one are
         const auto parentEntry = m_classHierarchy.find(LowerKey(metaClass->GetInternalName()));
         if (parentEntry != m_classHierarchy.end()) {
-            parent = GetClass(parentEntry->second);
-            metaClass->InheritFrom(parent);
+            const size_t parentPosition = m_classes.PositionOfKey(LowerKey(parentEntry->second));
+            parent = parentPosition == m_classes.npos ? GetClass(parentEntry->second) : classes[parentPosition];
+            parentCompleted = parentPosition < position;
         }
-        std::vector<const CMetaBehavior2024*> layered;
-        std::vector<std::string> unresolved;
-        AttachBehaviors(*metaClass, metaClass->GetOwnBehaviors(), layered, unresolved);
-        if (parent && completed.count(parent.get()) != 0) {
+        const std::vector<std::string>& ownNames = metaClass->GetOwnBehaviors();
+        const size_t names = ownNames.size() + (parent && !parentCompleted ? parent->GetOwnBehaviors().size() : 0);
+        metaClass->ReserveCompletion(names);
+        if (parent) metaClass->InheritFrom(parent);
+        layered.clear();
+        unresolved.clear();
+        AttachBehaviors(*metaClass, ownNames, layered, unresolved);
+        if (parentCompleted) {
             // Its behaviours' properties came with the parent's layer.
             metaClass->SupportBehaviorsOf(parent);
             const auto it = unresolvedOf.find(parent.get());
@@ -122,9 +136,10 @@ void CMetaDictionary2024::CompleteClasses()
         } else if (parent) {
             AttachBehaviors(*metaClass, parent->GetOwnBehaviors(), layered, unresolved);
         }
-        NoteUnresolved("class behavior abnormal.class:" + metaClass->GetInternalName(), unresolved);
-        completed.insert(metaClass.get());
-        if (!unresolved.empty()) unresolvedOf[metaClass.get()] = std::move(unresolved);
+        if (!unresolved.empty()) {
+            NoteUnresolved("class behavior abnormal.class:" + metaClass->GetInternalName(), unresolved);
+            unresolvedOf[metaClass.get()] = unresolved;
+        }
     }
 }
 
@@ -135,7 +150,7 @@ void CMetaDictionary2024::CompleteLinks()
         std::vector<const CMetaBehavior2024*> layered;
         std::vector<std::string> unresolved;
         AttachBehaviors(element, element.GetOwnBehaviors(), layered, unresolved);
-        NoteUnresolved("link behavior abnormal.link:" + link->GetInternalName(), unresolved);
+        if (!unresolved.empty()) NoteUnresolved("link behavior abnormal.link:" + link->GetInternalName(), unresolved);
     }
 }
 
@@ -157,14 +172,12 @@ void CMetaDictionary2024::AttachBehaviors(CMetaClass2024& element, const std::ve
     }
 }
 
-void CMetaDictionary2024::AddClassOrLookup(const std::string& folder, const std::string& name,
-                                           std::set<std::string>& readFiles)
+void CMetaDictionary2024::AddClassOrLookup(meta2024::ElementFiles& files, const std::string& name,
+                                           std::unordered_set<std::string>& readFiles)
 {
-    const std::string path = CMetaClass2024Loader::ClassFilePath(folder, name);
-    if (readFiles.count(path) != 0) return;
+    CXmlNode element;
     bool lookup = false;
-    const CXmlNode element = CMetaClass2024Loader::ReadClassFile(path, lookup);
-    readFiles.insert(path);
+    if (!CMetaClass2024Loader::ReadClassFileOnce(files, name, readFiles, element, lookup)) return;
     if (lookup) {
         if (!m_lookups.Contains(name)) m_lookups.Add(name, CMetaLookup2024Loader::LoadElement(element));
     } else if (!m_classes.Contains(name)) {
@@ -174,14 +187,17 @@ void CMetaDictionary2024::AddClassOrLookup(const std::string& folder, const std:
     }
 }
 
-void CMetaDictionary2024::AddBehavior(const std::string& folder, const std::string& name)
+void CMetaDictionary2024::AddBehavior(meta2024::ElementFiles& files, const std::string& name)
 {
-    AddElement(m_behaviors, folder, name, CMetaBehavior2024Loader::Load);
+    AddElement(m_behaviors, files, name, [](meta2024::ElementFiles& f, const std::string& n) {
+        return CMetaBehavior2024Loader::Load(f, n);
+    });
 }
 
-void CMetaDictionary2024::AddLink(const std::string& folder, const std::string& name)
+void CMetaDictionary2024::AddLink(meta2024::ElementFiles& files, const std::string& name)
 {
-    AddElement(m_links, folder, name, CMetaLink2024Loader::Load);
+    AddElement(m_links, files, name,
+               [](meta2024::ElementFiles& f, const std::string& n) { return CMetaLink2024Loader::Load(f, n); });
 }
 
 std::shared_ptr<CMetaClass2024> CMetaDictionary2024::GetClass(const std::string& name) const

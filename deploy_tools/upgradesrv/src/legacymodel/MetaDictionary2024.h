@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class CMetaBehavior2024;
@@ -16,6 +16,9 @@ class CMetaClass2024;
 class CMetaDomain2024;
 class CMetaLink2024;
 class CMetaLookup2024;
+namespace meta2024 {
+class ElementFiles;
+}
 
 class CMetaDictionary2024 {
 public:
@@ -62,12 +65,13 @@ public:
 
 private:
     // Each loads the element listed as `name` unless one of that name is there.
-    void AddBehavior(const std::string& folder, const std::string& name);
-    void AddLink(const std::string& folder, const std::string& name);
+    void AddBehavior(meta2024::ElementFiles& files, const std::string& name);
+    void AddLink(meta2024::ElementFiles& files, const std::string& name);
     // Reads the class file of `name` unless `readFiles` holds its path already
     // (then its element is in the dictionary under this name), and adds the
     // class or lookup it holds unless one of that name is there.
-    void AddClassOrLookup(const std::string& folder, const std::string& name, std::set<std::string>& readFiles);
+    void AddClassOrLookup(meta2024::ElementFiles& files, const std::string& name,
+                          std::unordered_set<std::string>& readFiles);
     // Completes the classes (parent, then behaviours) and links (behaviours).
     void CompleteClasses();
     void CompleteLinks();

@@ -7,11 +7,22 @@
 using meta2024::ChildAttributes;
 using meta2024::SameName;
 
+namespace {
+
+constexpr const char* kLoad = "CMetaDomain2024Loader::Load";
+
+}  // namespace
+
 std::shared_ptr<CMetaDomain2024> CMetaDomain2024Loader::Load(const std::string& folder, const std::string& name)
 {
-    const char* function = "CMetaDomain2024Loader::Load";
-    const CXmlNode element = META2024_NODE(function, META2024_FILE(function, folder, "Domain", name),
-                                           "DomainMeta/Domain", "domain node not exists. domain:");
+    meta2024::ElementFiles files(folder);
+    return Load(files, name);
+}
+
+std::shared_ptr<CMetaDomain2024> CMetaDomain2024Loader::Load(meta2024::ElementFiles& files, const std::string& name)
+{
+    const CXmlNode element =
+        META2024_ELEMENT_NODE(kLoad, files, "Domain", name, "DomainMeta/Domain", "domain node not exists. domain:");
     auto domain = std::make_shared<CMetaDomain2024>();
     LoadMetaDomain(element, *domain);
     return domain;

@@ -7,24 +7,40 @@
 
 #include <vector>
 
-using meta2024::AttributeOrEmpty;
 using meta2024::ChildElements;
 using meta2024::SameName;
+
+namespace {
+
+enum PropertyAttribute { kInternalName, kDisplayName, kField };
+const char* const kPropertyAttributes[] = {"internalName", "displayname", "field"};
+
+enum DataTypeAttribute { kType, kDefault, kMax, kMin, kLength, kPrecision };
+const char* const kDataTypeAttributes[] = {"type", "defaultval", "max", "min", "length", "precision"};
+
+// Read only for a lookup property.
+enum LookupAttribute { kRefByValue, kRefClassType, kRefClass };
+const char* const kLookupAttributes[] = {"ref_by_value", "ref_class_type", "ref_class"};
+
+constexpr int32_t kLookupType = 11;
+
+}  // namespace
 
 std::shared_ptr<CMetaProperty2024> CMetaProperty2024Loader::Load(const CXmlNode& element)
 {
     const char* function = "CMetaProperty2024Loader::Load";
     auto property = std::make_shared<CMetaProperty2024>();
-    property->SetInternalName(META2024_ATTRIBUTE(function, element, "internalName",
-                                                 "property node attribute (internalName) not exists."));
-    property->SetDisplayName(META2024_ATTRIBUTE(function, element, "displayname",
-                                                "property node attribute (displayname) not exists."));
-    property->SetField(META2024_ATTRIBUTE(function, element, "field",
-                                          "property node attribute (field) not exists. property:" +
-                                              property->GetInternalName()));
+    const meta2024::Attributes<3> attributes(element, kPropertyAttributes);
+    property->SetInternalName(std::string(META2024_REQUIRED(function, attributes, kInternalName,
+                                                            "property node attribute (internalName) not exists.")));
+    property->SetDisplayName(std::string(
+        META2024_REQUIRED(function, attributes, kDisplayName, "property node attribute (displayname) not exists.")));
+    property->SetField(std::string(META2024_REQUIRED(function, attributes, kField,
+                                                     "property node attribute (field) not exists. property:" +
+                                                         property->GetInternalName())));
 
     for (const CXmlNode& child : ChildElements(element)) {
-        const std::string name = child.GetNodeName();
+        const std::string_view name = child.GetNodeNameView();
         if (SameName(name, "DataType")) {
             LoadPropertyDataType(child, *property);
         } else if (SameName(name, "EnumValues")) {
@@ -36,29 +52,31 @@ std::shared_ptr<CMetaProperty2024> CMetaProperty2024Loader::Load(const CXmlNode&
 
 void CMetaProperty2024Loader::LoadPropertyDataType(const CXmlNode& element, CMetaProperty2024& property)
 {
-    const std::string subject = property.GetInternalName();
-    const std::string typeText = META2024_ATTRIBUTE("CMetaProperty2024Loader::LoadPropertyDataType", element, "type",
-                                                    "property data type  node attribute (type) not exists.property:" +
-                                                        subject);
-    const std::string typeName = ConvertDataType(meta2024::ParseInt32(typeText));
-    property.SetType(typeName);
-    property.SetDefaultValue(AttributeOrEmpty(element, "defaultval"));
-    property.SetMaxMinValue(AttributeOrEmpty(element, "max"), AttributeOrEmpty(element, "min"));
-    const std::string length = AttributeOrEmpty(element, "length");
-    if (!length.empty()) property.SetLength(meta2024::ParseUInt32(length));
-    const std::string precision = AttributeOrEmpty(element, "precision");
-    if (!precision.empty()) property.SetPrecision(static_cast<uint16_t>(meta2024::ParseUInt32(precision) & 0xFFFFu));
+    const char* function = "CMetaProperty2024Loader::LoadPropertyDataType";
+    const meta2024::Attributes<6> attributes(element, kDataTypeAttributes);
+    const std::string_view typeText = META2024_REQUIRED(
+        function, attributes, kType,
+        "property data type  node attribute (type) not exists.property:" + property.GetInternalName());
+    const int32_t type = meta2024::ParseInt32(typeText);
+    property.SetType(ConvertDataType(type));
+    property.SetDefaultValue(std::string(attributes[kDefault]));
+    property.SetMaxMinValue(std::string(attributes[kMax]), std::string(attributes[kMin]));
+    if (!attributes[kLength].empty()) property.SetLength(meta2024::ParseUInt32(attributes[kLength]));
+    if (!attributes[kPrecision].empty()) {
+        property.SetPrecision(static_cast<uint16_t>(meta2024::ParseUInt32(attributes[kPrecision]) & 0xFFFFu));
+    }
 
-    if (typeName == "lookup") {
-        if (SameName(AttributeOrEmpty(element, "ref_by_value"), "yes")) {
-            META2024_FAIL("CMetaProperty2024Loader::LoadPropertyDataType",
-                          "Property ref class type is ref by value.property:" + subject, MetaCode2024::InvalidData);
+    if (type == kLookupType) {
+        const meta2024::Attributes<3> reference(element, kLookupAttributes);
+        if (SameName(reference[kRefByValue], "yes")) {
+            META2024_FAIL(function, "Property ref class type is ref by value.property:" + property.GetInternalName(),
+                          MetaCode2024::InvalidData);
         }
-        if (!SameName(AttributeOrEmpty(element, "ref_class_type"), "lookup")) {
-            META2024_FAIL("CMetaProperty2024Loader::LoadPropertyDataType",
-                          "Property ref class type is not lookup.property:" + subject, MetaCode2024::InvalidData);
+        if (!SameName(reference[kRefClassType], "lookup")) {
+            META2024_FAIL(function, "Property ref class type is not lookup.property:" + property.GetInternalName(),
+                          MetaCode2024::InvalidData);
         }
-        property.SetLookupClass(AttributeOrEmpty(element, "ref_class"));
+        property.SetLookupClass(std::string(reference[kRefClass]));
     }
 }
 
@@ -81,7 +99,7 @@ std::string CMetaProperty2024Loader::ConvertDataType(int32_t code)
     case 7: return "date";
     case 8: return "datetime";
     case 9: return "string";
-    case 11: return "lookup";
+    case kLookupType: return "lookup";
     case 12: return "int64";
     case 13: return "json_object";
     default: break;

@@ -5,12 +5,11 @@
 #include "kel/log.h"
 #include "kel/xml.h"
 
-#include <sys/stat.h>
+#include <dirent.h>
 
-#include <cerrno>
-#include <filesystem>
 #include <stdexcept>
-#include <system_error>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace meta2024 {
@@ -21,7 +20,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 
 // Sign and magnitude of the leading number of `text`; the magnitude saturates
 // above `limit` (then `overflow` is set).
-void ReadNumber(const std::string& text, const char* invalidText, bool& negative, uint64_t& magnitude, uint64_t limit,
+void ReadNumber(std::string_view text, const char* invalidText, bool& negative, uint64_t& magnitude, uint64_t limit,
                 bool& overflow)
 {
     size_t i = 0;
@@ -44,7 +43,7 @@ void ReadNumber(const std::string& text, const char* invalidText, bool& negative
 
 }  // namespace
 
-int32_t ParseInt32(const std::string& text)
+int32_t ParseInt32(std::string_view text)
 {
     bool negative = false;
     bool overflow = false;
@@ -54,7 +53,7 @@ int32_t ParseInt32(const std::string& text)
     return negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
 }
 
-uint32_t ParseUInt32(const std::string& text)
+uint32_t ParseUInt32(std::string_view text)
 {
     bool negative = false;
     bool overflow = false;
@@ -72,34 +71,100 @@ void Fail(const char* file, int line, const char* function, const std::string& t
     throw CKELException(code, full);
 }
 
-std::string ElementFilePath(const char* file, int line, const char* function, const std::string& folder,
-                            const char* subFolder, const std::string& name)
+namespace {
+
+// A name from the metadata that would lead outside the element folder.
+void CheckPlainName(const char* file, int line, const char* function, const std::string& name)
 {
     if (name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
         Fail(file, line, function, "element name is not a plain file name. name:" + name, MetaCode2024::InvalidData);
     }
-    const std::string directory = folder + "/" + subFolder;
-    const std::string path = directory + "/" + name + ".xml";
-    // The metadata was written where file names ignore letter case, so a listed
-    // name may differ in case from its file: take the file whose name matches
-    // without regard to case (the first in name order) when the exact one is missing.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return path;
-    const std::string wanted = name + ".xml";
-    std::string match;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string fileName = it->path().filename().string();
-        if (SameName(fileName, wanted) && (match.empty() || fileName < match)) match = fileName;
+}
+
+// The file of `fileNames` whose name is `wanted` without regard to letter case
+// (the first in name order), in `directory`; `path` when there is none. The
+// metadata was written where file names ignore letter case.
+std::string NoCaseMatch(const std::vector<std::string>& fileNames, const std::string& directory,
+                        const std::string& wanted, const std::string& path)
+{
+    const std::string* match = nullptr;
+    for (const std::string& fileName : fileNames) {
+        if (SameName(fileName, wanted) && (match == nullptr || fileName < *match)) match = &fileName;
     }
-    return match.empty() ? path : directory + "/" + match;
+    return match == nullptr ? path : directory + "/" + *match;
+}
+
+// The names in `directory`; none when it cannot be listed.
+std::vector<std::string> ListFolder(const std::string& directory)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+}  // namespace
+
+ElementFiles::ElementFiles(std::string folder) : m_folder(std::move(folder)) {}
+
+ElementFiles::~ElementFiles() = default;
+
+std::string ElementFiles::Load(const char* file, int line, const char* function, const char* subFolder,
+                               const std::string& name, CXmlReader& reader)
+{
+    std::string path;
+    LoadOnce(file, line, function, subFolder, name, reader, path, nullptr);
+    return path;
+}
+
+CXmlNode ElementFiles::Node(const char* file, int line, const char* function, const char* subFolder,
+                            const std::string& name, const char* nodePath, const char* missingText)
+{
+    CXmlReader reader;
+    const std::string path = Load(file, line, function, subFolder, name, reader);
+    return ReaderNode(file, line, function, reader, path, nodePath, missingText);  // the node keeps the document
+}
+
+bool ElementFiles::LoadOnce(const char* file, int line, const char* function, const char* subFolder,
+                            const std::string& name, CXmlReader& reader, std::string& path,
+                            std::unordered_set<std::string>* read)
+{
+    CheckPlainName(file, line, function, name);
+    Listing& listing = m_listings[subFolder];
+    if (listing.directory.empty()) listing.directory = m_folder + "/" + subFolder;
+    const std::string& directory = listing.directory;
+    path.clear();
+    path.reserve(directory.size() + name.size() + 5);
+    path.append(directory).append("/").append(name).append(".xml");
+    // Opening is the look-up: a missing file is the rare case.
+    if (read != nullptr) {
+        const auto [entry, added] = read->insert(path);
+        if (!added) return false;
+        if (reader.LoadFileIfExists(path)) return true;
+        read->erase(entry);
+    } else if (reader.LoadFileIfExists(path)) {
+        return true;
+    }
+    if (!listing.listed) {
+        listing.names = ListFolder(directory);
+        listing.listed = true;
+    }
+    path = NoCaseMatch(listing.names, directory, name + ".xml", path);
+    // A file that cannot be read ends the whole load, so it may count as read.
+    if (read != nullptr && !read->insert(path).second) return false;
+    reader.LoadFile(path);
+    return true;
 }
 
 std::string AttributeOrEmpty(const CXmlNode& node, const char* name)
 {
-    std::string value;
-    node.ReadAttributeByNoCase(name, value);
-    return value;
+    const char* const names[] = {name};
+    return std::string(Attributes<1>(node, names)[0]);
 }
 
 CXmlNode FileNode(const char* file, int line, const char* function, const std::string& path, const char* nodePath,
@@ -120,16 +185,16 @@ CXmlNode ReaderNode(const char* file, int line, const char* function, const CXml
     return node;
 }
 
-ChildElements::ChildElements(const CXmlNode& element, const char* name) : m_parent(element), m_name(name)
+ChildElements::ChildElements(const CXmlNode& element, const char* name) : m_name(name)
 {
-    m_started = m_parent.GetFirstChildNode(m_child) && (Matches() || Next());
+    m_started = element.GetFirstChildElement(m_child) && (Matches() || Next());
 }
 
-bool ChildElements::Matches() const { return m_name == nullptr || SameName(m_child.GetNodeName(), m_name); }
+bool ChildElements::Matches() const { return m_name == nullptr || SameName(m_child.GetNodeNameView(), m_name); }
 
 bool ChildElements::Next()
 {
-    while (m_parent.GetNextChildNode(m_child)) {
+    while (m_child.GetNextSiblingElement(m_child)) {
         if (Matches()) return true;
     }
     return false;

@@ -4,8 +4,13 @@
 #include "kel/string.h"
 #include "kel/xml.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 
@@ -21,43 +26,99 @@ inline std::string LowerKey(std::string text)
 
 // Element and attribute-value comparison of the loaders: equal without regard to
 // ASCII letter case.
-inline bool SameName(const std::string& a, const std::string& b)
+inline bool SameName(std::string_view a, std::string_view b)
 {
-    return CStringHelper::StringCompare(a, b, false) == 0;
-}
-// The same against a fixed name, without making a text of it.
-inline bool SameName(const std::string& a, const char* b)
-{
+    if (a.size() != b.size()) return false;
     const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (const char c : a) {
-        if (*b == '\0' || fold(c) != fold(*b)) return false;
-        ++b;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (fold(a[i]) != fold(b[i])) return false;
     }
-    return *b == '\0';
+    return true;
 }
 
 // Number conversions of the metadata files: leading white space skipped, one
 // sign, digits up to the first non-digit, the rest ignored. A text without a
 // leading digit throws std::invalid_argument; a number outside the range throws
 // std::out_of_range. ParseUInt32 wraps a negative number to its two's complement.
-int32_t ParseInt32(const std::string& text);
-uint32_t ParseUInt32(const std::string& text);
+int32_t ParseInt32(std::string_view text);
+uint32_t ParseUInt32(std::string_view text);
 
 // Writes one "errormsg" record (text + "<hr=0x...>") under `function` and throws
 // CKELException with `code` and the same text.
 [[noreturn]] void Fail(const char* file, int line, const char* function, const std::string& text, int32_t code);
 
-// The path of one element file: folder + "/" + subFolder + "/" + name + ".xml".
-// `name` comes out of the metadata itself, so a name that is not a plain file
-// name (a separator or a NUL in it) would lead outside the folder: refused with
-// InvalidData, logged under `function`. When no file has exactly that name, a
-// file of the element folder whose name matches without regard to letter case is
-// taken.
-std::string ElementFilePath(const char* file, int line, const char* function, const std::string& folder,
-                            const char* subFolder, const std::string& name);
+// The element files of one metadata folder: folder + "/" + subFolder + "/" +
+// name + ".xml". `name` comes out of the metadata itself, so a name that is not
+// a plain file name (a separator or a NUL in it) would lead outside the folder:
+// refused with InvalidData, logged under `function`. When no file has exactly
+// that name, the file of the element folder whose name matches without regard to
+// letter case is taken (the first in name order). A file is opened at its exact
+// name without a look-up first (a load reads thousands), and an element folder
+// is listed, once, only when a name has no file of exactly that name.
+class ElementFiles {
+public:
+    explicit ElementFiles(std::string folder);
+    ~ElementFiles();
+    ElementFiles(const ElementFiles&) = delete;
+    ElementFiles& operator=(const ElementFiles&) = delete;
+
+    // Loads the element file of `name` into `reader` and gives its path. Faults:
+    // a name that is not a plain file name, and the reader's.
+    std::string Load(const char* file, int line, const char* function, const char* subFolder,
+                     const std::string& name, CXmlReader& reader);
+    // The element at `nodePath` of that file, as FileNode gives it.
+    CXmlNode Node(const char* file, int line, const char* function, const char* subFolder, const std::string& name,
+                  const char* nodePath, const char* missingText);
+    // The same for files that more than one name may lead to: a file whose path
+    // `read` holds already is not loaded again (false); the path of a file loaded
+    // is added to it.
+    bool LoadOnce(const char* file, int line, const char* function, const char* subFolder, const std::string& name,
+                  CXmlReader& reader, std::string& path, std::unordered_set<std::string>* read);
+
+private:
+    struct Listing {
+        std::string directory;
+        bool listed = false;
+        std::vector<std::string> names;
+    };
+
+    std::string m_folder;
+    std::map<std::string, Listing> m_listings;  // by element folder, listed on the first miss
+};
 
 // Reads attribute `name` of `node` into a fresh text (empty when absent).
 std::string AttributeOrEmpty(const CXmlNode& node, const char* name);
+
+// Attributes of one element read in a single pass (see
+// CXmlNode::ReadAttributesByNoCase), by their position in the names given: views
+// into the element's document, valid while the element is.
+template <size_t N>
+class Attributes {
+public:
+    Attributes(const CXmlNode& element, const char* const (&names)[N]) : Attributes(element, names, N) {}
+    // The first `count` (at most N) of `names`.
+    Attributes(const CXmlNode& element, const char* const* names, size_t count)
+        : m_found(element.ReadAttributesByNoCase(names, count < N ? count : N, m_values.data()))
+    {
+    }
+
+    bool Has(size_t i) const { return ((m_found >> i) & 1u) != 0; }
+    // The value; empty when absent.
+    std::string_view operator[](size_t i) const { return m_values[i]; }
+    // The value of an attribute that the file must carry: when it is absent, Fail
+    // with XmlAttributeNotExist and the text `missingText()` gives (made only then).
+    template <typename MissingText>
+    std::string_view Required(const char* file, int line, const char* function, size_t i,
+                              MissingText&& missingText) const
+    {
+        if (!Has(i)) Fail(file, line, function, missingText(), MetaCode2024::XmlAttributeNotExist);
+        return m_values[i];
+    }
+
+private:
+    std::array<std::string_view, N> m_values{};
+    uint64_t m_found;
+};
 
 // Reads attribute `name` of `element`, which the file must carry: when it is
 // absent, Fail with XmlAttributeNotExist and the text `missingText()` gives
@@ -66,11 +127,8 @@ template <typename MissingText>
 std::string RequiredAttribute(const char* file, int line, const char* function, const CXmlNode& element,
                               const char* name, MissingText&& missingText)
 {
-    std::string value;
-    if (!element.ReadAttributeByNoCase(name, value)) {
-        Fail(file, line, function, missingText(), MetaCode2024::XmlAttributeNotExist);
-    }
-    return value;
+    const char* const names[] = {name};
+    return std::string(Attributes<1>(element, names).Required(file, line, function, 0, missingText));
 }
 
 // Loads the XML file at `path` and gives its first element at `nodePath` (see
@@ -110,8 +168,7 @@ private:
     bool Matches() const;
     bool Next();  // the next matching child; false at the end
 
-    CXmlNode m_parent;  // holds the walk's position
-    CXmlNode m_child;
+    CXmlNode m_child;  // holds the walk's position
     const char* m_name;
     bool m_started;
 };
@@ -130,5 +187,9 @@ std::vector<std::string> ChildAttributes(const CXmlNode& element, const char* ch
     ::meta2024::FileNode(__FILE__, __LINE__, function, path, nodePath, missingText)
 #define META2024_READER_NODE(function, reader, path, nodePath, missingText) \
     ::meta2024::ReaderNode(__FILE__, __LINE__, function, reader, path, nodePath, missingText)
-#define META2024_FILE(function, folder, sub, name) \
-    ::meta2024::ElementFilePath(__FILE__, __LINE__, function, folder, sub, name)
+#define META2024_ELEMENT_FILE(function, files, sub, name, reader) \
+    (files).Load(__FILE__, __LINE__, function, sub, name, reader)
+#define META2024_ELEMENT_NODE(function, files, sub, name, nodePath, missingText) \
+    (files).Node(__FILE__, __LINE__, function, sub, name, nodePath, missingText)
+#define META2024_REQUIRED(function, attributes, index, missingText) \
+    (attributes).Required(__FILE__, __LINE__, function, index, [&]() -> std::string { return missingText; })

@@ -5,9 +5,12 @@
 #include "kel/string.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 template <typename T>
@@ -15,53 +18,59 @@ class CNameIndex2024 {
 public:
     using Item = std::shared_ptr<T>;
 
-    CNameIndex2024() = default;
-    CNameIndex2024(const CNameIndex2024& other) : m_items(other.m_items), m_index(other.m_index) { LinkKeys(); }
-    CNameIndex2024& operator=(const CNameIndex2024& other)
-    {
-        if (this != &other) {
-            m_items = other.m_items;
-            m_index = other.m_index;
-            LinkKeys();
-        }
-        return *this;
-    }
-    // A moved map keeps its nodes, so the key pointers stay right.
-    CNameIndex2024(CNameIndex2024&&) noexcept = default;
-    CNameIndex2024& operator=(CNameIndex2024&&) noexcept = default;
-
     // Adds `item` under `name` unless that name (any letter case) is there; true
     // when it was added.
     bool Add(const std::string& name, const Item& item) { return AddKey(Key(name), item); }
     // As Add for a name already lower-cased.
     bool AddKey(std::string key, const Item& item)
     {
-        const auto [it, added] = m_index.emplace(std::move(key), m_items.size());
-        if (!added) return false;
+        // A class holds a few behaviours and a few dozen properties, the
+        // dictionary thousands of classes: a few names are searched in place,
+        // more through one open-addressed table of positions, neither with a
+        // node per name.
+        if (m_slots.empty() && m_keys.size() < kSearched) {
+            if (Position(key) != npos) return false;
+        } else {
+            if ((m_keys.size() + 1) * 2 > m_slots.size()) Grow((m_keys.size() + 1) * 2);
+            uint32_t& slot = m_slots[Probe(key)];
+            if (slot != 0) return false;
+            slot = static_cast<uint32_t>(m_keys.size() + 1);
+        }
         m_items.push_back(item);
-        m_keys.push_back(&it->first);
+        m_keys.push_back(std::move(key));
         return true;
     }
-    bool Contains(const std::string& name) const { return m_index.count(Key(name)) != 0; }
+    // Room for `count` items in all, so adding that many moves nothing.
+    void Reserve(size_t count)
+    {
+        if (count <= m_items.size()) return;
+        m_items.reserve(count);
+        m_keys.reserve(count);
+        if (count > kSearched && count * 2 > m_slots.size()) Grow(count * 2);
+    }
+    bool Contains(const std::string& name) const { return Position(Key(name)) != npos; }
     // Sets `item` only when the name (any letter case) is there.
     bool Find(const std::string& name, Item& item) const { return FindKey(Key(name), m_items.size(), item); }
     // As Find for a name already lower-cased, among the first `count` items only.
     bool FindKey(const std::string& key, size_t count, Item& item) const
     {
-        const auto it = m_index.find(key);
-        if (it == m_index.end() || it->second >= count) return false;
-        item = m_items[it->second];
+        const size_t position = Position(key);
+        if (position == npos || position >= count) return false;
+        item = m_items[position];
         return true;
     }
+    // The position of a name already lower-cased; npos when it is not there.
+    size_t PositionOfKey(const std::string& key) const { return Position(key); }
+    static constexpr size_t npos = static_cast<size_t>(-1);
     const std::vector<Item>& Items() const { return m_items; }
     size_t Size() const { return m_items.size(); }
     // The lower-cased name of the item at `position`.
-    const std::string& KeyAt(size_t position) const { return *m_keys[position]; }
+    const std::string& KeyAt(size_t position) const { return m_keys[position]; }
     // Lower-cased name to element.
     std::map<std::string, Item> Index() const
     {
         std::map<std::string, Item> index;
-        for (const auto& [key, position] : m_index) index.emplace_hint(index.end(), key, m_items[position]);
+        for (size_t i = 0; i < m_keys.size(); ++i) index.emplace(m_keys[i], m_items[i]);
         return index;
     }
 
@@ -72,13 +81,38 @@ public:
     }
 
 private:
-    void LinkKeys()
+    static constexpr size_t kSearched = 8;  // names searched in place before a table is made
+
+    // The slot that holds `key`, or the free slot where it would go.
+    size_t Probe(std::string_view key) const
     {
-        m_keys.assign(m_items.size(), nullptr);
-        for (const auto& entry : m_index) m_keys[entry.second] = &entry.first;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = std::hash<std::string_view>()(key) & mask;; i = (i + 1) & mask) {
+            const uint32_t slot = m_slots[i];
+            if (slot == 0 || m_keys[slot - 1] == key) return i;
+        }
+    }
+    size_t Position(std::string_view key) const
+    {
+        if (m_slots.empty()) {
+            for (size_t i = 0; i < m_keys.size(); ++i) {
+                if (m_keys[i] == key) return i;
+            }
+            return npos;
+        }
+        const uint32_t slot = m_slots[Probe(key)];
+        return slot == 0 ? npos : slot - 1;
+    }
+    // At least `slots` slots (and twice as many as now).
+    void Grow(size_t slots)
+    {
+        size_t size = m_slots.empty() ? 16 : m_slots.size() * 2;
+        while (size < slots) size *= 2;
+        m_slots.assign(size, 0);
+        for (size_t i = 0; i < m_keys.size(); ++i) m_slots[Probe(m_keys[i])] = static_cast<uint32_t>(i + 1);
     }
 
     std::vector<Item> m_items;
-    std::map<std::string, size_t> m_index;  // lower-cased name to position in m_items
-    std::vector<const std::string*> m_keys;  // position to its key in m_index
+    std::vector<std::string> m_keys;  // lower-cased, by position
+    std::vector<uint32_t> m_slots;    // position + 1 of the key hashed there; 0 for none; a power of two long
 };

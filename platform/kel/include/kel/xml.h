@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kel/exception.h"
@@ -38,12 +39,20 @@ public:
 
     // The element's name as written; empty for an empty node.
     std::string GetNodeName() const;
+    // The same as a view into the loaded document (valid while a node or list of it lives).
+    std::string_view GetNodeNameView() const;
     // The element's own text: its direct text and CDATA children joined in
     // document order, white space kept as written.
     std::string GetNodeValue() const;
     // The value of the first attribute whose name equals `name` without regard to
     // ASCII letter case. When there is none, returns false and leaves `value` as it was.
     bool ReadAttributeByNoCase(const std::string& name, std::string& value) const;
+    // Several attributes in one pass over the element, each as ReadAttributeByNoCase
+    // finds it: values[i] becomes the value for names[i] (at most 64 names, none
+    // null), a view into the loaded document that stays valid while a node or
+    // list of it lives. Returns the names found as bits (bit i for names[i]); the
+    // value of a name not found is left as it was.
+    uint64_t ReadAttributesByNoCase(const char* const* names, size_t count, std::string_view* values) const;
 
     // Attribute walk in document order; this node keeps the position.
     // ReadAttributeByCase moves to the next attribute (the first one on the first
@@ -66,6 +75,12 @@ public:
     // whenever the result is false.
     bool GetFirstChildNode(CXmlNode& child);
     bool GetNextChildNode(CXmlNode& child);
+
+    // Steps that leave every cursor alone: the first child element, and the
+    // element after this one under the same parent. False when there is none;
+    // `node` is then unchanged. `node` may be this very node.
+    bool GetFirstChildElement(CXmlNode& node) const;
+    bool GetNextSiblingElement(CXmlNode& node) const;
 
 private:
     friend class CXmlReader;
@@ -113,6 +128,11 @@ public:
     // the file is missing or unreadable, is not well-formed XML, or declares an
     // encoding that cannot be converted; the reader is then empty.
     void LoadFile(const std::string& path);
+    // The same, except that a file that does not exist (nothing at `path`, or a
+    // folder on the way that is missing or no folder) is no fault: then returns
+    // false, writes no record and leaves the reader empty. Saves a look-up before
+    // the read where a missing file has a fallback.
+    bool LoadFileIfExists(const std::string& path);
     // Parses a UTF-8 text (an encoding its declaration names is not applied: the
     // text is already decoded), replacing what was loaded before. Throws
     // CKELException (KELCode::XmlFormatError) with the reason when the text is
@@ -137,6 +157,8 @@ public:
     void Close();
 
 private:
+    bool Load(const std::string& path, bool missingIsNoFault);
+
     std::shared_ptr<CXmlDocument> m_doc;
 };
 

@@ -3,6 +3,7 @@
 #include "MetaFixture.h"
 #include "MetaBehavior2024.h"
 #include "MetaClass2024.h"
+#include "MetaClass2024Loader.h"
 #include "MetaDictionary2024.h"
 #include "MetaDomain2024.h"
 #include "MetaLink2024.h"
@@ -382,4 +383,43 @@ TEST(MetaDictionary2024, NamesThatWouldLeaveTheFolderAreRefused)
         EXPECT_EQ(log.WithKey("errormsg")[0].text,
                   "element name is not a plain file name. name:" + c.name + "<hr=0xA4C00001>");
     }
+}
+
+// The load lists each element folder once instead of asking for every file; it
+// reads the files that the loader of a single element reads: the exact name
+// (also through a link), else the first file in name order whose name differs
+// only in letter case (also when the exact name is a link that leads nowhere).
+TEST(MetaDictionary2024, ElementFilesAreTheOnesASingleLoaderReads)
+{
+    TempDir dir;
+    CopyTree(FixtureMeta(), dir.Path());
+    const auto writeClass = [&](const std::string& file, uint32_t classId) {
+        WriteFile(dir / "Class" / file,
+                  R"(<ClassMeta><Class type="0" internalName="Person" displayname="" classid=")" +
+                      std::to_string(classId) + R"(" table="T_PERSON" recycleable="" authorizable=""/></ClassMeta>)");
+    };
+    std::filesystem::remove(dir / "Class/Person.xml");
+    std::filesystem::create_symlink(dir / "Class/Gone.xml", dir / "Class/Person.xml");
+    writeClass("person.xml", 1201);
+    writeClass("PERSON.xml", 1202);  // before "person.xml" in name order
+    std::filesystem::rename(dir / "Class/Document.xml", dir / "Class/Target.xml");
+    std::filesystem::create_symlink(dir / "Class/Target.xml", dir / "Class/Document.xml");
+    Replace(dir / "Meta.xml", R"(<Class internalName="Item"/>)", R"(<Class internalName="ITEM"/>)");
+    Replace(dir / "Meta.xml", R"(<Behavior internalName="BaseBehavior"/>)",
+            R"(<Behavior internalName="basebehavior"/>)");
+
+    CMetaDictionary2024 d;
+    d.Load(dir.Str());
+    struct Case {
+        const char* listed;
+        uint32_t classId;
+    };
+    const std::vector<Case> cases = {{"Person", 1202}, {"Document", 1003}, {"ITEM", 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listed);
+        EXPECT_EQ(d.GetClass(c.listed)->GetClassId(), c.classId);
+        EXPECT_EQ(CMetaClass2024Loader::Load(dir.Str(), c.listed)->GetClassId(), c.classId);
+    }
+    EXPECT_EQ(d.GetBehavior("basebehavior")->GetInternalName(), "BaseBehavior");
+    EXPECT_TRUE(d.GetClass("Part")->SupportBehavior("BaseBehavior"));
 }

@@ -6,6 +6,7 @@
 #include "MetaLookup2024.h"
 #include "MetaMethod2024.h"
 #include "MetaProperty2024.h"
+#include "NameIndex2024.h"
 #include "kel/exception.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,48 @@ std::shared_ptr<CMetaMethod2024> Method(const std::string& name)
 }
 
 }  // namespace
+
+// A few names are searched in place, more through a table that grows: the
+// answers are the same at every size, reserved or not, and in a copy.
+TEST(NameIndex2024, FirstOfANameWinsAtEverySize)
+{
+    struct Case {
+        size_t names;
+        size_t reserved;
+    };
+    const std::vector<Case> cases = {{1, 0}, {8, 0}, {9, 0}, {40, 0}, {300, 0}, {5, 12}, {40, 40}, {12, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.names) + " names, room for " + std::to_string(c.reserved));
+        CNameIndex2024<CMetaProperty2024> index;
+        index.Reserve(c.reserved);
+        std::vector<std::shared_ptr<CMetaProperty2024>> first;
+        for (size_t i = 0; i < c.names; ++i) {
+            first.push_back(Prop("Name" + std::to_string(i)));
+            ASSERT_TRUE(index.Add(first.back()->GetInternalName(), first.back()));
+            // Another spelling of a name already there is not added.
+            EXPECT_FALSE(index.Add("NAME" + std::to_string(i / 2), Prop("late")));
+        }
+        const CNameIndex2024<CMetaProperty2024>& filled = index;
+        const CNameIndex2024<CMetaProperty2024> copy = index;
+        for (const auto* answers : {&filled, &copy}) {
+            ASSERT_EQ(answers->Items(), first);
+            for (size_t i = 0; i < c.names; ++i) {
+                std::shared_ptr<CMetaProperty2024> found;
+                ASSERT_TRUE(answers->Find("nAmE" + std::to_string(i), found));
+                EXPECT_EQ(found, first[i]);
+                EXPECT_EQ(answers->KeyAt(i), "name" + std::to_string(i));
+                // Among the first i items only, the i-th is not there yet.
+                EXPECT_FALSE(answers->FindKey("name" + std::to_string(i), i, found));
+                EXPECT_EQ(found, first[i]) << "untouched by the miss";
+            }
+            std::shared_ptr<CMetaProperty2024> none;
+            EXPECT_FALSE(answers->Find("Name" + std::to_string(c.names), none));
+            EXPECT_FALSE(answers->Contains(""));
+            EXPECT_EQ(none, nullptr);
+            EXPECT_EQ(answers->Index().size(), c.names);
+        }
+    }
+}
 
 TEST(MetaClass2024, FirstPropertyOfANameWinsAndIsFoundInAnyCase)
 {
