@@ -131,6 +131,12 @@ TEST_F(MiddleTableCopyPGTest, TheMigratorsFirstClassFillEndsAsCreateThenFill)
         EXPECT_EQ(Query("SELECT DISTINCT internal_name FROM " + lower), (Rows{{toClass}}));
         EXPECT_EQ(NextValue("seq_id_" + toClass), NextValue("seq_id_" + toClass + "2"));
         EXPECT_EQ(Query("SELECT count(*) FROM pg_stats WHERE tablename = '" + lower + "'"), (Rows{{"5"}}));
+
+        // The key holds from then on: a second fill of the same rows is
+        // refused and adds none.
+        EXPECT_THROW(layer->InsertClassMiddleTable(conn, c.keepId, Name(), User(), "t_part", toClass, "U_" + toClass),
+                     CKELException);
+        EXPECT_EQ(Query("SELECT count(*) FROM " + lower), (Rows{{"3"}}));
     }
 
     // Two 2024 rows of one id: the key is refused after the rows, and the
