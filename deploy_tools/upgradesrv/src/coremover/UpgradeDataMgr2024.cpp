@@ -377,9 +377,12 @@ void CUpgradeDataMgr2024::MigrateClass(const std::string& configFile, bool fileC
             layer->UpgradeFile(connection, plan.dbName, plan.dbUser, plan.fromTable, plan.toTable, plan.middleTable,
                                plan.properties);
         } else {
-            if (!middleTableExists) layer->CreateClassMiddleTable(connection, plan.middleTable);
-            layer->InsertClassMiddleTable(connection, plan.keepId, plan.dbName, plan.dbUser, plan.fromTable,
-                                          plan.toName, plan.middleTable);
+            if (middleTableExists)
+                layer->InsertClassMiddleTable(connection, plan.keepId, plan.dbName, plan.dbUser, plan.fromTable,
+                                              plan.toName, plan.middleTable);
+            else
+                layer->CreateAndFillClassMiddleTable(connection, plan.keepId, plan.dbName, plan.dbUser,
+                                                     plan.fromTable, plan.toName, plan.middleTable);
             layer->UpgradeClass(connection, plan.dbName, plan.dbUser, plan.fromTable, plan.toTable, plan.middleTable,
                                 plan.ignoreSameId, plan.properties);
         }

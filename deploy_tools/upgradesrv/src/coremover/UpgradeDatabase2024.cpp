@@ -159,8 +159,20 @@ int64_t CUpgradeDatabase2024::QueryFieldMaxValue(const ConnectionPtr& connection
                                            CSqlIdentifier::CheckQualified(table));
 }
 
+const char* CUpgradeDatabase2024::MiddleTableKey(MiddleTableKind kind)
+{
+    switch (kind) {
+    case MiddleTableKind::HClass:
+    case MiddleTableKind::HFileClass:
+    case MiddleTableKind::HLink:
+        return "source_object_id, source_class_id, source_snapshot_object_id, source_snapshot_class_id";
+    default:
+        return "source_object_id";
+    }
+}
+
 std::string CUpgradeDatabase2024::BuildCreateMiddleTableSql(const std::string& table, MiddleTableKind kind,
-                                                            const ColumnTypes& t)
+                                                            const ColumnTypes& t, bool withKey)
 {
     struct Column {
         const char* name;
@@ -191,9 +203,6 @@ std::string CUpgradeDatabase2024::BuildCreateMiddleTableSql(const std::string& t
     const Column historyFlag{"from_history_flag", t.historyFlag, true};
 
     std::vector<Column> columns;
-    const char* key = "source_object_id";
-    const char* historyKey =
-        "source_object_id, source_class_id, source_snapshot_object_id, source_snapshot_class_id";
     switch (kind) {
     case MiddleTableKind::Class:
         columns = {sourceObject, sourceClass, internalName, objectId, historyFlag};
@@ -208,18 +217,15 @@ std::string CUpgradeDatabase2024::BuildCreateMiddleTableSql(const std::string& t
         break;
     case MiddleTableKind::HClass:
         columns = {sourceObject, sourceClass, snapObject, snapClass, internalName, objectId, snapshotObject};
-        key = historyKey;
         break;
     case MiddleTableKind::HFileClass:
         columns = {sourceObject, sourceClass, snapObject, snapClass, internalName, objectId, snapshotObject,
                    compress,     fileType,    vault,      path,      virtualDisk,  fileName};
-        key = historyKey;
         break;
     case MiddleTableKind::HLink:
         columns = {sourceObject, sourceClass, snapObject, snapClass,   roleA,     roleAClass,  roleB,
                    roleBClass,   internalName, objectId,  roleAName,   roleAObject, roleBName, roleBObject,
                    snapshotObject};
-        key = historyKey;
         break;
     }
 
@@ -231,16 +237,26 @@ std::string CUpgradeDatabase2024::BuildCreateMiddleTableSql(const std::string& t
         sql += columns[i].type;
         sql += columns[i].nullable ? " NULL" : " NOT NULL";
     }
-    sql += ", primary key(";
-    sql += key;
-    sql += "))";
-    return sql;
+    if (withKey) {
+        sql += ", primary key(";
+        sql += MiddleTableKey(kind);
+        sql += ")";
+    }
+    return sql + ")";
 }
 
 void CUpgradeDatabase2024::CreateMiddleTable(const ConnectionPtr& connection, const std::string& table,
                                              MiddleTableKind kind, const ColumnTypes& types)
 {
     ExecuteInTurn(connection, {BuildCreateMiddleTableSql(table, kind, types)});
+    CreateIndex(connection, table, "IDX_" + table, kMiddleIndexColumns);
+}
+
+void CUpgradeDatabase2024::AddMiddleTableKeys(const ConnectionPtr& connection, const std::string& table,
+                                              MiddleTableKind kind)
+{
+    ExecuteInTurn(connection,
+                  {"ALTER TABLE " + CSqlIdentifier::Check(table) + " ADD primary key(" + MiddleTableKey(kind) + ")"});
     CreateIndex(connection, table, "IDX_" + table, kMiddleIndexColumns);
 }
 
@@ -479,7 +495,8 @@ void CUpgradeDatabase2024::RebaseKeptIds(const ConnectionPtr& connection, bool k
 void CUpgradeDatabase2024::FillClassMiddleTable(const ConnectionPtr& connection, bool keepId,
                                                 const std::string& dbName, const std::string& dbUser,
                                                 const std::string& fromTable, const std::string& toClass,
-                                                const std::string& middleTable, const std::string* whereSql)
+                                                const std::string& middleTable, const std::string* whereSql,
+                                                bool addKeys)
 {
     const std::string source = GetQualifiedTableName(dbName, dbUser, fromTable);
     const std::string sequence = CSqlIdentifier::Check(GetSequenceName(toClass));
@@ -489,6 +506,7 @@ void CUpgradeDatabase2024::FillClassMiddleTable(const ConnectionPtr& connection,
                       TextLiteral("N'", toClass) + ", " + objectId + " FROM " + source;
     if (whereSql) sql += " " + *whereSql;
     ExecuteInTurn(connection, {sql});
+    if (addKeys) AddMiddleTableKeys(connection, middleTable, MiddleTableKind::Class);
     RefreshMiddleTableStatistics(connection, middleTable);
     RebaseKeptIds(connection, keepId, source, sequence);
 }
@@ -499,6 +517,15 @@ void CUpgradeDatabase2024::InsertClassMiddleTable(const ConnectionPtr& connectio
                                                   const std::string& middleTable)
 {
     FillClassMiddleTable(connection, keepId, dbName, dbUser, fromTable, toClass, middleTable, nullptr);
+}
+
+void CUpgradeDatabase2024::CreateAndFillClassMiddleTable(const ConnectionPtr& connection, bool keepId,
+                                                         const std::string& dbName, const std::string& dbUser,
+                                                         const std::string& fromTable, const std::string& toClass,
+                                                         const std::string& middleTable)
+{
+    CreateClassMiddleTable(connection, middleTable);
+    InsertClassMiddleTable(connection, keepId, dbName, dbUser, fromTable, toClass, middleTable);
 }
 
 void CUpgradeDatabase2024::InsertClassMiddleTableWithWhereSql(const ConnectionPtr& connection, bool keepId,

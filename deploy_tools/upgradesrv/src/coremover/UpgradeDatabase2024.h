@@ -178,6 +178,15 @@ public:
                                                      const MetaClassPtr& snapshotClass);
     virtual std::string QueryFirstInternalName(const ConnectionPtr& connection, const std::string& table) = 0;
 
+    // The data migrator's first fill of a class, inside the transaction it
+    // holds open: CreateClassMiddleTable, then InsertClassMiddleTable. A
+    // dialect may give the table its key and index after the rows, as long as
+    // the table ends as those two leave it; outside an open transaction a
+    // refused key would leave the table without one.
+    virtual void CreateAndFillClassMiddleTable(const ConnectionPtr& connection, bool keepId, const std::string& dbName,
+                                               const std::string& dbUser, const std::string& fromTable,
+                                               const std::string& toClass, const std::string& middleTable);
+
 protected:
     // Objects live in the factory's shared pointers, which destroy the dialect
     // object; a bare base pointer can never delete one.
@@ -197,13 +206,20 @@ protected:
         const char* fileName;
         const char* historyFlag;   // type and default of from_history_flag
     };
-    // "CREATE TABLE " + table + "(" + columns + ", primary key(" + key + "))".
+    // "CREATE TABLE " + table + "(" + columns + ", primary key(" + key + "))";
+    // without the key, "CREATE TABLE " + table + "(" + columns + ")".
     static std::string BuildCreateMiddleTableSql(const std::string& table, MiddleTableKind kind,
-                                                 const ColumnTypes& types);
+                                                 const ColumnTypes& types, bool withKey = true);
+    // The primary key's columns of a kind, separated by a comma and a blank.
+    static const char* MiddleTableKey(MiddleTableKind kind);
     // Runs the CREATE TABLE and then CreateIndex("IDX_" + table) through the
     // object's own interface.
     void CreateMiddleTable(const ConnectionPtr& connection, const std::string& table, MiddleTableKind kind,
                            const ColumnTypes& types);
+    // What a table that BuildCreateMiddleTableSql made without its key lacks:
+    // "ALTER TABLE " + table + " ADD primary key(" + key + ")", then
+    // CreateIndex("IDX_" + table) through the object's own interface.
+    void AddMiddleTableKeys(const ConnectionPtr& connection, const std::string& table, MiddleTableKind kind);
     // The column list every middle-table index covers.
     static const char* const kMiddleIndexColumns;
 
@@ -259,11 +275,14 @@ protected:
     void RebaseHistoryIds(const ConnectionPtr& connection, bool keepId, const std::string& currentSource,
                           const std::string& historySource, const std::string& sequence);
 
-private:
-    // The class middle-table fill; whereSql, when given, follows the 2024 table.
+    // The class middle-table fill; whereSql, when given, follows the 2024
+    // table. With addKeys the table was made without its key, which
+    // AddMiddleTableKeys gives it after the rows and before the statistics.
     void FillClassMiddleTable(const ConnectionPtr& connection, bool keepId, const std::string& dbName,
                               const std::string& dbUser, const std::string& fromTable, const std::string& toClass,
-                              const std::string& middleTable, const std::string* whereSql);
+                              const std::string& middleTable, const std::string* whereSql, bool addKeys = false);
+
+private:
     // INSERT INTO toTable(identity..., to_field...) SELECT m.identity..., the
     // property expressions FROM the 2024 table f joined to the middle table m.
     void CopyThroughMiddleTable(const ConnectionPtr& connection, const std::string& dbName, const std::string& dbUser,

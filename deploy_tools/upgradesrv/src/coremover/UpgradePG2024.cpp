@@ -59,13 +59,21 @@ void CUpgradePG2024::UpdateCreatorAndModifier(const ConnectionPtr& connection, c
 {
     CSqlIdentifier::Check(table);
     CSqlIdentifier::Check(personTable);
+    // One pass over the table, the persons joined by name: a person looked up
+    // row by row is a scan of the person table per row. Of persons sharing a
+    // name the one stored first counts, the one a scan of the table meets
+    // first. Rows are matched to themselves by table and row address, which
+    // every table has, whatever its key.
+    const std::string persons =
+        "(SELECT DISTINCT ON (NAME) NAME,OBJECT_ID FROM " + personTable + " ORDER BY NAME,ctid)";
     ExecuteInTurn(connection,
-                  {"UPDATE " + table + " a SET CREATOR_OBJECT_ID=(SELECT b.OBJECT_ID FROM " + personTable +
-                       " b WHERE b.NAME=a.CREATOR LIMIT 1)" + " WHERE EXISTS(SELECT 1 FROM " + personTable +
-                       " b WHERE a.CREATOR=b.NAME)",
-                   "UPDATE " + table + " a SET LASTMODIFIER_OBJECT_ID=(SELECT b.OBJECT_ID FROM " + personTable +
-                       " b WHERE b.NAME=a.LASTMODIFIER LIMIT 1)" + " WHERE EXISTS(SELECT 1 FROM " + personTable +
-                       " b WHERE a.LASTMODIFIER=b.NAME)"});
+                  {"UPDATE " + table +
+                   " a SET CREATOR_OBJECT_ID=CASE WHEN c.NAME IS NULL THEN a.CREATOR_OBJECT_ID ELSE c.OBJECT_ID END,"
+                   "LASTMODIFIER_OBJECT_ID=CASE WHEN l.NAME IS NULL THEN a.LASTMODIFIER_OBJECT_ID ELSE l.OBJECT_ID "
+                   "END FROM " +
+                   table + " x LEFT JOIN " + persons + " c ON x.CREATOR=c.NAME LEFT JOIN " + persons +
+                   " l ON x.LASTMODIFIER=l.NAME WHERE a.tableoid=x.tableoid AND a.ctid=x.ctid AND (c.NAME IS NOT "
+                   "NULL OR l.NAME IS NOT NULL)"});
 }
 
 void CUpgradePG2024::ResetSequence(const ConnectionPtr& connection, const std::string& sequence, int64_t value)
@@ -129,6 +137,15 @@ std::string CUpgradePG2024::QueryFirstInternalName(const ConnectionPtr& connecti
 {
     return QueryFirstText(connection,
                           "SELECT INTERNAL_NAME  FROM " + CSqlIdentifier::CheckQualified(table) + " limit 1");
+}
+
+void CUpgradePG2024::CreateAndFillClassMiddleTable(const ConnectionPtr& connection, bool keepId,
+                                                   const std::string& dbName, const std::string& dbUser,
+                                                   const std::string& fromTable, const std::string& toClass,
+                                                   const std::string& middleTable)
+{
+    ExecuteInTurn(connection, {BuildCreateMiddleTableSql(middleTable, MiddleTableKind::Class, Types(), false)});
+    FillClassMiddleTable(connection, keepId, dbName, dbUser, fromTable, toClass, middleTable, nullptr, true);
 }
 
 void CUpgradePG2024::RefreshMiddleTableStatistics(const ConnectionPtr& connection, const std::string& middleTable)

@@ -25,6 +25,13 @@ public:
     std::string GetFileTypeSql(const std::string& alias) override;
     void CreateHFileClassMiddleTable(const ConnectionPtr& connection, const std::string& tableName) override;
     std::string QueryFirstInternalName(const ConnectionPtr& connection, const std::string& table) override;
+    // The key and the index are built after the rows: kept up row by row
+    // while a class's rows go in they cost more than the rows themselves, and
+    // the table, new in the caller's transaction, is seen by no one before
+    // it has them.
+    void CreateAndFillClassMiddleTable(const ConnectionPtr& connection, bool keepId, const std::string& dbName,
+                                       const std::string& dbUser, const std::string& fromTable,
+                                       const std::string& toClass, const std::string& middleTable) override;
     // ANALYZE: a table created and filled in the open transaction has no
     // statistics yet, and the copy's join would be planned for a guess.
     void RefreshMiddleTableStatistics(const ConnectionPtr& connection, const std::string& middleTable) override;

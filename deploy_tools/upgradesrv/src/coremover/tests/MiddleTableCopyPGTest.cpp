@@ -84,6 +84,75 @@ TEST_F(MiddleTableCopyPGTest, ClassFillKeepsOrDrawsIdsAndRebasesAboveTheWholeTab
     EXPECT_THROW(layer->InsertClassMiddleTable(conn, true, Name(), User(), "t_part", "part", "U_Part"), CKELException);
 }
 
+// The migrator's first fill of a class builds the key and the index after the
+// rows: the table ends as CreateClassMiddleTable and InsertClassMiddleTable
+// leave it (columns, key, index, owner, rows, sequence), with statistics; a
+// refused key inside the caller's transaction leaves no table.
+TEST_F(MiddleTableCopyPGTest, TheMigratorsFirstClassFillEndsAsCreateThenFill)
+{
+    pg.Legacy().Exec("CREATE TABLE t_part (obj_id int, class_id int, name varchar(40))");
+    pg.Legacy().Exec("INSERT INTO t_part VALUES (7, 1001, 'a'), (500, 1002, 'b'), (42, 1001, 'c')");
+    pg.Target().Exec("CREATE SEQUENCE seq_id_part; CREATE SEQUENCE seq_id_part2; "
+                     "CREATE SEQUENCE seq_id_product START WITH 900; CREATE SEQUENCE seq_id_product2 START WITH 900");
+    // Everything the catalogue says of a table, with its name taken out.
+    auto shape = [&](const std::string& table) {
+        Rows rows = Query("SELECT column_name || ' ' || data_type || ' ' || coalesce(character_maximum_length::text, '') "
+                          "|| ' ' || is_nullable || ' ' || coalesce(column_default, '') FROM information_schema.columns "
+                          "WHERE table_schema = 'public' AND table_name = '" + table + "' ORDER BY ordinal_position");
+        for (Rows more : {Query("SELECT replace(indexdef, '" + table + "', 'T') FROM pg_indexes WHERE schemaname = "
+                                "'public' AND tablename = '" + table + "' ORDER BY indexname"),
+                          Query("SELECT replace(conname, '" + table + "', 'T') || ' ' || contype::text || ' ' || "
+                                "pg_get_constraintdef(oid) FROM pg_constraint WHERE conrelid = 'public." + table +
+                                "'::regclass ORDER BY conname"),
+                          Query("SELECT tableowner FROM pg_tables WHERE tablename = '" + table + "'")})
+            rows.insert(rows.end(), more.begin(), more.end());
+        return rows;
+    };
+    struct Case {
+        const char* label;
+        bool keepId;
+        const char* toClass;
+    };
+    const Case cases[] = {{"kept ids", true, "part"}, {"drawn ids", false, "product"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string toClass = c.toClass;
+        const std::string lower = "u_" + toClass;
+        layer->CreateClassMiddleTable(conn, "U_" + toClass + "2");
+        layer->InsertClassMiddleTable(conn, c.keepId, Name(), User(), "t_part", toClass + "2", "U_" + toClass + "2");
+        layer->CreateAndFillClassMiddleTable(conn, c.keepId, Name(), User(), "t_part", toClass, "U_" + toClass);
+
+        EXPECT_EQ(shape(lower), shape(lower + "2"));
+        EXPECT_EQ(Query("SELECT indexdef FROM pg_indexes WHERE indexname = 'idx_" + lower + "'"),
+                  (Rows{{"CREATE INDEX idx_" + lower + " ON public." + lower +
+                         " USING btree (source_object_id, source_class_id)"}}));
+        const std::string rows = "SELECT source_object_id, source_class_id, object_id, from_history_flag FROM ";
+        EXPECT_EQ(Query(rows + lower + " ORDER BY 1"), Query(rows + lower + "2 ORDER BY 1"));
+        EXPECT_EQ(Query("SELECT DISTINCT internal_name FROM " + lower), (Rows{{toClass}}));
+        EXPECT_EQ(NextValue("seq_id_" + toClass), NextValue("seq_id_" + toClass + "2"));
+        EXPECT_EQ(Query("SELECT count(*) FROM pg_stats WHERE tablename = '" + lower + "'"), (Rows{{"5"}}));
+
+        // The key holds from then on: a second fill of the same rows is
+        // refused and adds none.
+        EXPECT_THROW(layer->InsertClassMiddleTable(conn, c.keepId, Name(), User(), "t_part", toClass, "U_" + toClass),
+                     CKELException);
+        EXPECT_EQ(Query("SELECT count(*) FROM " + lower), (Rows{{"3"}}));
+    }
+
+    // Two 2024 rows of one id: the key is refused after the rows, and the
+    // transaction takes the table with it.
+    pg.Legacy().Exec("INSERT INTO t_part VALUES (42, 1002, 'd')");
+    std::shared_ptr<CDBTransaction> transaction;
+    ASSERT_TRUE(conn->GetTransaction(transaction).Succeeded());
+    {
+        CTransaction guard(transaction);
+        ASSERT_TRUE(guard.BeginTrans().Succeeded());
+        EXPECT_THROW(layer->CreateAndFillClassMiddleTable(conn, true, Name(), User(), "t_part", "part", "U_Twice"),
+                     CKELException);
+    }
+    EXPECT_EQ(Query("SELECT count(*) FROM pg_tables WHERE tablename = 'u_twice'"), (Rows{{"0"}}));
+}
+
 // A file row is recorded when a vault holds it, with one location even when
 // it is linked to two vaults; its type is the text after the first dot.
 TEST_F(MiddleTableCopyPGTest, FileClassFillTakesOneVaultLocationPerFile)

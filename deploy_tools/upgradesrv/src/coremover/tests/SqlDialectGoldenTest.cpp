@@ -162,11 +162,15 @@ const std::vector<GoldenCase>& Cases()
      {}, "",
      {"UPDATE T_PART a SET CREATOR_OBJECT_ID=(SELECT b.OBJECT_ID FROM T_PERSON b WHERE b.NAME=a.CREATOR AND ROWNUM<=1) WHERE EXISTS(SELECT 1 FROM T_PERSON b WHERE a.CREATOR=b.NAME)",
       "UPDATE T_PART a SET LASTMODIFIER_OBJECT_ID=(SELECT b.OBJECT_ID FROM T_PERSON b WHERE b.NAME=a.LASTMODIFIER AND ROWNUM<=1) WHERE EXISTS(SELECT 1 FROM T_PERSON b WHERE a.LASTMODIFIER=b.NAME)"}},
+    // PostgreSQL: both ids in one pass, the persons joined by name.
     {"PG UpdateCreatorAndModifier", PG,
      [](Db& db, const Conn& c) { db.UpdateCreatorAndModifier(c, "T_PART", "T_PERSON"); return std::string(); },
      {}, "",
-     {"UPDATE T_PART a SET CREATOR_OBJECT_ID=(SELECT b.OBJECT_ID FROM T_PERSON b WHERE b.NAME=a.CREATOR LIMIT 1) WHERE EXISTS(SELECT 1 FROM T_PERSON b WHERE a.CREATOR=b.NAME)",
-      "UPDATE T_PART a SET LASTMODIFIER_OBJECT_ID=(SELECT b.OBJECT_ID FROM T_PERSON b WHERE b.NAME=a.LASTMODIFIER LIMIT 1) WHERE EXISTS(SELECT 1 FROM T_PERSON b WHERE a.LASTMODIFIER=b.NAME)"}},
+     {"UPDATE T_PART a SET CREATOR_OBJECT_ID=CASE WHEN c.NAME IS NULL THEN a.CREATOR_OBJECT_ID ELSE c.OBJECT_ID END,"
+      "LASTMODIFIER_OBJECT_ID=CASE WHEN l.NAME IS NULL THEN a.LASTMODIFIER_OBJECT_ID ELSE l.OBJECT_ID END FROM T_PART x "
+      "LEFT JOIN (SELECT DISTINCT ON (NAME) NAME,OBJECT_ID FROM T_PERSON ORDER BY NAME,ctid) c ON x.CREATOR=c.NAME "
+      "LEFT JOIN (SELECT DISTINCT ON (NAME) NAME,OBJECT_ID FROM T_PERSON ORDER BY NAME,ctid) l ON x.LASTMODIFIER=l.NAME "
+      "WHERE a.tableoid=x.tableoid AND a.ctid=x.ctid AND (c.NAME IS NOT NULL OR l.NAME IS NOT NULL)"}},
 
     // ResetSequence: one value drawn; re-based only when the value reaches it.
     {"SQLServer ResetSequence at the next value", SQLServer,
@@ -360,6 +364,36 @@ const std::vector<GoldenCase>& CopyCases()
      [](Db& db, const Conn& c) { db.InsertClassMiddleTable(c, false, "D", "u", "T_PART", "Part", "U_Part"); return None(); },
      {}, "",
      {"INSERT INTO U_Part (source_object_id, source_class_id, internal_name, object_id) SELECT obj_id, class_id,N'Part', nextval('seq_id_part') FROM u.T_PART", "ANALYZE U_Part"}},
+    // The migrator's first fill: the table, then the fill. PostgreSQL builds
+    // the key and the index after the rows, before the statistics.
+    {"SQLServer CreateAndFillClassMiddleTable", SQLServer,
+     [](Db& db, const Conn& c) { db.CreateAndFillClassMiddleTable(c, true, "D", "u", "T_PART", "part", "U_Part"); return None(); },
+     {Max500, Next12}, "",
+     {"CREATE TABLE U_Part(source_object_id int NOT NULL, source_class_id int NOT NULL, internal_name nvarchar(56) NOT NULL, object_id bigint NOT NULL, from_history_flag bit DEFAULT(0) NULL, primary key(source_object_id))",
+      "CREATE INDEX IDX_U_Part ON U_Part(source_object_id, source_class_id) ON [PRIMARY]",
+      "INSERT INTO U_Part (source_object_id, source_class_id, internal_name, object_id) SELECT obj_id, class_id,N'part', obj_id FROM D.dbo.T_PART",
+      "SELECT max(obj_id) from D.dbo.T_PART", "SELECT NEXT VALUE FOR seq_id_part", "ALTER SEQUENCE seq_id_part RESTART WITH 501"}},
+    {"Oracle CreateAndFillClassMiddleTable", Oracle,
+     [](Db& db, const Conn& c) { db.CreateAndFillClassMiddleTable(c, false, "D", "u", "T_PART", "part", "U_Part"); return None(); },
+     {}, "",
+     {"CREATE TABLE U_Part(source_object_id int NOT NULL, source_class_id int NOT NULL, internal_name nvarchar2(56) NOT NULL, object_id number(19,0) NOT NULL, from_history_flag int DEFAULT 0 NULL, primary key(source_object_id))",
+      "CREATE INDEX IDX_U_Part ON U_Part(source_object_id, source_class_id)",
+      "INSERT INTO U_Part (source_object_id, source_class_id, internal_name, object_id) SELECT obj_id, class_id,N'part', seq_id_part.nextval FROM u.T_PART"}},
+    {"PG CreateAndFillClassMiddleTable kept ids", PG,
+     [](Db& db, const Conn& c) { db.CreateAndFillClassMiddleTable(c, true, "D", "u", "T_PART", "part", "U_Part"); return None(); },
+     {Max500, Next12}, "",
+     {"CREATE TABLE U_Part(source_object_id int NOT NULL, source_class_id int NOT NULL, internal_name varchar(56) NOT NULL, object_id bigint NOT NULL, from_history_flag smallint DEFAULT 0 NULL)",
+      "INSERT INTO U_Part (source_object_id, source_class_id, internal_name, object_id) SELECT obj_id, class_id,N'part', obj_id FROM u.T_PART",
+      "ALTER TABLE U_Part ADD primary key(source_object_id)", "CREATE INDEX IDX_U_Part ON U_Part(source_object_id, source_class_id)",
+      "ANALYZE U_Part", "SELECT max(obj_id) from u.T_PART", "SELECT nextval('seq_id_part')", "DROP SEQUENCE seq_id_part",
+      "CREATE SEQUENCE seq_id_part START WITH 501 CACHE 3"}},
+    {"PG CreateAndFillClassMiddleTable drawn ids", PG,
+     [](Db& db, const Conn& c) { db.CreateAndFillClassMiddleTable(c, false, "D", "u", "T_PART", "Part", "U_Part"); return None(); },
+     {}, "",
+     {"CREATE TABLE U_Part(source_object_id int NOT NULL, source_class_id int NOT NULL, internal_name varchar(56) NOT NULL, object_id bigint NOT NULL, from_history_flag smallint DEFAULT 0 NULL)",
+      "INSERT INTO U_Part (source_object_id, source_class_id, internal_name, object_id) SELECT obj_id, class_id,N'Part', nextval('seq_id_part') FROM u.T_PART",
+      "ALTER TABLE U_Part ADD primary key(source_object_id)", "CREATE INDEX IDX_U_Part ON U_Part(source_object_id, source_class_id)",
+      "ANALYZE U_Part"}},
     // The condition follows the 2024 table; the re-base still reads the whole table.
     {"SQLServer InsertClassMiddleTableWithWhereSql", SQLServer,
      [](Db& db, const Conn& c) { db.InsertClassMiddleTableWithWhereSql(c, true, "D", "u", "T_PART", "part", "U_Part", "WHERE class_id=1002"); return None(); },

@@ -88,6 +88,32 @@ TEST_F(UpgradeDataMgr2024MigrationTest, AClassIsMigratedOnceItHasRowsAndItsMiddl
     EXPECT_EQ(Query("SELECT object_id, code FROM plm_item ORDER BY 1"), (Rows{{"101", "I-101"}, {"102", "I-102"}}));
 }
 
+// A class's middle table is made and filled in the copy's transaction: a
+// failed copy leaves none. The next run makes it with its key and index, and
+// the run after that finds the class migrated, though a 2024 row was added.
+TEST_F(UpgradeDataMgr2024MigrationTest, AFailedClassCopyLeavesNoMiddleTableAndTheNextRunMakesItWhole)
+{
+    const std::string item = VersionFile("basedata/class/item.json");
+    db.Target().Exec("ALTER TABLE plm_item RENAME TO plm_item_away");
+    EXPECT_EQ(CodeOf([&] { mgr.UpgradeClass(item); }), KELCode::DatabaseError);
+    EXPECT_FALSE(Exists("u_item"));
+
+    db.Target().Exec("ALTER TABLE plm_item_away RENAME TO plm_item");
+    mgr.UpgradeClass(item);
+    EXPECT_EQ(Query("SELECT object_id, code FROM plm_item ORDER BY 1"), (Rows{{"101", "I-101"}, {"102", "I-102"}}));
+    EXPECT_EQ(Query("SELECT pg_get_constraintdef(k.oid) FROM pg_constraint k JOIN pg_class c ON c.oid = k.conrelid "
+                    "WHERE c.relname = 'u_item'"),
+              (Rows{{"PRIMARY KEY (source_object_id)"}}));
+    EXPECT_EQ(Query("SELECT pg_get_indexdef(i.indexrelid, 1, true) || ',' || pg_get_indexdef(i.indexrelid, 2, true) "
+                    "FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid WHERE c.relname = 'idx_u_item'"),
+              (Rows{{"source_object_id,source_class_id"}}));
+
+    db.Legacy().Exec("INSERT INTO t_item (obj_id, class_id) SELECT 103, class_id FROM t_item LIMIT 1");
+    mgr.UpgradeClass(item);
+    EXPECT_EQ(Query("SELECT count(*) FROM u_item"), (Rows{{"2"}}));
+    EXPECT_EQ(Query("SELECT count(*) FROM plm_item"), (Rows{{"2"}}));
+}
+
 // A link whose role classes have no middle table yet is committed with an
 // empty middle table, and so counts as not migrated: once the classes have
 // run, the next run migrates it.

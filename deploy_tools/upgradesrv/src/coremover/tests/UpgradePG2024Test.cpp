@@ -241,15 +241,28 @@ TEST_F(UpgradePG2024Test, QueryFirstInternalNameGivesEmptyTextForAnEmptyTable)
 TEST_F(UpgradePG2024Test, UpdateCreatorAndModifierSetsIdsByPersonName)
 {
     Exec("CREATE TABLE t_person (object_id bigint, name varchar(40))");
-    Exec("INSERT INTO t_person VALUES (1, 'alice'), (2, 'bob')");
+    // Of two persons named alice, the one stored first counts.
+    Exec("INSERT INTO t_person VALUES (1, 'alice'), (2, 'bob'), (3, 'alice')");
     Exec("CREATE TABLE t_doc (object_id bigint, creator varchar(40), creator_object_id bigint, "
          "lastmodifier varchar(40), lastmodifier_object_id bigint)");
     Exec("INSERT INTO t_doc VALUES (10, 'alice', 99, 'bob', NULL), (11, 'carol', NULL, 'alice', NULL), "
-         "(12, 'bob', NULL, 'dave', 7)");
+         "(12, 'bob', NULL, 'dave', 7), (13, NULL, 5, NULL, 6), (10, 'bob', 4, 'carol', 8)");
 
     layer->UpdateCreatorAndModifier(conn, "T_DOC", "T_PERSON");
-    EXPECT_EQ(pg.Admin().Query("select object_id, creator_object_id, lastmodifier_object_id from t_doc order by 1"),
-              (Rows{{"10", "1", "2"}, {"11", std::nullopt, "1"}, {"12", "2", "7"}}));
+    EXPECT_EQ(pg.Admin().Query("select object_id, creator_object_id, lastmodifier_object_id from t_doc order by 1, 2"),
+              (Rows{{"10", "1", "2"},
+                    {"10", "2", "8"},  // rows sharing an object id each keep their own names
+                    {"11", std::nullopt, "1"},
+                    {"12", "2", "7"},
+                    {"13", "5", "6"}}));
+
+    // The person table itself: its persons are found among its own rows.
+    Exec("CREATE TABLE t_user (object_id bigint, name varchar(40), creator varchar(40), creator_object_id bigint, "
+         "lastmodifier varchar(40), lastmodifier_object_id bigint)");
+    Exec("INSERT INTO t_user VALUES (1, 'root', 'root', NULL, 'ann', NULL), (2, 'ann', 'root', 5, 'nobody', 9)");
+    layer->UpdateCreatorAndModifier(conn, "T_USER", "T_USER");
+    EXPECT_EQ(pg.Admin().Query("select object_id, creator_object_id, lastmodifier_object_id from t_user order by 1"),
+              (Rows{{"1", "1", "2"}, {"2", "1", "9"}}));
 }
 
 TEST_F(UpgradePG2024Test, FileTypeExpressionTakesTheTextAfterTheFirstDot)
