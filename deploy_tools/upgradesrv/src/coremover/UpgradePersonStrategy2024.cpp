@@ -36,12 +36,6 @@ const char* const kBuiltInLogins[][2] = {
     {"Auditor", "Auditor2026"},
 };
 
-bool ReadFlag(const CJsonObject& config, const std::string& key, bool absent)
-{
-    const auto [found, value] = config.GetPropertyBoolValue(key);
-    return found ? value : absent;
-}
-
 void Execute(CDatabaseWrapper& db, const std::string& sql)
 {
     db.InitializeSQL(sql);
@@ -105,8 +99,8 @@ void CUpgradePersonStrategy2024::Invoke(CHandlerContext& handlerContext, CMigrat
         FailLogged(kFunction, "person class file not exist.filepath:" + file, CoreMoverCode::PersonClassFileNotExist);
     CJsonObject config;
     config.CreateFromFile(file);
-    const bool keepId = ReadFlag(config, "keep_id", true);
-    const bool ignoreSameId = keepId && ReadFlag(config, "ignore_same_id", false);
+    const bool keepId = CUpgradeDataMgr2024::ReadFlag(config, "keep_id", true);
+    const bool ignoreSameId = keepId && CUpgradeDataMgr2024::ReadFlag(config, "ignore_same_id", false);
 
     const std::shared_ptr<CDBConnection> connection = handlerContext.GetDatabaseConnection();
     if (layer->ExistTable(connection, middleTable) && layer->QueryCount(connection, middleTable) > 0) return;
