@@ -1,13 +1,11 @@
 #include "pkg/rdb/DBFactory.h"
 
+#include "pkg/crypto/Uuid.h"
 #include "pkg/rdb/ConnectionConfig.h"
 #include "pkg/rdb/ConnectionString.h"
 
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 
 namespace rdb {
 
@@ -16,20 +14,6 @@ using errorhandler::KELError;
 using errorhandler::Result;
 
 namespace {
-
-std::string NewUUID()
-{
-    unsigned char b[16];
-    if (RAND_bytes(b, sizeof(b)) != 1) {
-        for (auto& c : b) c = static_cast<unsigned char>(std::rand());
-    }
-    b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
-    b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
-    char s[37];
-    std::snprintf(s, sizeof(s), "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
-                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-    return s;
-}
 
 logging::Logger& Log(const logging::LoggerPtr& p)
 {
@@ -48,13 +32,16 @@ Result<std::string> DBWrapper::BeginTx()
 {
     if (!TxId.empty()) return std::string();
     if (!Conn) return Result<std::string>(KELError{0xa4081006, "", 1, 0});
+    // The id first, so that no transaction is left open without one.
+    Result<std::string> id = crypto::NewUUID();
+    if (id.err) return id;
     Result<std::shared_ptr<rdb::Tx>> tx = Conn->BeginTx();
     if (tx.err) {
         Log(logger).ErrErr("transfication begin failed", tx.err);
         return Result<std::string>(tx.err);
     }
     Tx = tx.value;
-    TxId = NewUUID();
+    TxId = id.value;
     return TxId;
 }
 

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "kel/os.h"
@@ -222,10 +224,39 @@ TEST(FileHelper, PathsFoldersAndFiles)
     EXPECT_TRUE(CFilePathHelper::FilePathExists(nested));
 }
 
-TEST(LocalPathConfig, RootFromEnvironmentThenFromTheHost)
+namespace {
+// The root is process-wide: an engine started by an earlier test of the same
+// process leaves its workspace set. Each test starts with neither the host's
+// root nor KEL_ROOT_PATH, and gives both back as it found them.
+class LocalPathConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const char* env = std::getenv("KEL_ROOT_PATH")) m_env = env;
+        unsetenv("KEL_ROOT_PATH");
+        std::string root;
+        if (CLocalPathConfig::GetRootPath(root).Succeeded()) m_hostRoot = root;
+        CLocalPathConfig::SetRootPath("");
+    }
+    void TearDown() override
+    {
+        CLocalPathConfig::SetRootPath(m_hostRoot.value_or(""));
+        if (m_env) {
+            setenv("KEL_ROOT_PATH", m_env->c_str(), 1);
+        } else {
+            unsetenv("KEL_ROOT_PATH");
+        }
+    }
+
+private:
+    std::optional<std::string> m_env;
+    std::optional<std::string> m_hostRoot;
+};
+}  // namespace
+
+TEST_F(LocalPathConfigTest, RootFromEnvironmentThenFromTheHost)
 {
     std::string root = "unchanged";
-    unsetenv("KEL_ROOT_PATH");
     const CKELStatus none = CLocalPathConfig::GetRootPath(root);
     EXPECT_TRUE(none.Failed());
     EXPECT_EQ(none.GetErrorCode(), KELCode::NotInitialized);
@@ -238,7 +269,10 @@ TEST(LocalPathConfig, RootFromEnvironmentThenFromTheHost)
     CLocalPathConfig::SetRootPath("/opt/workspace");
     ASSERT_FALSE(CLocalPathConfig::GetRootPath(root).Failed());
     EXPECT_EQ(root, "/opt/workspace") << "what the host set wins";
-    unsetenv("KEL_ROOT_PATH");
+
+    CLocalPathConfig::SetRootPath("");
+    ASSERT_FALSE(CLocalPathConfig::GetRootPath(root).Failed());
+    EXPECT_EQ(root, "/srv/plm") << "an empty root clears what the host set";
 }
 
 namespace {

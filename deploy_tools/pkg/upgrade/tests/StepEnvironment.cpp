@@ -23,11 +23,7 @@ StepEnvironment::StepEnvironment()
     etcd.Put("/vorn/plm/installed/platform/supportted_languages", R"({"supportted_languages": ["zh-cn", "en-us"]})");
     auto stored = setupkit::encrypt::Encrypt(db.LegacyPassword());
     if (stored.err) throw std::runtime_error("cannot encrypt: " + stored.err.Text());
-    nlohmann::ordered_json record = {{"db_type", "postgres"}, {"odbc", testsupport::GetPgServer().odbcDriver},
-                                     {"host", db.Host()},     {"port", db.Port()},
-                                     {"db_name", db.Name()},  {"user", db.LegacyUser()},
-                                     {"password", stored.value}, {"password_encrypted_flag", true}};
-    etcd.Put("/vorn/plm/upgrade/database", record.dump());
+    PutLegacyDatabase(stored.value);
     etcd.Put("/vorn/plm/runtime/global/config_datasource",
              testsupport::PgConnectionRecord(ws.Root().string(), db, db.TargetUser(), db.TargetPassword()));
     PutBusinessDb(etcd, db);
@@ -52,6 +48,15 @@ httplib::Result StepEnvironment::Post(const std::string& route, const std::strin
     httplib::Client client("127.0.0.1", serving->port);
     client.set_read_timeout(300, 0);
     return client.Post(("/api/upgrade/" + route).c_str(), body, "application/json");
+}
+
+void StepEnvironment::PutLegacyDatabase(const std::string& storedPassword)
+{
+    nlohmann::ordered_json record = {{"db_type", "postgres"}, {"odbc", testsupport::GetPgServer().odbcDriver},
+                                     {"host", db.Host()},     {"port", db.Port()},
+                                     {"db_name", db.Name()},  {"user", db.LegacyUser()},
+                                     {"password", storedPassword}, {"password_encrypted_flag", true}};
+    etcd.Put("/vorn/plm/upgrade/database", record.dump());
 }
 
 void StepEnvironment::WriteStrategies(const nlohmann::json& config)

@@ -32,6 +32,8 @@ public:
     httplib::Result Post(const std::string& route, const std::string& body = "");
     // Writes the version's strategy configuration.
     void WriteStrategies(const nlohmann::json& config);
+    // The 2024 database record in etcd, with the stored (encrypted) password.
+    void PutLegacyDatabase(const std::string& storedPassword);
     // The version folder.
     std::filesystem::path VersionFolder() const;
     // The "error" member of an error object reply.

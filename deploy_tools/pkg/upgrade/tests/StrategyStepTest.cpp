@@ -1,24 +1,19 @@
-// A strategy step end to end: the panel's REST layer in-process on a loopback
-// port, a fixture workspace, a private etcd holding the target version, the
-// 2024 database record and the preferred language, a real PostgreSQL database
-// (2024 schema and target tables), the platform context filled as the server
-// engine fills it, and the test plug-in package "upgradefixture" named by the
-// version's strategy configuration.
+// A strategy step end to end on the shared step installation (StepEnvironment:
+// the panel's REST layer on a loopback port, a fixture workspace, a private
+// etcd, a real PostgreSQL database, the platform context), with the test
+// plug-in package "upgradefixture" named by the version's strategy
+// configuration and two rows in the 2024 table it reads.
+#include "StepEnvironment.h"
 #include "deploy_tools/pkg/setupkit/db/DbType.h"
 #include "deploy_tools/pkg/setupkit/encrypt/Encrypt.h"
 #include "deploy_tools/pkg/setupkit/tests/TestWorkspace.h"
 #include "deploy_tools/pkg/upgrade/sptinterop/StringRef.h"
-#include "deploy_tools/pkg/upgrade/upgrade_api/Router.h"
 #include "deploy_tools/pkg/upgrade/upgrade_api/Strategy.h"
 #include "carrierlib/Carrier.h"
 #include "kel/log.h"
-#include "pkg/web/Engine.h"
-#include "pkg/web/tests/Serving.h"
 #include "runnerlib/Runner.h"
-#include "testsupport/Env.h"
 #include "testsupport/EtcdServer.h"
-#include "testsupport/PgDatabase.h"
-#include "testsupport/Platform.h"
+#include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -76,63 +71,20 @@ struct StepNames {
 
 class StrategyStepTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        testsupport::CopyTree(paneltest::FixturePath("strategy_workspace/install/upgrade/supported_version/9.0.1"),
-                              ws / "install/upgrade/supported_version/9.0.1");
-        ws.UseEtcd(etcd);
-        etcd.Put("/vorn/plm/upgrade/version", "9.0.1");
-        etcd.Put("/vorn/plm/installed/platform/preferred_language", "en-us");
-        etcd.Put("/vorn/plm/installed/platform/supportted_languages", R"({"supportted_languages": ["zh-cn", "en-us"]})");
-        auto stored = setupkit::encrypt::Encrypt(db.LegacyPassword());
-        ASSERT_TRUE(stored.Ok());
-        PutDatabaseRecord(stored.value);
+    void SetUp() override { env.db.Legacy().Exec("INSERT INTO legacy_item VALUES (1, 'bolt'), (2, 'nut')"); }
 
-        testsupport::CreateFixturePackageTables(db);
-        db.Legacy().Exec("INSERT INTO legacy_item VALUES (1, 'bolt'), (2, 'nut')");
-        testsupport::CreatePersonClass(db.Target());
-        db.Target().Exec("INSERT INTO plm_person VALUES (9007199254740991, 'person', now(), 'svc', 'system', 0, false)");
-        platform = std::make_unique<testsupport::PlatformContext>(ws.Root().string(), db);
-
-        ASSERT_TRUE(setupkit::db::Init().Ok());  // the database-type table, as at start-up
-        web::SetMode(web::Mode::Release);
-        upgrade_api::SetServiceRouter(engine);
-        serving = std::make_unique<webtest::Serving>(engine);
-        ASSERT_TRUE(serving->ready);
-    }
-    void TearDown() override { serving.reset(); }
-
-    void PutDatabaseRecord(const std::string& storedPassword)
-    {
-        nlohmann::ordered_json record = {{"db_type", "postgres"}, {"odbc", testsupport::GetPgServer().odbcDriver},
-                                         {"host", db.Host()},     {"port", db.Port()},
-                                         {"db_name", db.Name()},  {"user", db.LegacyUser()},
-                                         {"password", storedPassword}, {"password_encrypted_flag", true}};
-        etcd.Put("/vorn/plm/upgrade/database", record.dump());
-    }
-
-    httplib::Result Post(const std::string& route, const std::string& body = "")
-    {
-        httplib::Client client("127.0.0.1", serving->port);
-        client.set_read_timeout(120, 0);
-        return client.Post(("/api/upgrade/func/" + route).c_str(), body, "application/json");
-    }
+    httplib::Result Post(const std::string& route, const std::string& body = "") { return env.Post("func/" + route, body); }
 
     std::vector<std::string> Tags()
     {
         std::vector<std::string> tags;
-        for (const auto& row : db.Target().Query("SELECT tag FROM fixture_rows ORDER BY id")) tags.push_back(*row[0]);
+        for (const auto& row : env.db.Target().Query("SELECT tag FROM fixture_rows ORDER BY id")) tags.push_back(*row[0]);
         return tags;
     }
 
-    static std::string ErrorText(const httplib::Result& r) { return nlohmann::json::parse(r->body).at("error").get<std::string>(); }
+    static std::string ErrorText(const httplib::Result& r) { return paneltest::StepEnvironment::ErrorText(r); }
 
-    paneltest::Workspace ws;
-    testsupport::EtcdServer etcd;
-    testsupport::PgDatabase db;
-    std::unique_ptr<testsupport::PlatformContext> platform;
-    web::Engine engine;
-    std::unique_ptr<webtest::Serving> serving;
+    paneltest::StepEnvironment env;
 };
 
 }  // namespace
@@ -146,7 +98,7 @@ TEST_F(StrategyStepTest, AStepRouteRunsTheConfiguredStrategiesOnTheRealDatabases
     EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
     // Configuration order: write "first", read back, write "second".
     EXPECT_EQ(Tags(), (std::vector<std::string>{"first", "second"}));
-    auto rows = db.Target().Query("SELECT legacy_count, user_name, lang, param_state FROM fixture_rows ORDER BY id");
+    auto rows = env.db.Target().Query("SELECT legacy_count, user_name, lang, param_state FROM fixture_rows ORDER BY id");
     EXPECT_EQ(*rows[0][0], "2");        // read from the 2024 schema with the decrypted password
     EXPECT_EQ(*rows[0][1], "upgrade");  // the fixed user, restored from the target database
     EXPECT_EQ(*rows[0][2], "en-us");    // the installation's preferred language
@@ -173,7 +125,7 @@ TEST_F(StrategyStepTest, TheWorkflowStepPassesItsParameterAndRefusesABadBody)
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(r->body, "{}");
-    auto rows = db.Target().Query("SELECT tag, param_state FROM fixture_rows ORDER BY id");
+    auto rows = env.db.Target().Query("SELECT tag, param_state FROM fixture_rows ORDER BY id");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(*rows[0][0], "workflow");
     EXPECT_EQ(*rows[0][1], "2");
@@ -182,8 +134,8 @@ TEST_F(StrategyStepTest, TheWorkflowStepPassesItsParameterAndRefusesABadBody)
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 400);
     EXPECT_FALSE(ErrorText(r).empty());
-    EXPECT_EQ(db.Target().Query("SELECT tag FROM fixture_rows").size(), 1u);  // no step ran
-    EXPECT_NE(ws.Logs().find("c.ShouldBindJSON"), std::string::npos);
+    EXPECT_EQ(env.db.Target().Query("SELECT tag FROM fixture_rows").size(), 1u);  // no step ran
+    EXPECT_NE(env.ws.Logs().find("c.ShouldBindJSON"), std::string::npos);
 }
 
 TEST_F(StrategyStepTest, FailuresAnswerTheRunnerStatusAndWriteNothing)
@@ -209,7 +161,7 @@ TEST_F(StrategyStepTest, FailuresAnswerTheRunnerStatusAndWriteNothing)
         EXPECT_TRUE(Tags().empty());
     }
     EXPECT_EQ(g_releasedBuffers, released);  // a failed runner hands out no buffer
-    EXPECT_NE(ws.Logs().find("upgradeinterop.InvokeUpgradeStrategy(UpgradeVault)"), std::string::npos);
+    EXPECT_NE(env.ws.Logs().find("upgradeinterop.InvokeUpgradeStrategy(UpgradeVault)"), std::string::npos);
 
     // A failing strategy: the strategy before it committed, its own open work is gone.
     auto r = Post("upgrade_change_order");
@@ -219,7 +171,7 @@ TEST_F(StrategyStepTest, FailuresAnswerTheRunnerStatusAndWriteNothing)
     EXPECT_EQ(Tags(), (std::vector<std::string>{"first"}));
 
     // The acting user is not stored in the target database.
-    db.Target().Exec("DELETE FROM fixture_rows; DELETE FROM plm_person");
+    env.db.Target().Exec("DELETE FROM fixture_rows; DELETE FROM plm_person");
     r = Post("upgrade_data");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 500);
@@ -230,29 +182,29 @@ TEST_F(StrategyStepTest, FailuresAnswerTheRunnerStatusAndWriteNothing)
 TEST_F(StrategyStepTest, NoRunnerCallWithoutAReadableContextOrAnInitialisedEngine)
 {
     // A stored password that cannot be decrypted: 500 before the runner.
-    PutDatabaseRecord("@@not-base64@@");
+    env.PutLegacyDatabase("@@not-base64@@");
     auto r = Post("upgrade_data");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 500);
-    EXPECT_NE(ws.Logs().find("newMigrationState failed."), std::string::npos);
+    EXPECT_NE(env.ws.Logs().find("newMigrationState failed."), std::string::npos);
     EXPECT_TRUE(Tags().empty());
 
     // A version in etcd that leads out of supported_version: 500 before the
     // runner, although a strategy configuration waits where it leads.
-    auto stored = setupkit::encrypt::Encrypt(db.LegacyPassword());
-    PutDatabaseRecord(stored.value);
+    auto stored = setupkit::encrypt::Encrypt(env.db.LegacyPassword());
+    env.PutLegacyDatabase(stored.value);
     testsupport::CopyTree(paneltest::FixturePath("strategy_workspace/install/upgrade/supported_version/9.0.1"),
-                          ws / "elsewhere/9.0.1");
-    etcd.Put("/vorn/plm/upgrade/version", "../../../elsewhere/9.0.1");
+                          env.ws / "elsewhere/9.0.1");
+    env.etcd.Put("/vorn/plm/upgrade/version", "../../../elsewhere/9.0.1");
     r = Post("upgrade_data");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 500);
     EXPECT_EQ(ErrorText(r), "the version must be the name of a folder in supported_version");
     EXPECT_TRUE(Tags().empty());
-    etcd.Put("/vorn/plm/upgrade/version", "9.0.1");
+    env.etcd.Put("/vorn/plm/upgrade/version", "9.0.1");
 
     // Before the server engine is initialised the runner refuses the step.
-    platform.reset();
+    env.platform.reset();
     r = Post("upgrade_data");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 500);
@@ -281,11 +233,11 @@ TEST_F(StrategyStepTest, TheContextCarriesEveryMemberInOrderWithThePlainPassword
     EXPECT_TRUE(j["db_cfg"]["connection_param"]["connection_timeout"].is_number_integer());
     EXPECT_TRUE(j["db_cfg"]["connection_param"]["query_timeout"].is_number_integer());
     EXPECT_EQ(j["db_cfg"]["database_type"], "PostgreSQL");
-    EXPECT_EQ(j["db_cfg"]["connection_param"]["pwd"], db.LegacyPassword());
-    EXPECT_EQ(j["db_user"], db.LegacyUser());
+    EXPECT_EQ(j["db_cfg"]["connection_param"]["pwd"], env.db.LegacyPassword());
+    EXPECT_EQ(j["db_user"], env.db.LegacyUser());
     EXPECT_EQ(j["user"].dump(), R"({"internal_name":"person","object_id":9007199254740991,"name":"upgrade"})");
     EXPECT_EQ(j["param"].dump(), R"({"state":0,"from":"","to":""})");
-    EXPECT_EQ(ws.Logs().find(db.LegacyPassword()), std::string::npos);  // never logged
+    EXPECT_EQ(env.ws.Logs().find(env.db.LegacyPassword()), std::string::npos);  // never logged
 }
 
 TEST_F(StrategyStepTest, EveryRouteSendsItsStepNameAndParameterAndReleasesTheResultOnce)
@@ -311,13 +263,13 @@ TEST_F(StrategyStepTest, EveryRouteSendsItsStepNameAndParameterAndReleasesTheRes
     };
     // Each step writes one row tagged with its name (holding the "param" it got)
     // and hands back a result, which only the metadata check passes on.
-    nlohmann::ordered_json config = nlohmann::ordered_json::object();
+    nlohmann::json config = nlohmann::json::object();
     for (const Route& route : routes)
         config[route.step] = {
-            {{"package", "upgradefixture"}, {"class", "CFixtureWriteRowStrategy"},
-             {"parameters", {{"source", "legacy_item"}, {"target", "fixture_rows"}, {"tag", route.step}}}},
-            {{"package", "upgradefixture"}, {"class", "CFixtureResultStrategy"}, {"parameters", {{"target", "fixture_rows"}}}}};
-    testsupport::WriteFile(ws / "install/upgrade/supported_version/9.0.1/upgrade_strategy.json", config.dump());
+            paneltest::FixtureStrategy("CFixtureWriteRowStrategy",
+                                       {{"source", "legacy_item"}, {"target", "fixture_rows"}, {"tag", route.step}}),
+            paneltest::FixtureStrategy("CFixtureResultStrategy", {{"target", "fixture_rows"}})};
+    env.WriteStrategies(config);
 
     const std::string body = R"({"state": 3, "from": "2023-01-01", "to": "2023-12-31"})";
     const nlohmann::json sent = nlohmann::json::parse(body);
@@ -335,7 +287,7 @@ TEST_F(StrategyStepTest, EveryRouteSendsItsStepNameAndParameterAndReleasesTheRes
         // The step name reached the runner exactly as written.
         EXPECT_EQ(names.Take(), std::vector<std::string>{route.step});
 
-        auto rows = db.Target().Query("SELECT tag, user_name, lang, param_text FROM fixture_rows ORDER BY id DESC LIMIT 1");
+        auto rows = env.db.Target().Query("SELECT tag, user_name, lang, param_text FROM fixture_rows ORDER BY id DESC LIMIT 1");
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(*rows[0][0], route.step);
         EXPECT_EQ(*rows[0][1], "upgrade");

@@ -1,23 +1,16 @@
 #include "CheckVaultStrategy2024.h"
 
+#include "LoggedFailure.h"
 #include "StrategyRegistry.h"
 #include "VaultHelper2024.h"
 
-#include "kel/exception.h"
 #include "kel/json.h"
-#include "kel/log.h"
 
 namespace {
 
 const CStrategyRegistration<CCheckVaultStrategy2024> s_registration("CCheckVaultStrategy2024");
 
 const char* const kFunction = "CCheckVaultStrategy2024::Invoke";
-
-[[noreturn]] void Fail(const std::string& text, int32_t code)
-{
-    KEL_LOG_ERROR(kFunction, text, code);
-    throw CKELException(code, text + KELHrText(code));
-}
 
 }  // namespace
 
@@ -29,7 +22,8 @@ void CCheckVaultStrategy2024::Invoke(CHandlerContext& handlerContext, CMigration
     const std::shared_ptr<CJsonObject> report = helper.CheckVault(handlerContext, migrationState);
     if (!report) return;
     const auto [vaultsFound, vaults] = report->GetPropertyStringArrayValue("vaults");
-    if (vaultsFound && !vaults.empty()) Fail("vault instance not found", CoreMoverCode::VaultInstanceNotFound);
+    if (vaultsFound && !vaults.empty())
+        FailLogged(kFunction, "vault instance not found", CoreMoverCode::VaultInstanceNotFound);
     if (TryGetJsonObjectList(*report, "vault_paths").first)
-        Fail("vault instance path not found", CoreMoverCode::VaultInstancePathNotFound);
+        FailLogged(kFunction, "vault instance path not found", CoreMoverCode::VaultInstancePathNotFound);
 }

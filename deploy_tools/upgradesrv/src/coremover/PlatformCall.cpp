@@ -1,12 +1,10 @@
 #include "PlatformCall.h"
 
+#include "LoggedFailure.h"
+
 #include "kel/exception.h"
-#include "kel/log.h"
 
 void CPlatformCall::Check(const CKELStatus& status, const std::string& call, const char* function)
 {
-    if (status.Succeeded()) return;
-    const std::string text = call + KELHrText(status.GetErrorCode());
-    CLog::Print(__FILE__, __LINE__, function, "errormsg", KELLogLevel::Error, text);
-    throw CKELException(status.GetErrorCode(), text);
+    if (status.Failed()) FailLogged(function, call, status.GetErrorCode());
 }

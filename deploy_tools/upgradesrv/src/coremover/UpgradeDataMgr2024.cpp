@@ -1,5 +1,6 @@
 #include "UpgradeDataMgr2024.h"
 
+#include "LoggedFailure.h"
 #include "NewMetaDictionary.h"
 #include "PlatformCall.h"
 #include "UpgradeDatabase2024.h"
@@ -31,12 +32,6 @@ std::string Lower(std::string text)
 {
     CStringHelper::ToLower(text);
     return text;
-}
-
-[[noreturn]] void Fail(const char* function, const std::string& text, int32_t code)
-{
-    KEL_LOG_ERROR(function, text, code);
-    throw CKELException(code, text + KELHrText(code));
 }
 
 std::string PropertyNotExistText(const std::string& element, const std::string& property)
@@ -90,7 +85,7 @@ void CUpgradeDataMgr2024::ConvertProperties(const Meta2024Ptr& meta, const std::
         if (readsSource) {
             std::shared_ptr<CMetaProperty2024> source;
             if (!fromElement->GetProperty(fromProperty, source))
-                Fail(kFunction, PropertyNotExistText(fromElement->GetInternalName(), fromProperty),
+                FailLogged(kFunction, PropertyNotExistText(fromElement->GetInternalName(), fromProperty),
                      CoreMoverCode::PropertyNotExist);
             item.SetStringValue("from_field", source->GetField());
             item.SetStringValue("from_property_type", source->GetType());
@@ -112,11 +107,11 @@ void CUpgradeDataMgr2024::ConvertProperties(const Meta2024Ptr& meta, const std::
         // 2024 parent class carries as well: the parent's mapping may name
         // columns that this child's new class does without.
         const std::string text = PropertyNotExistText(toName, target);
-        if (!readsSource) Fail(kFunction, text, CoreMoverCode::PropertyNotExist);
+        if (!readsSource) FailLogged(kFunction, text, CoreMoverCode::PropertyNotExist);
         const std::string parent = meta->GetParentClass(fromElement->GetInternalName());
         std::shared_ptr<CMetaProperty2024> inherited;
         if (parent.empty() || !meta->GetClass(parent)->GetProperty(fromProperty, inherited))
-            Fail(kFunction, text, CoreMoverCode::PropertyNotExist);
+            FailLogged(kFunction, text, CoreMoverCode::PropertyNotExist);
         KEL_LOG_ERROR(kFunction, text, CoreMoverCode::PropertyNotExist);
         it = properties.erase(it);
     }
@@ -143,7 +138,7 @@ void CUpgradeDataMgr2024::GetParentClassProperties(const Meta2024Ptr& meta, cons
     if (!fileName.empty() && file.empty()) {
         std::vector<std::string> folders;
         const CKELStatus status = CFileHelper::GetSubDir(version, folders);
-        if (status.Failed()) Fail(kFunction, "CFileHelper::GetSubDir. path:" + version, status.GetErrorCode());
+        CPlatformCall::Check(status, "CFileHelper::GetSubDir. path:" + version, kFunction);
         for (const std::string& folder : folders) {
             const std::string candidate = folder + "/class/" + fileName;
             if (CFilePathHelper::FilePathExists(candidate)) {
@@ -196,7 +191,7 @@ bool CUpgradeDataMgr2024::SupportBehaviorProperty(const std::string&, const std:
     bool has = false;
     const CKELStatus status = CNewMetaDictionary::Get()->QueryConceptOfElement(toName, conceptName, has);
     if (status.Failed())
-        Fail("CUpgradeDataMgr2024::SupportBehaviorProperty",
+        FailLogged("CUpgradeDataMgr2024::SupportBehaviorProperty",
              "CMetaDictionary::QueryConceptOfElement. element:" + toName + " concept:" + conceptName,
              status.GetErrorCode());
     return has;

@@ -100,6 +100,8 @@ public:
     // The mapping file of an element named in the 2024 model: the name in
     // lower case + ".json"; empty when the name cannot be a file name.
     static std::string MappingFileName(const std::string& name);
+    // A boolean member of a mapping file; `absent` when it is missing or null.
+    static bool ReadFlag(const CJsonObject& config, const std::string& key, bool absent);
 
     // Everything a class copy needs before it writes. Ends early, with
     // needUpgrade false, when the 2024 table has no row matching whereSql or
@@ -167,8 +169,6 @@ protected:
     // thrown.
     void InTransaction(const char* function, const std::function<void()>& write);
 
-    // A boolean member of a mapping file; `absent` when it is missing or null.
-    static bool ReadFlag(const CJsonObject& config, const std::string& key, bool absent);
     // "zero_roleaid_class_mapping" of a link file: lower-cased "from_class" ->
     // "to_class", the first entry of a key counting; missing, null or not an
     // array gives no entry.

@@ -1,5 +1,7 @@
 #include "UpgradeDatabase2024.h"
 
+#include "LoggedFailure.h"
+
 #include "kel/sqlidentifier.h"
 
 #include "MetaClass2024.h"
@@ -7,7 +9,6 @@
 #include "kel/database.h"
 #include "kel/exception.h"
 #include "kel/json.h"
-#include "kel/log.h"
 #include "kel/string.h"
 
 #include <initializer_list>
@@ -49,12 +50,6 @@ constexpr int32_t kUnsupportedConversionMethod = static_cast<int32_t>(0xA4C00002
 // Stored lookup values and lookup class ids are padded to this width in the key.
 constexpr size_t kLookupKeyWidth = 12;
 
-[[noreturn]] void FailProperty(const char* function, const std::string& text, int32_t code)
-{
-    KEL_LOG_ERROR(function, text, code);
-    throw CKELException(code, text + KELHrText(code));
-}
-
 // A decimal number as SQL reads it: an optional sign, digits with at most one
 // point, an optional exponent.
 bool IsSqlNumber(const std::string& v)
@@ -87,7 +82,7 @@ bool IsSqlNumber(const std::string& v)
 const std::string& UnquotedValue(const char* function, const std::string& value)
 {
     if (!IsSqlNumber(value) && CStringHelper::StringCompare(value, "NULL", false) != 0)
-        FailProperty(function, "invalid SQL number: [" + value + "]", KELCode::GeneralFailure);
+        FailLogged(function, "invalid SQL number: [" + value + "]", KELCode::GeneralFailure);
     return value;
 }
 
@@ -95,7 +90,7 @@ const std::string& UnquotedValue(const char* function, const std::string& value)
 std::string KeyPadding(const char* function, const std::string& text)
 {
     if (text.size() > kLookupKeyWidth)
-        FailProperty(function, "lookup value longer than " + std::to_string(kLookupKeyWidth) + " characters:[" + text + "]",
+        FailLogged(function, "lookup value longer than " + std::to_string(kLookupKeyWidth) + " characters:[" + text + "]",
                      KELCode::GeneralFailure);
     return std::string(kLookupKeyWidth - text.size(), '0');
 }
@@ -325,7 +320,7 @@ std::string CUpgradeDatabase2024::BuildPropertySQL(const ConnectionPtr& connecti
                                                    const std::shared_ptr<CJsonObject>& property,
                                                    const PropertySqlForm& form)
 {
-    if (!property) FailProperty(form.function, "no property item", KELCode::GeneralFailure);
+    if (!property) FailLogged(form.function, "no property item", KELCode::GeneralFailure);
     const CJsonObject& item = *property;
     const std::string method = item.GetStringValue("conversion_method");
     const std::string toType = item.GetStringValue("to_property_type");
@@ -410,7 +405,7 @@ std::string CUpgradeDatabase2024::BuildPropertySQL(const ConnectionPtr& connecti
         return "(SELECT internal_name FROM U_CLASS_MAPPING ucm WHERE ucm.source_class_id=" + column() + ")";
     if (is("middletable")) return "m." + CSqlIdentifier::Check(item.GetStringValue("from_property"));
 
-    FailProperty(form.function, "Can not supoort  conversion method.conversion_method:" + method,
+    FailLogged(form.function, "Can not supoort  conversion method.conversion_method:" + method,
                  kUnsupportedConversionMethod);
 }
 
@@ -427,7 +422,7 @@ void AppendProperties(CUpgradeDatabase2024& layer, const CUpgradeDatabase2024::C
                       std::string& selectList)
 {
     for (const auto& property : properties) {
-        if (!property) FailProperty("CUpgradeDatabase2024::AppendProperties", "no property item", KELCode::GeneralFailure);
+        if (!property) FailLogged("CUpgradeDatabase2024::AppendProperties", "no property item", KELCode::GeneralFailure);
         columns += "," + CSqlIdentifier::Check(property->GetStringValue("to_field"));
         selectList += "," + layer.GeneratePropertySQL(connection, "f", property);
     }
@@ -721,7 +716,7 @@ const char* const kHistoryClassColumns =
 // A 2024 class an operation needs; given none, it ends before any statement.
 const CMetaClass2024& RequiredClass(const CUpgradeDatabase2024::MetaClassPtr& owner, const char* function)
 {
-    if (!owner) FailProperty(function, "no 2024 class given", KELCode::GeneralFailure);
+    if (!owner) FailLogged(function, "no 2024 class given", KELCode::GeneralFailure);
     return *owner;
 }
 

@@ -1,5 +1,6 @@
 #include "UpgradePersonStrategy2024.h"
 
+#include "LoggedFailure.h"
 #include "NewMetaDictionary.h"
 #include "PlatformCall.h"
 #include "RootDepartment.h"
@@ -17,7 +18,6 @@
 #include "kel/entity.h"
 #include "kel/exception.h"
 #include "kel/json.h"
-#include "kel/log.h"
 #include "kel/meta.h"
 #include "kel/os.h"
 #include "kel/sqlidentifier.h"
@@ -35,18 +35,6 @@ const char* const kBuiltInLogins[][2] = {
     {"SecAdmin", "SecAdmin2026"},
     {"Auditor", "Auditor2026"},
 };
-
-[[noreturn]] void Fail(const std::string& text, int32_t code)
-{
-    KEL_LOG_ERROR(kFunction, text, code);
-    throw CKELException(code, text + KELHrText(code));
-}
-
-bool ReadFlag(const CJsonObject& config, const std::string& key, bool absent)
-{
-    const auto [found, value] = config.GetPropertyBoolValue(key);
-    return found ? value : absent;
-}
 
 void Execute(CDatabaseWrapper& db, const std::string& sql)
 {
@@ -108,11 +96,11 @@ void CUpgradePersonStrategy2024::Invoke(CHandlerContext& handlerContext, CMigrat
 
     const std::string file = migrationState.GetVersionUpgradeCfgPath() + "/basedata/class/person.json";
     if (!CFilePathHelper::FilePathExists(file))
-        Fail("person class file not exist.filepath:" + file, CoreMoverCode::PersonClassFileNotExist);
+        FailLogged(kFunction, "person class file not exist.filepath:" + file, CoreMoverCode::PersonClassFileNotExist);
     CJsonObject config;
     config.CreateFromFile(file);
-    const bool keepId = ReadFlag(config, "keep_id", true);
-    const bool ignoreSameId = keepId && ReadFlag(config, "ignore_same_id", false);
+    const bool keepId = CUpgradeDataMgr2024::ReadFlag(config, "keep_id", true);
+    const bool ignoreSameId = keepId && CUpgradeDataMgr2024::ReadFlag(config, "ignore_same_id", false);
 
     const std::shared_ptr<CDBConnection> connection = handlerContext.GetDatabaseConnection();
     if (layer->ExistTable(connection, middleTable) && layer->QueryCount(connection, middleTable) > 0) return;
@@ -158,9 +146,10 @@ void CUpgradePersonStrategy2024::Invoke(CHandlerContext& handlerContext, CMigrat
         // Without it the persons would stay outside every organisation while
         // the step reported success.
         if (!root)
-            Fail(std::string("root department<") + CRootDepartment::kName +
-                     "> not exist, the persons of no organization cannot be linked to it",
-                 KELCode::NotFound);
+            FailLogged(kFunction,
+                       std::string("root department<") + CRootDepartment::kName +
+                           "> not exist, the persons of no organization cannot be linked to it",
+                       KELCode::NotFound);
         CRootDepartment::LinkRows(handlerContext, root, "person_set_to_member", unorganised);
     }
     CPlatformCall::Check(transaction.CommitTrans(), "CTransaction::CommitTrans", kFunction);

@@ -1,5 +1,6 @@
 #include "UpgradeVaultMgr2024.h"
 
+#include "LoggedFailure.h"
 #include "NewMetaDictionary.h"
 #include "PlatformCall.h"
 #include "UpgradeDataMgr2024.h"
@@ -111,9 +112,8 @@ void CUpgradeVaultMgr2024::UpgradeCompressFiles()
     int failed = 0;
     for (const std::string& fileClass : classes) failed += UpgradeCompressFilesByFileClass(fileClass);
     if (failed == 0) return;
-    const std::string text = "compressed vault files not restored:" + std::to_string(failed);
-    KEL_LOG_ERROR("CUpgradeVaultMgr2024::UpgradeCompressFiles", text, CoreMoverCode::VaultFileNotRestored);
-    throw CKELException(CoreMoverCode::VaultFileNotRestored, text + KELHrText(CoreMoverCode::VaultFileNotRestored));
+    FailLogged("CUpgradeVaultMgr2024::UpgradeCompressFiles",
+               "compressed vault files not restored:" + std::to_string(failed), CoreMoverCode::VaultFileNotRestored);
 }
 
 int CUpgradeVaultMgr2024::UpgradeCompressFilesByFileClass(const std::string& fileClass)

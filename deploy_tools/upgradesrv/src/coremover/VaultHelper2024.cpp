@@ -1,5 +1,8 @@
 #include "VaultHelper2024.h"
 
+#include "LoggedFailure.h"
+#include "PlatformCall.h"
+
 #include "MigrationState.h"
 
 #include "kel/context.h"
@@ -14,19 +17,13 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* function, const std::string& text, int32_t code)
-{
-    KEL_LOG_ERROR(function, text, code);
-    throw CKELException(code, text + KELHrText(code));
-}
-
 // GET of a service path with an empty body; the reply text on success.
 std::string Get(CHandlerContext& handlerContext, const std::string& address, const std::string& path,
                 const char* function)
 {
     std::string reply;
     const CKELStatus status = CHttpRequest::Request(address, "GET", path, handlerContext.GetAuth(), "", reply);
-    if (status.Failed()) Fail(function, "Request failed.respond=" + reply, status.GetErrorCode());
+    if (status.Failed()) FailLogged(function, "Request failed.respond=" + reply, status.GetErrorCode());
     return reply;
 }
 
@@ -86,7 +83,7 @@ std::vector<std::string> CVaultHelper2024::GetAllVaultInstance(CHandlerContext& 
     std::string address;
     const CKELStatus found = CGlobalContext::Instance().GetSDInterface()->Discover(
         "config", handlerContext.GetAffinityLabel(), handlerContext.GetAntiAffinityLabel(), address);
-    if (found.Failed()) Fail(kFunction, "KELCONTEXT->GetSDInterface()->Discover(config)", found.GetErrorCode());
+    CPlatformCall::Check(found, "KELCONTEXT->GetSDInterface()->Discover(config)", kFunction);
     const std::string reply = Get(handlerContext, address, "/api/config/server_config/kind/vaultd/instances", kFunction);
     CJsonObject holder;
     holder.CreateArrayFrom(reply, "instances");
@@ -102,8 +99,7 @@ CVaultHelper2024::VirtualDiskMap CVaultHelper2024::GetVaultInstanceVirtualDisk(C
         "vault", handlerContext.GetAffinityLabel(), handlerContext.GetAntiAffinityLabel(), instance, address);
     // Reported on its own: a request to an address nobody gave would only
     // hide which instance is unknown.
-    if (found.Failed())
-        Fail(kFunction, "KELCONTEXT->GetSDInterface()->Discover(vault, " + instance + ")", found.GetErrorCode());
+    CPlatformCall::Check(found, "KELCONTEXT->GetSDInterface()->Discover(vault, " + instance + ")", kFunction);
     const std::string reply = Get(
         handlerContext, address, "/api/vault_" + CHttpRequest::EncodePathSegment(instance) + "/virtual_disk", kFunction);
     CJsonObject holder;

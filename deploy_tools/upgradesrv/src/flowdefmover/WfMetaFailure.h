@@ -3,8 +3,9 @@
 // error record (key "errormsg", level 40000, the caller's source file, line and
 // qualified function; the text followed by "<hr=0x...>"), then CKELException
 // with the code and the same text.
+#include "LoggedFailure.h"
+
 #include <cstdint>
-#include <string>
 
 namespace FlowDefCode {
 // A participant or process definition that cannot be converted.
@@ -16,7 +17,4 @@ constexpr int32_t TemplateFileNotExist = static_cast<int32_t>(0xA4C00048);
 int32_t GeneralFailure();
 }  // namespace FlowDefCode
 
-[[noreturn]] void ThrowWfMetaFailure(const char* file, int line, const char* function, const std::string& text,
-                                     int32_t code);
-
-#define WFMETA_FAIL(function, text, code) ThrowWfMetaFailure(__FILE__, __LINE__, function, text, code)
+#define WFMETA_FAIL(function, text, code) ::FailLogged(__FILE__, __LINE__, function, text, code)

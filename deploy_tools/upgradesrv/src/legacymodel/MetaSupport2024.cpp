@@ -1,8 +1,6 @@
 #include "MetaSupport2024.h"
 
 #include "MetaCodes2024.h"
-#include "kel/exception.h"
-#include "kel/log.h"
 #include "kel/xml.h"
 
 #include <dirent.h>
@@ -64,20 +62,13 @@ uint32_t ParseUInt32(std::string_view text)
     return negative ? static_cast<uint32_t>(0u - value) : value;
 }
 
-void Fail(const char* file, int line, const char* function, const std::string& text, int32_t code)
-{
-    const std::string full = text + KELHrText(code);
-    CLog::Print(file, line, function, "errormsg", KELLogLevel::Error, full);
-    throw CKELException(code, full);
-}
-
 namespace {
 
 // A name from the metadata that would lead outside the element folder.
 void CheckPlainName(const char* file, int line, const char* function, const std::string& name)
 {
     if (name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
-        Fail(file, line, function, "element name is not a plain file name. name:" + name, MetaCode2024::InvalidData);
+        FailLogged(file, line, function, "element name is not a plain file name. name:" + name, MetaCode2024::InvalidData);
     }
 }
 
@@ -180,7 +171,7 @@ CXmlNode ReaderNode(const char* file, int line, const char* function, const CXml
 {
     CXmlNode node;
     if (!reader.FindSingleNode(nodePath, node)) {
-        Fail(file, line, function, missingText + path, MetaCode2024::XmlNodeNotExist);
+        FailLogged(file, line, function, missingText + path, MetaCode2024::XmlNodeNotExist);
     }
     return node;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the 2024 metadata model and its loaders (not exported API).
+#include "LoggedFailure.h"
 #include "MetaCodes2024.h"
 #include "kel/string.h"
 #include "kel/xml.h"
@@ -42,10 +43,6 @@ inline bool SameName(std::string_view a, std::string_view b)
 // std::out_of_range. ParseUInt32 wraps a negative number to its two's complement.
 int32_t ParseInt32(std::string_view text);
 uint32_t ParseUInt32(std::string_view text);
-
-// Writes one "errormsg" record (text + "<hr=0x...>") under `function` and throws
-// CKELException with `code` and the same text.
-[[noreturn]] void Fail(const char* file, int line, const char* function, const std::string& text, int32_t code);
 
 // The element files of one metadata folder: folder + "/" + subFolder + "/" +
 // name + ".xml". `name` comes out of the metadata itself, so a name that is not
@@ -105,13 +102,13 @@ public:
     bool Has(size_t i) const { return ((m_found >> i) & 1u) != 0; }
     // The value; empty when absent.
     std::string_view operator[](size_t i) const { return m_values[i]; }
-    // The value of an attribute that the file must carry: when it is absent, Fail
-    // with XmlAttributeNotExist and the text `missingText()` gives (made only then).
+    // The value of an attribute that the file must carry: when it is absent,
+    // FailLogged with XmlAttributeNotExist and the text `missingText()` gives (made only then).
     template <typename MissingText>
     std::string_view Required(const char* file, int line, const char* function, size_t i,
                               MissingText&& missingText) const
     {
-        if (!Has(i)) Fail(file, line, function, missingText(), MetaCode2024::XmlAttributeNotExist);
+        if (!Has(i)) FailLogged(file, line, function, missingText(), MetaCode2024::XmlAttributeNotExist);
         return m_values[i];
     }
 
@@ -121,7 +118,7 @@ private:
 };
 
 // Reads attribute `name` of `element`, which the file must carry: when it is
-// absent, Fail with XmlAttributeNotExist and the text `missingText()` gives
+// absent, FailLogged with XmlAttributeNotExist and the text `missingText()` gives
 // (made only then: most attributes are there).
 template <typename MissingText>
 std::string RequiredAttribute(const char* file, int line, const char* function, const CXmlNode& element,
@@ -132,7 +129,7 @@ std::string RequiredAttribute(const char* file, int line, const char* function, 
 }
 
 // Loads the XML file at `path` and gives its first element at `nodePath` (see
-// CXmlReader::FindSingleNode); when there is none, Fail with XmlNodeNotExist and
+// CXmlReader::FindSingleNode); when there is none, FailLogged with XmlNodeNotExist and
 // `missingText` + path. A file that cannot be read throws the reader's error.
 CXmlNode FileNode(const char* file, int line, const char* function, const std::string& path, const char* nodePath,
                   const char* missingText);
@@ -179,7 +176,7 @@ std::vector<std::string> ChildAttributes(const CXmlNode& element, const char* ch
 
 }  // namespace meta2024
 
-#define META2024_FAIL(function, text, code) ::meta2024::Fail(__FILE__, __LINE__, function, text, code)
+#define META2024_FAIL(function, text, code) ::FailLogged(__FILE__, __LINE__, function, text, code)
 #define META2024_ATTRIBUTE(function, element, name, missingText) \
     ::meta2024::RequiredAttribute(__FILE__, __LINE__, function, element, name, \
                                   [&]() -> std::string { return missingText; })

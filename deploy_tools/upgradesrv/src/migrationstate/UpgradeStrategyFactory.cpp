@@ -1,5 +1,6 @@
 #include "UpgradeStrategyFactory.h"
 
+#include "LoggedFailure.h"
 #include "MigrationState.h"
 #include "UpgradeStrategy.h"
 
@@ -9,12 +10,7 @@
 
 namespace {
 
-[[noreturn]] void Fail(int line, const std::string& message, int32_t code)
-{
-    CLog::Print(__FILE__, line, "CUpgradeStrategyFactory::CreateStrategy", "errormsg", KELLogLevel::Error,
-                message + KELHrText(code));
-    throw CKELException(code, message + KELHrText(code));
-}
+const char* const kFunction = "CUpgradeStrategyFactory::CreateStrategy";
 
 }  // namespace
 
@@ -24,13 +20,13 @@ std::vector<std::shared_ptr<CUpgradeStrategy>> CUpgradeStrategyFactory::CreateSt
     std::vector<std::shared_ptr<CUpgradeStrategy>> strategies;
     const std::string path = migrationState.GetVersionUpgradeCfgPath() + "/upgrade_strategy.json";
     if (!CFilePathHelper::FilePathExists(path))
-        Fail(__LINE__, "Upgrade strategy config file not exists.path:" + path, UpgradeStrategyCode::StrategyConfigFileNotExist);
+        FailLogged(kFunction, "Upgrade strategy config file not exists.path:" + path, UpgradeStrategyCode::StrategyConfigFileNotExist);
 
     CJsonObject config;
     config.CreateFromFile(path);
     std::vector<std::shared_ptr<CJsonObject>> entries = GetJsonObjectList(config, strategyName);
     if (entries.empty())
-        Fail(__LINE__, "Upgrade strategy config not exists.config file:" + path + " strategy:" + strategyName,
+        FailLogged(kFunction, "Upgrade strategy config not exists.config file:" + path + " strategy:" + strategyName,
              UpgradeStrategyCode::StrategyConfigNotExist);
 
     for (const std::shared_ptr<CJsonObject>& entry : entries) {
@@ -40,17 +36,17 @@ std::vector<std::shared_ptr<CUpgradeStrategy>> CUpgradeStrategyFactory::CreateSt
 
         auto [status, descriptor] = CLibraryMgr::Instance().LoadConfigLibrary(package);
         if (status.Failed())
-            Fail(__LINE__, "libraryDescriptor->OpenConfigLibrary failed.libraty:" + package, status.GetErrorCode());
+            FailLogged(kFunction, "libraryDescriptor->OpenConfigLibrary failed.libraty:" + package, status.GetErrorCode());
 
         std::shared_ptr<CLibrary> library = descriptor ? descriptor->GetLibrary() : nullptr;
         void* address = library ? library->GetExportFunction(kCreateReflectionClassObjectExport) : nullptr;
         if (address == nullptr)
-            Fail(__LINE__, "library->GetExportFunction failed.libraty:" + package, UpgradeStrategyCode::UpgradeLookupFailed);
+            FailLogged(kFunction, "library->GetExportFunction failed.libraty:" + package, UpgradeStrategyCode::UpgradeLookupFailed);
 
         auto create = reinterpret_cast<CreateReflectionClassObjectFunc>(address);
         std::shared_ptr<CUpgradeStrategy> strategy(create(className));
         if (!strategy)
-            Fail(__LINE__, "library->GetExportFunction failed.libraty:" + package + " class:" + className,
+            FailLogged(kFunction, "library->GetExportFunction failed.libraty:" + package + " class:" + className,
                  UpgradeStrategyCode::UpgradeLookupFailed);
 
         strategy->SetPackageName(package);

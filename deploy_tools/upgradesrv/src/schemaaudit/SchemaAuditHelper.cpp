@@ -3,6 +3,7 @@
 #include "CheckBehavior2024Helper.h"
 #include "CheckClass2024Helper.h"
 #include "CheckLink2024Helper.h"
+#include "LoggedFailure.h"
 #include "Meta2024ToJsonConverter.h"
 #include "MetaBehavior2024.h"
 #include "MetaClass2024.h"
@@ -12,7 +13,6 @@
 #include "ResultObject.h"
 #include "SchemaAuditCodes.h"
 #include "kel/json.h"
-#include "kel/log.h"
 
 #include <string>
 #include <vector>
@@ -160,9 +160,7 @@ bool Collect(const CMetaDictionary2024& client, const CMetaDictionary2024& origi
 template <class Kind>
 [[noreturn]] void FailFast(const std::string& name)
 {
-    const std::string text = Kind::kErrorText + name;
-    KEL_LOG_ERROR(Kind::kFunction, text, Kind::kCode);
-    throw CKELException(Kind::kCode, text + KELHrText(Kind::kCode));
+    FailLogged(Kind::kFunction, Kind::kErrorText + name, Kind::kCode);
 }
 
 // A name the other dictionary lacks throws that dictionary's own error first.

@@ -263,7 +263,9 @@ TEST_F(RawMaterialClassificationTest, AServiceThatCannotBeFoundOrAReplyWithoutEn
         bool createLogged = false;
         for (const auto& r : log.WithKey("errormsg")) createLogged |= r.function == kCreate;
         EXPECT_EQ(createLogged, c.logged != nullptr);
-        if (c.logged) EXPECT_TRUE(log.Has(kCreate, c.logged + KELHrText(c.code)));
+        if (c.logged) {
+            EXPECT_TRUE(log.Has(kCreate, c.logged + KELHrText(c.code)));
+        }
         EXPECT_EQ(Query("SELECT count(*) FROM t_object_classification"), (Rows{{"1"}}));
         EXPECT_EQ(Query("SELECT count(*) FROM t_raw_material WHERE cls_id <> 0"), (Rows{{"0"}}));
         EXPECT_EQ(Query("SELECT count(*) FROM u_upgrade_info"), (Rows{{"0"}}));

@@ -154,7 +154,9 @@ TEST_F(UpgradeDataMgr2024Test, ClassListIsOwnThenParentThenBehaviourItemsComplet
         for (const Expect& e : it->second) {
             SCOPED_TRACE(it->first + "." + e.member);
             ASSERT_EQ(item->IsExist(e.member), e.value.has_value());
-            if (e.value) EXPECT_EQ(item->GetStringValue(e.member), *e.value);
+            if (e.value) {
+                EXPECT_EQ(item->GetStringValue(e.member), *e.value);
+            }
         }
     }
 

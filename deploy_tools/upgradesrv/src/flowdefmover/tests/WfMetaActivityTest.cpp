@@ -14,8 +14,6 @@ using testsupport::LogCapture;
 
 namespace {
 
-const std::string kGeneralFailure = "<hr=0xA4C00001>";
-
 struct Conversion {
     Converted converted;
     std::shared_ptr<CWfMetaActivity> activity;  // the one under test; empty when the conversion failed

@@ -16,8 +16,6 @@ using testsupport::LogCapture;
 
 namespace {
 
-const std::string kGeneralFailure = "<hr=0xA4C00001>";
-
 // A kind that sets its type and nothing more: the base's own behaviour.
 class CPlainActivity : public CWfMetaElement {
 public:

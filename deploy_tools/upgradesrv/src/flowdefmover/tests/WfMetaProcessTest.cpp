@@ -11,8 +11,6 @@ using testsupport::LogCapture;
 
 namespace {
 
-const std::string kGeneralFailure = "<hr=0xA4C00001>";
-
 struct Conversion {
     Converted converted;
     std::shared_ptr<CWfMetaElement> process;  // P1; empty when the conversion failed

@@ -9,8 +9,6 @@ using testsupport::LogCapture;
 
 namespace {
 
-const std::string kGeneralFailure = "<hr=0xA4C00001>";
-
 // An "Application" S1 whose "Type" holds one reference with the given names.
 std::string Application(const std::string& fileName, const std::string& funcName, const std::string& before = "")
 {

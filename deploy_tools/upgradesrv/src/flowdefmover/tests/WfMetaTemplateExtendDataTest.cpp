@@ -11,8 +11,6 @@ using testsupport::LogCapture;
 
 namespace {
 
-const std::string kGeneralFailure = "<hr=0xA4C00001>";
-
 std::string Processes(const std::string& processes)
 {
     return "<Package><WorkflowProcesses>" + processes + "</WorkflowProcesses></Package>";

@@ -32,6 +32,9 @@ namespace wfmetatest {
 
 inline std::string Fixture(const std::string& name) { return std::string(UPGRADE_FIXTURES_DIR) + "/flowdef/" + name; }
 
+// What the text of a failure under the platform's generic code ends with.
+inline const std::string kGeneralFailure = "<hr=0xA4C00001>";
+
 inline CXmlNode RootOf(const std::string& xml)
 {
     CXmlReader reader;

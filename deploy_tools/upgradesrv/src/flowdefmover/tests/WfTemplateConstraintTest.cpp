@@ -139,9 +139,13 @@ TEST_F(WfTemplateConstraintTest, ObjectTypesRegisterUnderTheirNewClassOrEndTheSt
         } else {
             EXPECT_TRUE(status.Failed());
             EXPECT_EQ(status.GetErrorCode(), c.code);
-            if (!c.message.empty()) EXPECT_EQ(status.GetErrorMessage(), c.message);
+            if (!c.message.empty()) {
+                EXPECT_EQ(status.GetErrorMessage(), c.message);
+            }
         }
-        if (!c.logged.empty()) EXPECT_TRUE(log.Has(kUpgrade, c.logged)) << c.logged;
+        if (!c.logged.empty()) {
+            EXPECT_TRUE(log.Has(kUpgrade, c.logged)) << c.logged;
+        }
         if (c.code == KELCode::HttpError) {
             EXPECT_EQ(status.GetErrorMessage(), "CHttpRequest::Post " + kMetaClasses + "/templates" + KELHrText(c.code));
             EXPECT_TRUE(log.HasPrefix(kUpgrade, "throw a CKELException err=CHttpRequest::Post "));

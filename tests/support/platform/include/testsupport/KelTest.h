@@ -18,6 +18,8 @@ struct LogRecord {
     std::string key;
     int level = 0;
     std::string text;
+    std::string file;  // where the record was written
+    int line = 0;
 };
 
 // Collects every record written to the platform log while it lives (from any
@@ -68,12 +70,12 @@ public:
     }
 
 private:
-    static void Observe(const char*, int, const char* function, const char* key, int level, const std::string& text,
-                        void* self)
+    static void Observe(const char* file, int line, const char* function, const char* key, int level,
+                        const std::string& text, void* self)
     {
         auto* capture = static_cast<LogCapture*>(self);
         std::lock_guard<std::mutex> lock(capture->m_mutex);
-        capture->m_records.push_back({function ? function : "", key ? key : "", level, text});
+        capture->m_records.push_back({function ? function : "", key ? key : "", level, text, file ? file : "", line});
     }
 
     mutable std::mutex m_mutex;
