@@ -84,22 +84,28 @@ TEST_F(RecycleLinkStrategyTest, EachLinkClassIsLinkedAndMarkedOnceAndItemsWithou
     EXPECT_EQ(Errors(log), errors);
 }
 
-// A refused insert of one class undoes the other class's links and markers
-// and the deletion; the next run does everything.
+// A refused insert of the second class undoes the first class's links and
+// marker and the deletion; the next run does everything. The classes come in
+// no set order, so the insert is refused once a link of another class stands.
 TEST_F(RecycleLinkStrategyTest, AFailedClassLeavesNoLinkAndNoMarker)
 {
     db.Target().Exec(
-        "CREATE FUNCTION refuse_assembly() RETURNS trigger AS $$ BEGIN "
-        "IF NEW.roleb_internal_name = 'assembly' THEN RAISE EXCEPTION 'assembly refused'; END IF; RETURN NEW; END $$ "
-        "LANGUAGE plpgsql;"
-        "CREATE TRIGGER refuse_assembly BEFORE INSERT ON t_recycle_bin_item_to_recyclables "
-        "FOR EACH ROW EXECUTE FUNCTION refuse_assembly()");
+        "CREATE FUNCTION refuse_second_class() RETURNS trigger AS $$ BEGIN "
+        "IF EXISTS (SELECT 1 FROM t_recycle_bin_item_to_recyclables "
+        "WHERE roleb_internal_name <> NEW.roleb_internal_name) THEN "
+        "RAISE EXCEPTION 'second class refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql;"
+        "CREATE TRIGGER refuse_second_class BEFORE INSERT ON t_recycle_bin_item_to_recyclables "
+        "FOR EACH ROW EXECUTE FUNCTION refuse_second_class()");
+    LogCapture log;
     EXPECT_EQ(Invoke(), KELCode::DatabaseError);
+    bool refused = false;
+    for (const auto& r : log.WithKey("errormsg")) refused |= r.text.find("second class refused") != std::string::npos;
+    EXPECT_TRUE(refused);
     EXPECT_TRUE(Links().empty());
     EXPECT_TRUE(Markers().empty());
     EXPECT_EQ(Items(), (Rows{{"7001"}, {"7002"}, {"7003"}, {"7004"}}));
 
-    db.Target().Exec("DROP TRIGGER refuse_assembly ON t_recycle_bin_item_to_recyclables");
+    db.Target().Exec("DROP TRIGGER refuse_second_class ON t_recycle_bin_item_to_recyclables");
     ASSERT_EQ(Invoke(), 200);
     EXPECT_EQ(Links().size(), 3u);
     EXPECT_EQ(Markers().size(), 2u);
