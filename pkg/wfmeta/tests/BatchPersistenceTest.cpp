@@ -42,6 +42,7 @@ TEST(WfBatchPersistence, TwoHundredFiftyStoresAreThreeStatements)
     RecordingConner counted(db.Conner());
     auto store = wfmeta::NewElementPersitenceWithConner(counted, db.log.logger);
     ASSERT_FALSE(store.BatchStore(Processes(250)));
+    ASSERT_EQ(counted.calls.size(), 3u);  // 100, 100 and 50 rows
     ASSERT_FALSE(store.BatchStoreLinks(Transitions(250)));
     ASSERT_EQ(counted.calls.size(), 6u);
     EXPECT_EQ(db.Count("workflow_meta_element"), 250);
