@@ -11,6 +11,8 @@
 #include <testsupport/Platform.h>
 #include <testsupport/TempDir.h>
 
+#include "RatioReport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -124,4 +126,8 @@ BENCHMARK(BM_CopyOfTheSameRows)->Unit(benchmark::kMillisecond)->Iterations(3)->U
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return bench::RunWithRatio(argc, argv, "BM_BatchPersistenceHelper/iterations:3/real_time",
+                               "BM_CopyOfTheSameRows/iterations:3/real_time", "batch persistence / COPY");
+}

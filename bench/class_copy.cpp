@@ -18,6 +18,8 @@
 #include "testsupport/Platform.h"
 #include "testsupport/TempDir.h"
 
+#include "RatioReport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -123,30 +125,11 @@ void BM_HandWrittenInsertSelect(benchmark::State& state)
 BENCHMARK(BM_MigratorUpgradeClass)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HandWrittenInsertSelect)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The console report, keeping each benchmark's time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto migrator = reporter.seconds.find("BM_MigratorUpgradeClass/iterations:3/real_time");
-    const auto hand = reporter.seconds.find("BM_HandWrittenInsertSelect/iterations:3/real_time");
-    if (migrator != reporter.seconds.end() && hand != reporter.seconds.end() && hand->second > 0)
-        std::printf("migrator / hand-written INSERT ... SELECT: %.2f\n", migrator->second / hand->second);
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithRatio(argc, argv, "BM_MigratorUpgradeClass/iterations:3/real_time",
+                               "BM_HandWrittenInsertSelect/iterations:3/real_time",
+                               "migrator / hand-written INSERT ... SELECT");
 }
