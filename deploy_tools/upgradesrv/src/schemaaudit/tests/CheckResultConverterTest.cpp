@@ -4,6 +4,7 @@
 // "display name", " changed to".
 #include "CheckResultConverter.h"
 #include "CheckRunFixture.h"
+#include "MultiLanguageConfig.h"
 #include "SchemaAuditCodes.h"
 
 namespace {
@@ -228,4 +229,60 @@ TEST_F(CheckResultConverterTest, AnUnknownTypeWordIsLoggedAndLeavesTheHeadingOpe
     EXPECT_TRUE(log.Has("CCheckResultConverter::ConversionMetaInfoByType",
                         "meta element check type error.meta type:domain<hr=0xA4520008>"));
     EXPECT_EQ(log.WithKey("errormsg").size(), 1u);
+}
+
+// The sample workspace's message file gives the report every word it needs, in
+// both languages of the installation, and the BOM step its "cad_bom" name.
+TEST_F(CheckResultConverterTest, TheSampleWorkspacesMessageFileWritesTheReportInBothLanguages)
+{
+    const std::filesystem::path sample =
+        std::filesystem::path(UPGRADE_SOURCE_DIR) / "examples/workspace/install/upgrade/multilanguage/strings/info.json";
+    testsupport::WriteFile(MessageFile(ws.Path()), testsupport::ReadFile(sample));
+    // Between them the blocks use each of the eleven message keys.
+    const std::vector<Block> blocks = {
+        {"behavior", R"({"updated_behaviors": [{"internal_name": "Workflow", "display_name": "Flow",
+                         "inserted_methods": [)" + Element("a", "A") + "]}]}"},
+        {"class", R"({"inserted_classes": [)" + Element("x_tool", "Tool") + R"(], "deleted_classes": [)" +
+                      Element("tooling", "Tooling") +
+                      R"(], "updated_classes": [{"internal_name": "part", "display_name": "Part",
+                          "deleted_behaviors": ["lockable"], "updated_properties": [)" +
+                      Difference("code", "Code", "type", R"("int32")", R"("int64")") + "]}]}"},
+        {"link", R"({"deleted_links": [)" + Element("Supersedes", "Supersedes") + "]}"},
+    };
+    struct Case {
+        std::string language, report;
+    };
+    const std::vector<Case> cases = {
+        {"en-us",
+         "\nUpdated behavior:\n  name:Workflow,display name:Flow\n   Inserted method:\n    name:a,display name:A\n\n\n\n"
+         "\nInserted class:\n name:x_tool,display name:Tool\n\nDeleted class:\n name:tooling,display name:Tooling\n\n"
+         "Updated class:\n  name:part,display name:Part\n   Deleted behavior:\n     lockable\n"
+         "  name:part,display name:Part\n   Updated property:\n    name:code,display name:Code\n"
+         "     type:int32 changed to:int64\n\n"
+         "\nDeleted link:\n name:Supersedes,display name:Supersedes\n\n"},
+        {"zh-cn",
+         "\n修改行为:\n  内部名称:Workflow,显示名称:Flow\n   新增方法:\n    内部名称:a,显示名称:A\n\n\n\n"
+         "\n新增类:\n 内部名称:x_tool,显示名称:Tool\n\n删除类:\n 内部名称:tooling,显示名称:Tooling\n\n"
+         "修改类:\n  内部名称:part,显示名称:Part\n   删除行为:\n     lockable\n"
+         "  内部名称:part,显示名称:Part\n   修改属性:\n    内部名称:code,显示名称:Code\n"
+         "     type:int32修改为:int64\n\n"
+         "\n删除关联:\n 内部名称:Supersedes,显示名称:Supersedes\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        auto state = State(c.language);
+        CCheckResultConverter converter(handler, *state);
+        std::string text;
+        for (const Block& block : blocks) Convert(converter, block, text);
+        EXPECT_EQ(text, c.report);
+    }
+
+    auto messages = std::make_shared<CJsonObject>();
+    messages->CreateFromFile(sample.string());
+    const CMultiLanguageConfig config(messages);
+    EXPECT_EQ(config.GetDisplayStrings("cad_bom").size(), 2u);
+    for (const char* language : {"zh-cn", "en-us"}) {
+        SCOPED_TRACE(language);
+        EXPECT_FALSE(config.GetDisplayString(language, "cad_bom").empty());
+    }
 }
