@@ -50,6 +50,12 @@ struct View {
     size_t layers = 0;
 };
 
+// All of a class: every own property and name, and every layer.
+View WholeView(const Holdings& own, const std::vector<Layer>& layers)
+{
+    return {&own, &layers, own.properties.Size(), own.behaviorNames.size(), layers.size()};
+}
+
 View ParentView(const Layer& layer)
 {
     return {layer.parentOwn.get(), layer.parentLayerList, layer.parentProperties, layer.parentNames,
@@ -190,10 +196,7 @@ void CMetaClass2024::AddProperty(const std::shared_ptr<CMetaProperty2024>& prope
     std::string key = PropertyIndex::Key(property->GetInternalName());
     // A name taken over already wins over a property added after it.
     PropertyPtr found;
-    if (!m_layers.empty() && FindProperty({m_own.get(), &m_layers, m_own->properties.Size(), 0, m_layers.size()}, key,
-                                          found)) {
-        return;
-    }
+    if (!m_layers.empty() && FindProperty(WholeView(*m_own, m_layers), key, found)) return;
     m_own->properties.AddKey(std::move(key), property);
 }
 
@@ -236,7 +239,7 @@ std::vector<std::string> CMetaClass2024::GetBehaviors() const
 {
     if (m_layers.empty()) return m_own->behaviorNames;
     std::vector<std::string> names;
-    CollectNames({m_own.get(), &m_layers, 0, m_own->behaviorNames.size(), m_layers.size()}, names);
+    CollectNames(WholeView(*m_own, m_layers), names);
     return names;
 }
 
@@ -262,7 +265,7 @@ std::vector<std::shared_ptr<CMetaProperty2024>> CMetaClass2024::GetProperties() 
     if (m_layers.empty()) return m_own->properties.Items();
     std::vector<PropertyPtr> properties;
     std::unordered_set<std::string_view> seen;
-    WalkProperties({m_own.get(), &m_layers, m_own->properties.Size(), 0, m_layers.size()},
+    WalkProperties(WholeView(*m_own, m_layers),
                    [&](const std::string& key, const PropertyPtr& property) {
                        if (seen.insert(key).second) properties.push_back(property);
                    });
@@ -273,7 +276,7 @@ std::map<std::string, std::shared_ptr<CMetaProperty2024>> CMetaClass2024::GetPro
 {
     if (m_layers.empty()) return m_own->properties.Index();
     std::map<std::string, PropertyPtr> dict;
-    WalkProperties({m_own.get(), &m_layers, m_own->properties.Size(), 0, m_layers.size()},
+    WalkProperties(WholeView(*m_own, m_layers),
                    [&](const std::string& key, const PropertyPtr& property) {
                        const auto it = dict.lower_bound(key);
                        if (it == dict.end() || it->first != key) dict.emplace_hint(it, key, property);
@@ -284,8 +287,7 @@ std::map<std::string, std::shared_ptr<CMetaProperty2024>> CMetaClass2024::GetPro
 bool CMetaClass2024::GetProperty(const std::string& name, std::shared_ptr<CMetaProperty2024>& property) const
 {
     PropertyPtr found;
-    if (FindProperty({m_own.get(), &m_layers, m_own->properties.Size(), 0, m_layers.size()}, PropertyIndex::Key(name),
-                     found)) {
+    if (FindProperty(WholeView(*m_own, m_layers), PropertyIndex::Key(name), found)) {
         property = found;
         return true;
     }

@@ -1,5 +1,6 @@
 #include "MigrationState.h"
 
+#include "LoggedFailure.h"
 #include "kel/context.h"
 #include "kel/database.h"
 #include "kel/entity.h"
@@ -145,10 +146,8 @@ std::string CMigrationState::GetCurrentLang()
     std::string lang = langFile.GetStringValue("Lang");
     // The language comes from the uploaded configuration and names a folder of it.
     if (!lang.empty() && (lang == "." || lang == ".." || lang.find_first_of(std::string("/\\\0", 3)) != std::string::npos)) {
-        const std::string text = "client language [" + lang + "] is not a folder name. file:" + langPath;
-        CLog::Print(__FILE__, __LINE__, "CMigrationState::GetCurrentLang", "errormsg", KELLogLevel::Error,
-                    text + KELHrText(KELCode::GeneralFailure));
-        throw CKELException(KELCode::GeneralFailure, text + KELHrText(KELCode::GeneralFailure));
+        FailLogged("CMigrationState::GetCurrentLang",
+                   "client language [" + lang + "] is not a folder name. file:" + langPath, KELCode::GeneralFailure);
     }
     return lang;
 }

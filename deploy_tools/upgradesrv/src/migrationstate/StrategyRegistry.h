@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "UpgradeStrategy.h"
+#include "kel/string.h"
 
 #define UPGRADE_PLUGIN_LOCAL __attribute__((visibility("hidden")))
 
@@ -32,8 +33,7 @@ UPGRADE_PLUGIN_LOCAL inline std::unordered_map<std::string, StrategyCreator>& St
 UPGRADE_PLUGIN_LOCAL inline std::string StrategyRegistryKey(const std::string& className)
 {
     std::string key = className;
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    CStringHelper::ToLower(key);
     return key;
 }
 

@@ -1,6 +1,7 @@
 #include "CheckMetaStrategy2024.h"
 
 #include "CheckResultConverter.h"
+#include "CheckResultKeys.h"
 #include "MigrationState.h"
 #include "SchemaAuditCodes.h"
 #include "SchemaAuditHelper.h"
@@ -56,21 +57,12 @@ void CCheckMetaStrategy2024::Invoke(CHandlerContext& handlerContext, CMigrationS
 std::string CCheckMetaStrategy2024::ConversionCheckResultToString(const std::shared_ptr<const CJsonObject>& checkResult,
                                                                   CCheckResultConverter& converter)
 {
-    struct Block {
-        const char* type;
-        const char* inserted;
-        const char* deleted;
-        const char* updated;
-    };
-    static const Block kBlocks[] = {
-        {"behavior", "inserted_behaviors", "deleted_behaviors", "updated_behaviors"},
-        {"class", "inserted_classes", "deleted_classes", "updated_classes"},
-        {"link", "inserted_links", "deleted_links", "updated_links"},
-    };
     std::string text;
-    for (const Block& block : kBlocks) {
-        std::shared_ptr<const CJsonObject> typeRecord = TryGetJsonObject(*checkResult, block.type);
-        if (typeRecord) converter.ConversionMetaInfo(block.type, block.inserted, block.deleted, block.updated, typeRecord, text);
+    for (const CheckResultKeys* keys : {&kBehaviorResultKeys, &kClassResultKeys, &kLinkResultKeys}) {
+        std::shared_ptr<const CJsonObject> typeRecord = TryGetJsonObject(*checkResult, keys->type);
+        if (typeRecord) {
+            converter.ConversionMetaInfo(keys->type, keys->inserted, keys->deleted, keys->updated, typeRecord, text);
+        }
     }
     return text;
 }

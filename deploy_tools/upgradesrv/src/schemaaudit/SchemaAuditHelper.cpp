@@ -3,6 +3,7 @@
 #include "CheckBehavior2024Helper.h"
 #include "CheckClass2024Helper.h"
 #include "CheckLink2024Helper.h"
+#include "CheckResultKeys.h"
 #include "LoggedFailure.h"
 #include "Meta2024ToJsonConverter.h"
 #include "MetaBehavior2024.h"
@@ -22,10 +23,7 @@ namespace {
 // What differs between the three element types; the walks below are shared.
 struct ClassKind {
     using Element = CMetaClass2024;
-    static constexpr const char* kType = "class";
-    static constexpr const char* kInserted = "inserted_classes";
-    static constexpr const char* kUpdated = "updated_classes";
-    static constexpr const char* kDeleted = "deleted_classes";
+    static constexpr const CheckResultKeys& kKeys = kClassResultKeys;
     static constexpr const char* kFunction = "CSchemaAuditHelper::CheckMetaClasses";
     static constexpr const char* kErrorText = "meta check class error.class:";
     static constexpr int32_t kCode = SchemaAuditCode::ClassCheckError;
@@ -53,10 +51,7 @@ struct ClassKind {
 
 struct LinkKind {
     using Element = CMetaLink2024;
-    static constexpr const char* kType = "link";
-    static constexpr const char* kInserted = "inserted_links";
-    static constexpr const char* kUpdated = "updated_links";
-    static constexpr const char* kDeleted = "deleted_links";
+    static constexpr const CheckResultKeys& kKeys = kLinkResultKeys;
     static constexpr const char* kFunction = "CSchemaAuditHelper::CheckMetaLinks";
     static constexpr const char* kErrorText = "meta check link error.link:";
     static constexpr int32_t kCode = SchemaAuditCode::LinkCheckError;
@@ -84,10 +79,7 @@ struct LinkKind {
 
 struct BehaviorKind {
     using Element = CMetaBehavior2024;
-    static constexpr const char* kType = "behavior";
-    static constexpr const char* kInserted = "inserted_behaviors";
-    static constexpr const char* kUpdated = "updated_behaviors";
-    static constexpr const char* kDeleted = "deleted_behaviors";
+    static constexpr const CheckResultKeys& kKeys = kBehaviorResultKeys;
     static constexpr const char* kFunction = "CSchemaAuditHelper::CheckMetaBehaviors";
     static constexpr const char* kErrorText = "meta check behavior error.behavior:";
     static constexpr int32_t kCode = SchemaAuditCode::BehaviorCheckError;
@@ -150,10 +142,10 @@ bool Collect(const CMetaDictionary2024& client, const CMetaDictionary2024& origi
     if (passes) return true;
 
     CJsonObject typeRecord;
-    if (!inserted.empty()) SetJsonObjectList(typeRecord, Kind::kInserted, inserted);
-    if (!updated.empty()) SetJsonObjectList(typeRecord, Kind::kUpdated, updated);
-    if (!deleted.empty()) SetJsonObjectList(typeRecord, Kind::kDeleted, deleted);
-    SetJsonObject(ResultObject(checkResult), Kind::kType, typeRecord);
+    if (!inserted.empty()) SetJsonObjectList(typeRecord, Kind::kKeys.inserted, inserted);
+    if (!updated.empty()) SetJsonObjectList(typeRecord, Kind::kKeys.updated, updated);
+    if (!deleted.empty()) SetJsonObjectList(typeRecord, Kind::kKeys.deleted, deleted);
+    SetJsonObject(ResultObject(checkResult), Kind::kKeys.type, typeRecord);
     return false;
 }
 
