@@ -151,10 +151,7 @@ void CDocumentReferenceSql::CopyLinks(const ConnectionPtr& connection, const std
         columns += column;
         values += value;
     }
-    for (const auto& property : properties) {
-        columns += "," + CSqlIdentifier::Check(property->GetStringValue("to_field"));
-        values += "," + m_layer->GeneratePropertySQL(connection, "f", property);
-    }
+    m_layer->AppendProperties(connection, properties, columns, values);
     std::string sql = "INSERT INTO " + CSqlIdentifier::Check(toTable) + "(" + columns + ")" + " SELECT " + values +
                       " FROM " + m_layer->GetQualifiedTableName(dbName, dbUser, legacyTable) + " f INNER JOIN " + CSqlIdentifier::Check(linkMiddleTable) +
                       " m ON f.class_id=m.source_class_id AND f.obj_id=m.source_object_id";

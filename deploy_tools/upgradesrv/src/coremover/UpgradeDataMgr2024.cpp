@@ -206,18 +206,17 @@ void CUpgradeDataMgr2024::LoadPropertiesByConfig(const std::string& configFile, 
 {
     needUpgrade = false;
     CJsonObject config;
-    config.CreateFromFile(configFile);
-    Meta2024Ptr meta = CMetaMgr2024::Instance().LoadClientMeta(GetMigrationState());
-    fromClass = config.GetStringValue("from_class");
-    std::shared_ptr<CMetaClass2024> fromElement = meta->GetClass(fromClass);
-    fromTable = fromElement->GetTableName();
+    Meta2024Ptr meta;
+    ClassPlan plan;
+    const std::shared_ptr<CMetaClass2024> fromElement = OpenClassMapping(configFile, config, meta, plan);
+    fromClass = plan.fromName;
+    fromTable = plan.fromTable;
 
     if (!HasRowsToMigrate(fromClass, fromTable, whereSql, "fromClass:" + fromClass,
                           "CUpgradeDataMgr2024::LoadPropertiesByConfig", middleTable, dbName, dbUser))
         return;
 
     needUpgrade = true;
-    ClassPlan plan;
     PlanClass(config, meta, fromElement, plan);
     toClass = plan.toName;
     properties = std::move(plan.properties);
@@ -239,18 +238,17 @@ void CUpgradeDataMgr2024::LoadPropertiesByLinkConfig(const std::string& configFi
 {
     needUpgrade = false;
     CJsonObject config;
-    config.CreateFromFile(configFile);
-    Meta2024Ptr meta = CMetaMgr2024::Instance().LoadClientMeta(GetMigrationState());
-    fromLink = config.GetStringValue("from_link");
-    std::shared_ptr<CMetaLink2024> link = meta->GetLink(fromLink);
-    fromTable = link->GetTableName();
+    Meta2024Ptr meta;
+    LinkPlan plan;
+    const std::shared_ptr<CMetaLink2024> link = OpenLinkMapping(configFile, config, meta, plan);
+    fromLink = plan.fromName;
+    fromTable = plan.fromTable;
 
     if (!HasRowsToMigrate(fromLink, fromTable, whereSql, "fromLink:" + fromLink,
                           "CUpgradeDataMgr2024::LoadPropertiesByLinkConfig", middleTable, dbName, dbUser))
         return;
 
     needUpgrade = true;
-    LinkPlan plan;
     PlanLink(config, meta, link, plan);
     toLink = plan.toName;
     properties = std::move(plan.properties);
@@ -266,12 +264,11 @@ void CUpgradeDataMgr2024::LoadPropertiesByLinkConfig(const std::string& configFi
 void CUpgradeDataMgr2024::PlanClass(const CJsonObject& config, const Meta2024Ptr& meta,
                                     const std::shared_ptr<CMetaClass2024>& fromClass, ClassPlan& plan)
 {
-    const std::string fromName = config.GetStringValue("from_class");
     plan.toName = config.GetStringValue("to_class");
     const std::shared_ptr<CMetaDictionary> newMeta = CNewMetaDictionary::Get();
     plan.properties = GetJsonObjectList(config, "properties");
-    GetParentClassProperties(meta, fromName, plan.properties);
-    GetClassBehaviorsProperties(meta, fromName, plan.toName, plan.properties);
+    GetParentClassProperties(meta, plan.fromName, plan.properties);
+    GetClassBehaviorsProperties(meta, plan.fromName, plan.toName, plan.properties);
     ConvertProperties(meta, fromClass, FieldsOf(*newMeta, plan.toName), plan.toName, plan.properties);
     plan.toTable = newMeta->QueryClass(plan.toName)->GetTableName();
 
@@ -283,11 +280,10 @@ void CUpgradeDataMgr2024::PlanClass(const CJsonObject& config, const Meta2024Ptr
 void CUpgradeDataMgr2024::PlanLink(const CJsonObject& config, const Meta2024Ptr& meta,
                                    const std::shared_ptr<CMetaLink2024>& fromLink, LinkPlan& plan)
 {
-    const std::string fromName = config.GetStringValue("from_link");
     plan.toName = config.GetStringValue("to_link");
     const std::shared_ptr<CMetaDictionary> newMeta = CNewMetaDictionary::Get();
     plan.properties = GetJsonObjectList(config, "properties");
-    GetLinkBehaviorsProperties(meta, fromName, plan.toName, plan.properties);
+    GetLinkBehaviorsProperties(meta, plan.fromName, plan.toName, plan.properties);
     ConvertProperties(meta, fromLink, FieldsOf(*newMeta, plan.toName), plan.toName, plan.properties);
     plan.toTable = newMeta->QueryLink(plan.toName)->GetTableName();
     for (auto [roleClass, classes] : {std::make_pair(fromLink->GetRoleAClassName(), &plan.roleAClasses),

@@ -140,9 +140,9 @@ protected:
         std::vector<std::string> roleAClasses, roleBClasses;
     };
 
-    // The part of a class plan that follows the decision to migrate: "to_class",
-    // the completed property list, the new table, the creator fill and the id
-    // flags.
+    // The part of a class plan that follows the decision to migrate, on the
+    // plan OpenClassMapping began: "to_class", the completed property list,
+    // the new table, the creator fill and the id flags.
     void PlanClass(const CJsonObject& config, const Meta2024Ptr& meta, const std::shared_ptr<CMetaClass2024>& fromClass,
                    ClassPlan& plan);
     // The same for a link, with its role lists.

@@ -413,20 +413,17 @@ std::string CUpgradeDatabase2024::BuildPropertySQL(const ConnectionPtr& connecti
 // set-based statement run inside the new database; no 2024 row passes through
 // the process.
 
-namespace {
-
-// The select list of a copy: the property expressions after the identity
-// columns, each under its new column.
-void AppendProperties(CUpgradeDatabase2024& layer, const CUpgradeDatabase2024::ConnectionPtr& connection,
-                      const CUpgradeDatabase2024::PropertyList& properties, std::string& columns,
-                      std::string& selectList)
+void CUpgradeDatabase2024::AppendProperties(const ConnectionPtr& connection, const PropertyList& properties,
+                                            std::string& columns, std::string& selectList)
 {
     for (const auto& property : properties) {
         if (!property) FailLogged("CUpgradeDatabase2024::AppendProperties", "no property item", KELCode::GeneralFailure);
         columns += "," + CSqlIdentifier::Check(property->GetStringValue("to_field"));
-        selectList += "," + layer.GeneratePropertySQL(connection, "f", property);
+        selectList += "," + GeneratePropertySQL(connection, "f", property);
     }
 }
+
+namespace {
 
 // The identity columns a class or file-class copy takes from the middle table.
 const std::initializer_list<const char*> kClassIdentity = {"object_id", "internal_name"};
@@ -581,7 +578,7 @@ void CUpgradeDatabase2024::CopyThroughMiddleTable(const ConnectionPtr& connectio
         columns += column;
         selectList += std::string("m.") + column;
     }
-    AppendProperties(*this, connection, properties, columns, selectList);
+    AppendProperties(connection, properties, columns, selectList);
     const std::string target = CSqlIdentifier::Check(toTable);
     std::string sql = "INSERT INTO " + target + "(" + columns + ") SELECT " + selectList + " FROM " +
                       GetQualifiedTableName(dbName, dbUser, fromTable) + " f INNER JOIN " +
@@ -994,7 +991,7 @@ void CUpgradeDatabase2024::CopyHistoryThroughMiddleTable(const ConnectionPtr& co
 {
     std::string columns = identity;
     std::string selectList = identityValues;
-    AppendProperties(*this, connection, properties, columns, selectList);
+    AppendProperties(connection, properties, columns, selectList);
     ExecuteInTurn(connection, {"INSERT INTO " + CSqlIdentifier::Check(toHTable) + "(" + columns + ")" + " SELECT " +
                                selectList + " FROM " + source + " INNER JOIN " + CSqlIdentifier::Check(hMiddleTable) +
                                " m ON " + join});

@@ -55,6 +55,13 @@ public:
     bool IsNumericProperty(const ConnectionPtr& connection, const std::string& typeName);
     bool IsStringProperty(const ConnectionPtr& connection, const std::string& typeName);
 
+    // The property items of a copy after its identity columns: each item's
+    // new column ("to_field", checked) to `columns` and its expression, read
+    // through the 2024 table's alias "f" (GeneratePropertySQL), to
+    // `selectList`, each after a comma.
+    void AppendProperties(const ConnectionPtr& connection, const PropertyList& properties, std::string& columns,
+                          std::string& selectList);
+
     // The 43 operations, in this order.
     virtual bool ExistTable(const ConnectionPtr& connection, const std::string& tableName) = 0;
     virtual int64_t QueryCount(const ConnectionPtr& connection, const std::string& table);

@@ -60,10 +60,7 @@ std::string CUpgradeOperDocumentation2024::InsertPlanTypesSql(CUpgradeDatabase20
 {
     std::string columns = "object_id,internal_name";
     std::string values = layer.GetSequenceNextValueSql(Db::GetSequenceName("plan_type")) + ",'plan_type'";
-    for (const auto& property : properties) {
-        columns += "," + CSqlIdentifier::Check(property->GetStringValue("to_field"));
-        values += "," + layer.GeneratePropertySQL(connection, "f", property);
-    }
+    layer.AppendProperties(connection, properties, columns, values);
     return "INSERT INTO t_plan_type(" + columns + ")" + " SELECT " + values + " FROM " + planTypeTable +
            " f where not exists (select 1 from t_plan_type b where f.name=b.name)";
 }

@@ -165,10 +165,7 @@ std::string CUpgradeProcessPartStrategy2024::CreateInsertToPartSql(const LayerPt
 {
     std::string columns = "object_id,internal_name";
     std::string values = "m.new_object_id,'part'";
-    for (const auto& property : properties) {
-        columns += "," + CSqlIdentifier::Check(property->GetStringValue("to_field"));
-        values += "," + layer->GeneratePropertySQL(connection, "f", property);
-    }
+    layer->AppendProperties(connection, properties, columns, values);
     return "INSERT INTO t_part(" + columns + ") SELECT " + values + " FROM " + sourceTable +
            " f INNER JOIN u_need_insert_part m ON f.obj_id=m.original_object_id";
 }

@@ -22,11 +22,8 @@ protected:
         db.Target().Exec("INSERT INTO plm_person (object_id, internal_name, name, person_type) "
                          "VALUES (9007199254740991, 'person', 'upgrade', 'system')");
         platform = std::make_unique<testsupport::PlatformContext>(ws.Str(), db);
-        db.Legacy().Exec(testsupport::ReadFile(fixtures / "sql/legacy.sql"));
-        db.Target().Exec(testsupport::ReadFile(fixtures / "sql/target.sql"));
+        InstallData("business");
     }
-
-    testsupport::Rows Query(const std::string& sql) { return db.Target().Query(sql); }
 };
 
 }  // namespace coremovertest

@@ -26,8 +26,6 @@ protected:
         InstallData();
     }
 
-    Rows Query(const std::string& sql) { return db.Target().Query(sql); }
-
     // Every row of the tables a step writes, by table.
     std::map<std::string, Rows> Snapshot()
     {
@@ -37,11 +35,6 @@ protected:
                                   "u_class_mapping", "t_snapshot", "u_bom", "u_snapshot"})
             tables[table] = Query(std::string("SELECT * FROM ") + table + " ORDER BY 1, 2");
         return tables;
-    }
-
-    bool Exists(const std::string& table)
-    {
-        return Query("SELECT 1 FROM pg_tables WHERE tablename = '" + table + "'").size() == 1;
     }
 
     // What the two steps leave, however many runs they took.

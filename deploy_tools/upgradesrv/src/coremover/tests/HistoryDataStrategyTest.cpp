@@ -35,11 +35,6 @@ protected:
         ASSERT_EQ(InvokeStep("UpgradeData"), 200);
     }
 
-    Rows Query(const std::string& sql) { return db.Target().Query(sql); }
-    bool Exists(const std::string& table)
-    {
-        return Query("SELECT 1 FROM pg_tables WHERE tablename = '" + table + "'").size() == 1;
-    }
 
     // Every row of the tables the history steps write, by table.
     std::map<std::string, Rows> Tables()
@@ -221,11 +216,8 @@ TEST_F(HistoryDataStrategyTest, ALinkFolderThatCannotBeListedEndsTheStepAfterThe
 TEST_F(HistoryDataStrategyTest, FileClassHistoryKeepsOneRowPerFileAndSnapshot)
 {
     CHandlerContext handler;
-    handler.Initialize();
     CMigrationState state;
-    CJsonObject context;
-    context.CreateFrom(Context());
-    state.Initialize(context);
+    InitializeContexts(handler, state);
     CUpgradeDataMgr2024(handler, state).UpgradeFile(VersionFile("vault/class/fileobject.json"));
     CUpgradeHDataMgr2024 mgr(handler, state);
     mgr.UpgradeHFile(VersionFile("vault/class/fileobject.json"));

@@ -26,16 +26,10 @@ protected:
         testsupport::CopyTree(fixtures / "productdata/meta2024", meta);
         testsupport::WriteTestKeys(ws.Path());
         testsupport::CreatePlatformModel(db.Target());
-        db.Legacy().Exec(testsupport::ReadFile(fixtures / "productdata/sql/legacy.sql"));
-        db.Target().Exec(testsupport::ReadFile(fixtures / "productdata/sql/target.sql"));
+        InstallData("productdata");
         platform = std::make_unique<testsupport::PlatformContext>(ws.Str(), db);
     }
 
-    testsupport::Rows Query(const std::string& sql) { return db.Target().Query(sql); }
-    bool Exists(const std::string& table)
-    {
-        return Query("SELECT 1 FROM pg_tables WHERE tablename = '" + table + "'").size() == 1;
-    }
     // A file of the workspace replaced by `content` (removed for none) for
     // the scope's life.
     class ReplacedFile {

@@ -24,16 +24,7 @@ protected:
     {
         MappingFixture::SetUp();
         InstallData();
-        handler.Initialize();
-        CJsonObject context;
-        context.CreateFrom(Context());
-        state.Initialize(context);
-    }
-
-    Rows Query(const std::string& sql) { return db.Target().Query(sql); }
-    bool Exists(const std::string& table)
-    {
-        return Query("SELECT 1 FROM pg_tables WHERE tablename = '" + table + "'").size() == 1;
+        InitializeContexts(handler, state);
     }
 
     CHandlerContext handler;

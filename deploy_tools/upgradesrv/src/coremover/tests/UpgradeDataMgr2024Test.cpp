@@ -69,10 +69,7 @@ protected:
         db.Legacy().Exec("INSERT INTO t_part VALUES (1, 0), (2, 1), (3, 1)");
         db.Legacy().Exec("CREATE TABLE t_bom (obj_id int)");
         db.Legacy().Exec("INSERT INTO t_bom VALUES (10), (11)");
-        handler.Initialize();
-        CJsonObject context;
-        context.CreateFrom(Context());
-        state.Initialize(context);
+        InitializeContexts(handler, state);
     }
 
     ClassOutputs LoadClass(const std::string& file, const std::string& where = "")

@@ -113,10 +113,7 @@ protected:
     std::unique_ptr<Contexts> MakeContexts() const
     {
         auto contexts = std::make_unique<Contexts>();
-        contexts->handler.Initialize();
-        CJsonObject context;
-        context.CreateFrom(Context());
-        contexts->state.Initialize(context);
+        InitializeContexts(contexts->handler, contexts->state);
         return contexts;
     }
 

@@ -61,7 +61,6 @@ protected:
         return testsupport::ReadFile(ws / "plain.in.lzma");
     }
 
-    Rows Query(const std::string& sql) { return db.Target().Query(sql); }
     std::string Value(const std::string& sql)
     {
         const Rows rows = Query(sql);
