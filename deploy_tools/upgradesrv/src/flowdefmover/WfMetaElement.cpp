@@ -44,12 +44,12 @@ void CWfMetaElement::FillCouplingData()
 {
     if (!GetCouplingElementFlag()) return;
     WFMETA_FAIL("CWfMetaElement::FillCouplingData", "should call base class function, element type is " + m_elementType,
-                FlowDefCode::GeneralFailure());
+                KELCode::GeneralFailure);
 }
 
 void CWfMetaElement::SetElementType()
 {
-    WFMETA_FAIL("CWfMetaElement::SetElementType", "shouldn't call this function", FlowDefCode::GeneralFailure());
+    WFMETA_FAIL("CWfMetaElement::SetElementType", "shouldn't call this function", KELCode::GeneralFailure);
 }
 
 void CWfMetaElement::FillCommonData()
@@ -65,7 +65,7 @@ std::shared_ptr<CWfMetaTemplateExtendData> CWfMetaElement::GetExtendData() const
     std::shared_ptr<CWfMetaTemplateExtendData> extendData = m_extendData.lock();
     if (!extendData) {
         WFMETA_FAIL("CWfMetaElement::GetExtendData", "get extend data fail,element type" + m_elementType,
-                    FlowDefCode::GeneralFailure());
+                    KELCode::GeneralFailure);
     }
     return extendData;
 }
@@ -75,7 +75,7 @@ void CWfMetaElement::SetExtendData(const std::shared_ptr<CWfMetaTemplateExtendDa
     m_extendData = extendData;
     if (m_extendData.expired()) {
         WFMETA_FAIL("CWfMetaElement::SetExtendData", "get extend data fail,element type" + m_elementType,
-                    FlowDefCode::GeneralFailure());
+                    KELCode::GeneralFailure);
     }
 }
 
@@ -90,7 +90,7 @@ std::string CWfMetaElement::GetRawId() const { return GetStringValue(kRawId); }
 std::string CWfMetaElement::GetLegacyId() const
 {
     if (!IsExist(kLegacyId)) {
-        WFMETA_FAIL("CWfMetaElement::GetLegacyId", "element type is " + m_elementType, FlowDefCode::GeneralFailure());
+        WFMETA_FAIL("CWfMetaElement::GetLegacyId", "element type is " + m_elementType, KELCode::GeneralFailure);
     }
     return GetStringValue(kLegacyId);
 }
@@ -186,7 +186,7 @@ std::shared_ptr<CWfMetaElement> CWfMetaElement::FindEventScript(const CWfMetaEle
                                                                 const char* function) const
 {
     std::shared_ptr<CWfMetaElement> script = GetExtendData()->FindElement("script", templateElement, scriptId);
-    if (!script) WFMETA_FAIL(function, "script not exist,id is " + scriptId, FlowDefCode::GeneralFailure());
+    if (!script) WFMETA_FAIL(function, "script not exist,id is " + scriptId, KELCode::GeneralFailure);
     return script;
 }
 

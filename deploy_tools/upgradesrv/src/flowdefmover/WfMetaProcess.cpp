@@ -126,7 +126,7 @@ void CWfMetaProcess::ParseEvents(const CXmlNode& node)
 
         const std::vector<CXmlNode> lists = GetChildNodes(event);
         if (lists.empty())
-            WFMETA_FAIL(kEventsFunction, "process ObjectEvent ActualParameters empty", FlowDefCode::GeneralFailure());
+            WFMETA_FAIL(kEventsFunction, "process ObjectEvent ActualParameters empty", KELCode::GeneralFailure);
         std::vector<std::string> oldValues = CWfMetaEventMapping::ReadOldParameters(lists.front());
 
         const std::shared_ptr<CWfMetaElement> script = FindEventScript(m_parent, scriptId, kEventsFunction);
@@ -134,7 +134,7 @@ void CWfMetaProcess::ParseEvents(const CXmlNode& node)
         const std::shared_ptr<CJsonObject> entry = TryGetJsonObject(*mappings, scriptKey);
         if (!entry) {
             WFMETA_FAIL(kEventsFunction, "script mapping info is not exist,name is" + name,
-                        FlowDefCode::GeneralFailure());
+                        KELCode::GeneralFailure);
         }
         const CWfMetaEventMapping mapping(scriptKey, *entry);
         const std::vector<std::string> newValues = mapping.TranslateInOrder(oldValues, false, kEventsFunction);
@@ -199,7 +199,7 @@ void CWfMetaProcess::ParseTriggerTimer(const CXmlNode& node)
     const std::shared_ptr<CJsonObject> launch = GetContentObject("launch_setting");
     const std::vector<CXmlNode> timers = GetChildNodes(node);
     if (timers.empty())
-        WFMETA_FAIL(kTriggerTimerFunction, "process TriggerTimer empty", FlowDefCode::GeneralFailure());
+        WFMETA_FAIL(kTriggerTimerFunction, "process TriggerTimer empty", KELCode::GeneralFailure);
     const CXmlNode& timer = timers.front();
     if (IsNamed(timer, "TimeDate")) {
         SetLaunchSetting(*launch, 1, GetNodeText(timer), GetNodeAttribute(timer, "EndTime"), 0, "");

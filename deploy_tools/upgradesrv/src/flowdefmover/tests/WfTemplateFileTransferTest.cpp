@@ -210,10 +210,10 @@ TEST_F(WfTemplateFileTransferTest, EachFailureIsAStatusOfItsRecordAndTheNextReco
     const std::vector<Case> cases = {
         {"missing file", Record(2463, 1, "review", "none.xml"), FlowDefCode::TemplateFileNotExist,
          "template file not exist", {"file not exist, path is " + workflow + "/review/none.xml"}},
-        {"class id of neither kind", Record(2466, 2, "review", "review.xml"), FlowDefCode::GeneralFailure(), "",
+        {"class id of neither kind", Record(2466, 2, "review", "review.xml"), KELCode::GeneralFailure, "",
          {"entity type is not support, class id is 2466"}},
         {"conversion raising a platform exception", Record(2463, 3, "failing", "timer.xml"),
-         FlowDefCode::GeneralFailure(), "process TriggerTimer empty<hr=0xA4C00001>",
+         KELCode::GeneralFailure, "process TriggerTimer empty<hr=0xA4C00001>",
          {"throw a CKELException err=process TriggerTimer empty<hr=0xA4C00001> solution=",
           "Transfer failed,path is " + workflow + "/failing/timer.xml"}},
         {"conversion raising another exception", Record(2464, 4, "failing", "length.xml"),
