@@ -1,5 +1,6 @@
 #include "WfMetaActivity.h"
 
+#include "MetaSupport2024.h"
 #include "WfMetaEventMapping.h"
 #include "WfMetaFailure.h"
 #include "WfMetaTemplateExtendData.h"
@@ -39,12 +40,12 @@ int32_t OptionalNumber(const CXmlNode& node, const char* name)
 {
     std::string text;
     if (!node.ReadAttributeByNoCase(name, text)) return 0;
-    return CWfMetaElement::ParseDecimalInt32(text, "stol");
+    return meta2024::ParseInt32(text, "stol");
 }
 
 int32_t RequiredNumber(const CXmlNode& node, const char* name)
 {
-    return CWfMetaElement::ParseDecimalInt32(CWfMetaElement::GetNodeAttribute(node, name), "stoi");
+    return meta2024::ParseInt32(CWfMetaElement::GetNodeAttribute(node, name));
 }
 
 // A coordinate, converted as the standard "stod" does.
@@ -232,7 +233,7 @@ void CWfMetaActivity::ParseLoop(const CXmlNode& node)
     if (conditions.empty())
         WFMETA_FAIL(kLoopFunction, "activity LoopCondition empty", KELCode::GeneralFailure);
     const std::string condition = GetNodeText(conditions.front());
-    const int32_t maxLoopTime = maximum.empty() ? 0 : ParseDecimalInt32(maximum, "stoi");
+    const int32_t maxLoopTime = maximum.empty() ? 0 : meta2024::ParseInt32(maximum);
 
     loop->SetStringValue("loop_type", loopType);
     loop->SetStringValue("creation_way", way);
@@ -433,7 +434,7 @@ void CWfMetaActivity::ParseDeadlines(const CXmlNode& node)
                 completeTime->SetInt32ArrayValue("time_interval", {});
                 completeTime->SetStringValue("set_time", "");
             } else if (CStringHelper::IsDigital(duration)) {
-                const int32_t hours = ParseDecimalInt32(duration, "stoi");
+                const int32_t hours = meta2024::ParseInt32(duration);
                 completeTime->SetInt32Value("timeout_set", 1);
                 completeTime->SetInt32ArrayValue("time_interval", DaysAndHours(hours));
                 completeTime->SetStringValue("set_time", "");
@@ -471,7 +472,7 @@ void CWfMetaActivity::ParseDeadlines(const CXmlNode& node)
                 completeTime->SetInt32Value("caution", 0);
                 completeTime->SetInt32ArrayValue("lead_time", {});
             } else if (CStringHelper::IsDigital(duration)) {
-                completeTime->SetInt32ArrayValue("lead_time", DaysAndHours(ParseDecimalInt32(duration, "stoi")));
+                completeTime->SetInt32ArrayValue("lead_time", DaysAndHours(meta2024::ParseInt32(duration)));
             }
         } else if (IsNamed(child, "TimeOut")) {
             const std::string execution = GetNodeAttribute(child, "ExecutionType");

@@ -5,11 +5,7 @@
 #include "kel/string.h"
 #include "kel/xml.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <limits>
-#include <stdexcept>
 
 namespace {
 const char* const kRawId = "__raw_id__";
@@ -202,18 +198,6 @@ std::string CWfMetaElement::GetNodeText(const CXmlNode& node)
     std::string text = node.GetNodeValue();
     for (const char* blank : {"\r", "\n", "\t", "\v"}) CStringHelper::ReplaceStringNoCase(text, blank, "");
     return text;
-}
-
-int32_t CWfMetaElement::ParseDecimalInt32(const std::string& text, const std::string& conversion)
-{
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(begin, &end, 10);
-    if (end == begin) throw std::invalid_argument("invalid " + conversion + " argument");
-    if (errno == ERANGE || value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-        throw std::out_of_range(conversion + " argument out of range");
-    return static_cast<int32_t>(value);
 }
 
 std::vector<CXmlNode> CWfMetaElement::GetChildNodes(const CXmlNode& node)

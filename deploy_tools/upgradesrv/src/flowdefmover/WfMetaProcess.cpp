@@ -1,5 +1,6 @@
 #include "WfMetaProcess.h"
 
+#include "MetaSupport2024.h"
 #include "WfMetaActivity.h"
 #include "WfMetaEventMapping.h"
 #include "WfMetaFailure.h"
@@ -186,7 +187,7 @@ void CWfMetaProcess::ParseDataFields(const CXmlNode& node, const CXmlNode& forma
         }
         declaration->SetStringValue("name", GetNodeAttribute(field, "Name"));
         declaration->SetStringValue("type", type);
-        declaration->SetInt32Value("length", ParseDecimalInt32(length, "stoi"));
+        declaration->SetInt32Value("length", meta2024::ParseInt32(length));
         declaration->SetStringValue("initial_value", initialValue);
         declaration->SetStringValue("description", description);
         declaration->SetInt32Value("index", parameterIds.count(id) ? 1 : 0);
@@ -204,7 +205,7 @@ void CWfMetaProcess::ParseTriggerTimer(const CXmlNode& node)
     if (IsNamed(timer, "TimeDate")) {
         SetLaunchSetting(*launch, 1, GetNodeText(timer), GetNodeAttribute(timer, "EndTime"), 0, "");
     } else if (IsNamed(timer, "TimeCycle")) {
-        const int32_t interval = ParseDecimalInt32(GetNodeText(timer), "stoi");
+        const int32_t interval = meta2024::ParseInt32(GetNodeText(timer));
         SetLaunchSetting(*launch, 2, GetNodeAttribute(timer, "StartTime"), GetNodeAttribute(timer, "EndTime"), interval,
                          GetNodeAttribute(timer, "interval_type"));
     }
