@@ -275,9 +275,7 @@ TEST_F(WfTemplateFileTransferTest, TheLoadedDefinitionConvertsIntoANewTemplateWh
     reader.LoadFile(Templates().string() + "/workflow/review/review.xml");
     auto extendData = std::make_shared<CWfMetaTemplateExtendData>();
     extendData->SetEntityOwner(Record(2463, 9001, "review", "review.xml"));
-    extendData->SetScriptMappingInfo(JsonOfFile(Fixture("Mapping.json")));
-    extendData->SetMidTable("organization", JsonOfFile(Fixture("midtable_organization.json")));
-    extendData->SetMidTable("role", JsonOfFile(Fixture("midtable_role.json")));
+    SetRunInputs(*extendData);
     std::shared_ptr<CWfMetaTemplate> element;
     const CKELStatus status = transfer.Transfer(reader, extendData, element, true);
     ASSERT_TRUE(status.Succeeded()) << status.GetErrorMessage();
