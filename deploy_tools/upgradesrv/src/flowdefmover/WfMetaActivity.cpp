@@ -1,5 +1,6 @@
 #include "WfMetaActivity.h"
 
+#include "MetaSupport2024.h"
 #include "WfMetaEventMapping.h"
 #include "WfMetaFailure.h"
 #include "WfMetaTemplateExtendData.h"
@@ -39,12 +40,12 @@ int32_t OptionalNumber(const CXmlNode& node, const char* name)
 {
     std::string text;
     if (!node.ReadAttributeByNoCase(name, text)) return 0;
-    return CWfMetaElement::ParseDecimalInt32(text, "stol");
+    return meta2024::ParseInt32(text, "stol");
 }
 
 int32_t RequiredNumber(const CXmlNode& node, const char* name)
 {
-    return CWfMetaElement::ParseDecimalInt32(CWfMetaElement::GetNodeAttribute(node, name), "stoi");
+    return meta2024::ParseInt32(CWfMetaElement::GetNodeAttribute(node, name));
 }
 
 // A coordinate, converted as the standard "stod" does.
@@ -180,7 +181,7 @@ void CWfMetaActivity::ParaseImplementation(const CXmlNode& node)
 {
     const std::vector<CXmlNode> children = GetChildNodes(node);
     if (children.empty())
-        WFMETA_FAIL(kImplementationFunction, "activity Implementation empty", FlowDefCode::GeneralFailure());
+        WFMETA_FAIL(kImplementationFunction, "activity Implementation empty", KELCode::GeneralFailure);
     const CXmlNode& implementation = children.front();
     if (IsNamed(implementation, "Task")) {
         CXmlNode taskManual;
@@ -215,7 +216,7 @@ void CWfMetaActivity::ParseLoop(const CXmlNode& node)
     const std::shared_ptr<CJsonObject> loop = GetContentObject("loop_configuration");
     const std::string loopType = GetNodeAttribute(node, "LoopType");
     const std::vector<CXmlNode> definitions = GetChildNodes(node);
-    if (definitions.empty()) WFMETA_FAIL(kLoopFunction, "activity Loop children empty", FlowDefCode::GeneralFailure());
+    if (definitions.empty()) WFMETA_FAIL(kLoopFunction, "activity Loop children empty", KELCode::GeneralFailure);
     const CXmlNode& definition = definitions.front();
 
     std::string maximum;
@@ -230,9 +231,9 @@ void CWfMetaActivity::ParseLoop(const CXmlNode& node)
     }
     const std::vector<CXmlNode> conditions = GetChildNodes(definition);
     if (conditions.empty())
-        WFMETA_FAIL(kLoopFunction, "activity LoopCondition empty", FlowDefCode::GeneralFailure());
+        WFMETA_FAIL(kLoopFunction, "activity LoopCondition empty", KELCode::GeneralFailure);
     const std::string condition = GetNodeText(conditions.front());
-    const int32_t maxLoopTime = maximum.empty() ? 0 : ParseDecimalInt32(maximum, "stoi");
+    const int32_t maxLoopTime = maximum.empty() ? 0 : meta2024::ParseInt32(maximum);
 
     loop->SetStringValue("loop_type", loopType);
     loop->SetStringValue("creation_way", way);
@@ -245,7 +246,7 @@ void CWfMetaActivity::ParseTransitionRestrictions(const CXmlNode& node)
 {
     const std::vector<CXmlNode> restrictions = GetChildNodes(node);
     if (restrictions.empty())
-        WFMETA_FAIL(kRestrictionsFunction, "activity TransitionRestrictions empty", FlowDefCode::GeneralFailure());
+        WFMETA_FAIL(kRestrictionsFunction, "activity TransitionRestrictions empty", KELCode::GeneralFailure);
     for (const CXmlNode& restriction : GetChildNodes(restrictions.front())) {
         if (IsNamed(restriction, "Join")) {
             const std::string type = GetNodeAttribute(restriction, "type");
@@ -266,7 +267,7 @@ void CWfMetaActivity::ParseTransitionRestrictions(const CXmlNode& node)
             const std::vector<CXmlNode> references = GetChildNodes(restriction);
             if (references.empty()) {
                 WFMETA_FAIL(kRestrictionsFunction, "activity TransitionRestrictions.Split.TransitionRefs empty",
-                            FlowDefCode::GeneralFailure());
+                            KELCode::GeneralFailure);
             }
             m_isCouplingElement = true;
             std::vector<std::string> lines;
@@ -288,7 +289,7 @@ void CWfMetaActivity::FillCouplingData()
         const std::string legacyId = GetStringValue(kSubprocessLegacyId);
         const std::shared_ptr<CWfMetaElement> process =
             extendData->FindElement("process", GetTemplateElement(), legacyId);
-        if (!process) WFMETA_FAIL(kCouplingFunction, "sub process not found" + legacyId, FlowDefCode::GeneralFailure());
+        if (!process) WFMETA_FAIL(kCouplingFunction, "sub process not found" + legacyId, KELCode::GeneralFailure);
         AppendLinkItem("subprocess_activity", process->GetRawId());
     }
 
@@ -297,7 +298,7 @@ void CWfMetaActivity::FillCouplingData()
         int32_t index = 0;
         for (const std::string& id : split->GetPropertyStringArrayValue(kSplitLines).second) {
             const std::shared_ptr<CWfMetaElement> transition = extendData->FindElement("transition", m_parent, id);
-            if (!transition) WFMETA_FAIL(kCouplingFunction, "transition not found" + id, FlowDefCode::GeneralFailure());
+            if (!transition) WFMETA_FAIL(kCouplingFunction, "transition not found" + id, KELCode::GeneralFailure);
             NewLinkContent(*AppendLinkItem("activity_split_transition", transition->GetRawId()))
                 ->SetInt32Value("index", ++index);
         }
@@ -331,7 +332,7 @@ std::string CWfMetaActivity::ParaseTaskManualNode(const CXmlNode& node)
     else if (SameText(cc, "false"))
         type = "Task";
     else
-        WFMETA_FAIL(kTaskManualFunction, "unkonw CC flag" + cc, FlowDefCode::GeneralFailure());
+        WFMETA_FAIL(kTaskManualFunction, "unkonw CC flag" + cc, KELCode::GeneralFailure);
 
     for (const CXmlNode& performers : GetChildNodes(node))
         if (IsNamed(performers, "performers")) ParsePerformers(performers, *participants, *strategy);
@@ -363,7 +364,7 @@ void CWfMetaActivity::ParsePerformers(const CXmlNode& performers, CJsonObject& p
         participants.SetBoolValue("dynamic_assign", true);
     else
         WFMETA_FAIL(kTaskManualFunction, "unknown dynamic type >> " + std::to_string(dynamicType),
-                    FlowDefCode::GeneralFailure());
+                    KELCode::GeneralFailure);
 
     for (const CXmlNode& child : GetChildNodes(performers)) {
         if (IsNamed(child, "MergeWorkItem"))
@@ -433,7 +434,7 @@ void CWfMetaActivity::ParseDeadlines(const CXmlNode& node)
                 completeTime->SetInt32ArrayValue("time_interval", {});
                 completeTime->SetStringValue("set_time", "");
             } else if (CStringHelper::IsDigital(duration)) {
-                const int32_t hours = ParseDecimalInt32(duration, "stoi");
+                const int32_t hours = meta2024::ParseInt32(duration);
                 completeTime->SetInt32Value("timeout_set", 1);
                 completeTime->SetInt32ArrayValue("time_interval", DaysAndHours(hours));
                 completeTime->SetStringValue("set_time", "");
@@ -471,7 +472,7 @@ void CWfMetaActivity::ParseDeadlines(const CXmlNode& node)
                 completeTime->SetInt32Value("caution", 0);
                 completeTime->SetInt32ArrayValue("lead_time", {});
             } else if (CStringHelper::IsDigital(duration)) {
-                completeTime->SetInt32ArrayValue("lead_time", DaysAndHours(ParseDecimalInt32(duration, "stoi")));
+                completeTime->SetInt32ArrayValue("lead_time", DaysAndHours(meta2024::ParseInt32(duration)));
             }
         } else if (IsNamed(child, "TimeOut")) {
             const std::string execution = GetNodeAttribute(child, "ExecutionType");
@@ -488,7 +489,7 @@ void CWfMetaActivity::ParseDeadlines(const CXmlNode& node)
 void CWfMetaActivity::ParseTimeOutEvents(const CXmlNode& timeOut)
 {
     const std::vector<CXmlNode> events = GetChildNodes(timeOut);
-    if (events.empty()) WFMETA_FAIL(kDeadlinesFunction, "activity Warning Event empty", FlowDefCode::GeneralFailure());
+    if (events.empty()) WFMETA_FAIL(kDeadlinesFunction, "activity Warning Event empty", KELCode::GeneralFailure);
     ParseEvent(events.front());
 }
 
@@ -503,7 +504,7 @@ void CWfMetaActivity::ParseEvent(const CXmlNode& node)
 
         const std::vector<CXmlNode> lists = GetChildNodes(event);
         if (lists.empty())
-            WFMETA_FAIL(kEventFunction, "activity ObjectEvent ActualParameters empty", FlowDefCode::GeneralFailure());
+            WFMETA_FAIL(kEventFunction, "activity ObjectEvent ActualParameters empty", KELCode::GeneralFailure);
         std::vector<std::string> oldValues = CWfMetaEventMapping::ReadOldParameters(lists.front());
 
         const std::shared_ptr<CWfMetaElement> script = FindEventScript(GetTemplateElement(), scriptId, kEventFunction);
@@ -511,7 +512,7 @@ void CWfMetaActivity::ParseEvent(const CXmlNode& node)
         const std::shared_ptr<CJsonObject> entry = TryGetJsonObject(*mappings, scriptKey);
         if (!entry) {
             WFMETA_FAIL(kEventFunction, "script mapping info is not exist,key is" + scriptKey,
-                        FlowDefCode::GeneralFailure());
+                        KELCode::GeneralFailure);
         }
         const CWfMetaEventMapping mapping(scriptKey, *entry);
         const std::vector<std::string> newValues = TranslateParameters(mapping, oldValues);
@@ -537,14 +538,14 @@ std::vector<std::string> CWfMetaActivity::TranslateParameters(const CWfMetaEvent
         if (oldPosition > 0 && static_cast<size_t>(oldPosition) > oldValues.size()) continue;
         if (!CWfMetaEventMapping::InRange(oldPosition, oldValues.size()))
             WFMETA_FAIL(kEventFunction, mapping.PositionOutOfRangeText("old", oldPosition),
-                        FlowDefCode::GeneralFailure());
+                        KELCode::GeneralFailure);
         if (!CWfMetaEventMapping::InRange(newPosition, newValues.size()))
             WFMETA_FAIL(kEventFunction, mapping.PositionOutOfRangeText("new", newPosition),
-                        FlowDefCode::GeneralFailure());
+                        KELCode::GeneralFailure);
 
         std::string& oldValue = oldValues[static_cast<size_t>(oldPosition - 1)];
         if (CWfMetaEventMapping::IsStringType(pair.oldType) && !CWfMetaEventMapping::StripQuotes(oldValue))
-            WFMETA_FAIL(kEventFunction, mapping.ValueTooShortText("old", oldPosition), FlowDefCode::GeneralFailure());
+            WFMETA_FAIL(kEventFunction, mapping.ValueTooShortText("old", oldPosition), KELCode::GeneralFailure);
 
         const size_t target = static_cast<size_t>(newPosition - 1);
         if (CWfMetaEventMapping::IsBoolType(pair.newType)) {
@@ -565,13 +566,13 @@ std::vector<std::string> CWfMetaActivity::AvailableTransitions(const CWfMetaEven
     const int32_t position = mapping.GetAvailableTransition().second;
     if (position < 1)
         WFMETA_FAIL(kEventFunction, mapping.PositionOutOfRangeText("available_transition", position),
-                    FlowDefCode::GeneralFailure());
+                    KELCode::GeneralFailure);
     // An old call without that parameter allows every transition.
     if (static_cast<size_t>(position) > oldValues.size()) return {"_all"};
     std::string transitions = oldValues[static_cast<size_t>(position - 1)];
     if (!CWfMetaEventMapping::StripQuotes(transitions))
         WFMETA_FAIL(kEventFunction, mapping.ValueTooShortText("available_transition", position),
-                    FlowDefCode::GeneralFailure());
+                    KELCode::GeneralFailure);
     return CStringHelper::SplitWithChar(transitions, '|');
 }
 

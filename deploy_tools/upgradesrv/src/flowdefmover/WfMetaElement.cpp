@@ -5,11 +5,7 @@
 #include "kel/string.h"
 #include "kel/xml.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <limits>
-#include <stdexcept>
 
 namespace {
 const char* const kRawId = "__raw_id__";
@@ -44,12 +40,12 @@ void CWfMetaElement::FillCouplingData()
 {
     if (!GetCouplingElementFlag()) return;
     WFMETA_FAIL("CWfMetaElement::FillCouplingData", "should call base class function, element type is " + m_elementType,
-                FlowDefCode::GeneralFailure());
+                KELCode::GeneralFailure);
 }
 
 void CWfMetaElement::SetElementType()
 {
-    WFMETA_FAIL("CWfMetaElement::SetElementType", "shouldn't call this function", FlowDefCode::GeneralFailure());
+    WFMETA_FAIL("CWfMetaElement::SetElementType", "shouldn't call this function", KELCode::GeneralFailure);
 }
 
 void CWfMetaElement::FillCommonData()
@@ -65,7 +61,7 @@ std::shared_ptr<CWfMetaTemplateExtendData> CWfMetaElement::GetExtendData() const
     std::shared_ptr<CWfMetaTemplateExtendData> extendData = m_extendData.lock();
     if (!extendData) {
         WFMETA_FAIL("CWfMetaElement::GetExtendData", "get extend data fail,element type" + m_elementType,
-                    FlowDefCode::GeneralFailure());
+                    KELCode::GeneralFailure);
     }
     return extendData;
 }
@@ -75,7 +71,7 @@ void CWfMetaElement::SetExtendData(const std::shared_ptr<CWfMetaTemplateExtendDa
     m_extendData = extendData;
     if (m_extendData.expired()) {
         WFMETA_FAIL("CWfMetaElement::SetExtendData", "get extend data fail,element type" + m_elementType,
-                    FlowDefCode::GeneralFailure());
+                    KELCode::GeneralFailure);
     }
 }
 
@@ -90,7 +86,7 @@ std::string CWfMetaElement::GetRawId() const { return GetStringValue(kRawId); }
 std::string CWfMetaElement::GetLegacyId() const
 {
     if (!IsExist(kLegacyId)) {
-        WFMETA_FAIL("CWfMetaElement::GetLegacyId", "element type is " + m_elementType, FlowDefCode::GeneralFailure());
+        WFMETA_FAIL("CWfMetaElement::GetLegacyId", "element type is " + m_elementType, KELCode::GeneralFailure);
     }
     return GetStringValue(kLegacyId);
 }
@@ -186,7 +182,7 @@ std::shared_ptr<CWfMetaElement> CWfMetaElement::FindEventScript(const CWfMetaEle
                                                                 const char* function) const
 {
     std::shared_ptr<CWfMetaElement> script = GetExtendData()->FindElement("script", templateElement, scriptId);
-    if (!script) WFMETA_FAIL(function, "script not exist,id is " + scriptId, FlowDefCode::GeneralFailure());
+    if (!script) WFMETA_FAIL(function, "script not exist,id is " + scriptId, KELCode::GeneralFailure);
     return script;
 }
 
@@ -202,18 +198,6 @@ std::string CWfMetaElement::GetNodeText(const CXmlNode& node)
     std::string text = node.GetNodeValue();
     for (const char* blank : {"\r", "\n", "\t", "\v"}) CStringHelper::ReplaceStringNoCase(text, blank, "");
     return text;
-}
-
-int32_t CWfMetaElement::ParseDecimalInt32(const std::string& text, const std::string& conversion)
-{
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(begin, &end, 10);
-    if (end == begin) throw std::invalid_argument("invalid " + conversion + " argument");
-    if (errno == ERANGE || value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-        throw std::out_of_range(conversion + " argument out of range");
-    return static_cast<int32_t>(value);
 }
 
 std::vector<CXmlNode> CWfMetaElement::GetChildNodes(const CXmlNode& node)

@@ -85,13 +85,6 @@ public:
     static std::string GetNodeAttribute(const CXmlNode& node, const std::string& name);
     // The node's text without carriage returns, line feeds, tabs and vertical tabs.
     static std::string GetNodeText(const CXmlNode& node);
-    // A decimal number of the old definition as a signed 32-bit value: leading
-    // white space and a sign accepted, reading stops at the first non-digit.
-    // The errors name the standard conversion that the field is read with
-    // ("stol", "stoi"): no digit: std::invalid_argument "invalid <conversion>
-    // argument"; outside the 32-bit range: std::out_of_range "<conversion>
-    // argument out of range".
-    static int32_t ParseDecimalInt32(const std::string& text, const std::string& conversion = "stol");
     // The child elements of the node in document order.
     static std::vector<CXmlNode> GetChildNodes(const CXmlNode& node);
     // "priority" of a content object from the old priority text: "0" and "1"

@@ -69,12 +69,12 @@ std::vector<std::string> CWfMetaEventMapping::TranslateInOrder(std::vector<std::
     std::vector<std::string> newValues = m_actualParameters;
     for (const Pair& pair : m_pairs) {
         if (!InRange(pair.oldPosition, oldValues.size()))
-            WFMETA_FAIL(function, PositionOutOfRangeText("old", pair.oldPosition), FlowDefCode::GeneralFailure());
+            WFMETA_FAIL(function, PositionOutOfRangeText("old", pair.oldPosition), KELCode::GeneralFailure);
         if (!InRange(pair.newPosition, newValues.size()))
-            WFMETA_FAIL(function, PositionOutOfRangeText("new", pair.newPosition), FlowDefCode::GeneralFailure());
+            WFMETA_FAIL(function, PositionOutOfRangeText("new", pair.newPosition), KELCode::GeneralFailure);
         std::string& oldValue = oldValues[static_cast<size_t>(pair.oldPosition - 1)];
         if (IsStringType(pair.oldType) && !(emptyStringKept && oldValue.empty()) && !StripQuotes(oldValue))
-            WFMETA_FAIL(function, ValueTooShortText("old", pair.oldPosition), FlowDefCode::GeneralFailure());
+            WFMETA_FAIL(function, ValueTooShortText("old", pair.oldPosition), KELCode::GeneralFailure);
 
         std::string& newValue = newValues[static_cast<size_t>(pair.newPosition - 1)];
         if (IsBoolType(pair.newType)) {
@@ -92,10 +92,10 @@ std::string CWfMetaEventMapping::UnquotedAvailableTransition(const std::vector<s
     const int32_t position = m_availableTransition.second;
     if (!InRange(position, oldValues.size())) {
         WFMETA_FAIL(function, PositionOutOfRangeText("available_transition", position),
-                    FlowDefCode::GeneralFailure());
+                    KELCode::GeneralFailure);
     }
     std::string value = oldValues[static_cast<size_t>(position - 1)];
     if (!StripQuotes(value))
-        WFMETA_FAIL(function, ValueTooShortText("available_transition", position), FlowDefCode::GeneralFailure());
+        WFMETA_FAIL(function, ValueTooShortText("available_transition", position), KELCode::GeneralFailure);
     return value;
 }

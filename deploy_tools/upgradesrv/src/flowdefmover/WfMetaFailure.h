@@ -4,6 +4,7 @@
 // qualified function; the text followed by "<hr=0x...>"), then CKELException
 // with the code and the same text.
 #include "LoggedFailure.h"
+#include "kel/exception.h"
 
 #include <cstdint>
 
@@ -12,9 +13,6 @@ namespace FlowDefCode {
 constexpr int32_t ConversionFailure = static_cast<int32_t>(0xA4C00000);
 // The old definition of a template record is not in the upload.
 constexpr int32_t TemplateFileNotExist = static_cast<int32_t>(0xA4C00048);
-// The platform's generic failure status (CKELStatus::Fail), for checks
-// without a code of their own.
-int32_t GeneralFailure();
 }  // namespace FlowDefCode
 
 #define WFMETA_FAIL(function, text, code) ::FailLogged(__FILE__, __LINE__, function, text, code)

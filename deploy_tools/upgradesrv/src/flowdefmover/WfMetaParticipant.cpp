@@ -1,5 +1,6 @@
 #include "WfMetaParticipant.h"
 
+#include "MetaSupport2024.h"
 #include "WfMetaFailure.h"
 #include "WfMetaTemplateExtendData.h"
 #include "kel/entity.h"
@@ -72,7 +73,7 @@ void CWfMetaParticipant::SetElementType() { m_elementType = "participant"; }
 void CWfMetaParticipant::FillParticipantEntity(const std::string& kind, const std::string& participantId,
                                                const std::string& name)
 {
-    int64_t objectId = ParseDecimalInt32(name);
+    int64_t objectId = meta2024::ParseInt32(name, "stol");
     if (kind != "person") {
         const std::string table = kind == "department" ? "organization" : "role";
         const std::shared_ptr<CJsonObject> midTable = GetExtendData()->GetMidTable(table);

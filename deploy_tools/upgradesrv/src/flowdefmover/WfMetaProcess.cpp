@@ -1,5 +1,6 @@
 #include "WfMetaProcess.h"
 
+#include "MetaSupport2024.h"
 #include "WfMetaActivity.h"
 #include "WfMetaEventMapping.h"
 #include "WfMetaFailure.h"
@@ -126,7 +127,7 @@ void CWfMetaProcess::ParseEvents(const CXmlNode& node)
 
         const std::vector<CXmlNode> lists = GetChildNodes(event);
         if (lists.empty())
-            WFMETA_FAIL(kEventsFunction, "process ObjectEvent ActualParameters empty", FlowDefCode::GeneralFailure());
+            WFMETA_FAIL(kEventsFunction, "process ObjectEvent ActualParameters empty", KELCode::GeneralFailure);
         std::vector<std::string> oldValues = CWfMetaEventMapping::ReadOldParameters(lists.front());
 
         const std::shared_ptr<CWfMetaElement> script = FindEventScript(m_parent, scriptId, kEventsFunction);
@@ -134,7 +135,7 @@ void CWfMetaProcess::ParseEvents(const CXmlNode& node)
         const std::shared_ptr<CJsonObject> entry = TryGetJsonObject(*mappings, scriptKey);
         if (!entry) {
             WFMETA_FAIL(kEventsFunction, "script mapping info is not exist,name is" + name,
-                        FlowDefCode::GeneralFailure());
+                        KELCode::GeneralFailure);
         }
         const CWfMetaEventMapping mapping(scriptKey, *entry);
         const std::vector<std::string> newValues = mapping.TranslateInOrder(oldValues, false, kEventsFunction);
@@ -186,7 +187,7 @@ void CWfMetaProcess::ParseDataFields(const CXmlNode& node, const CXmlNode& forma
         }
         declaration->SetStringValue("name", GetNodeAttribute(field, "Name"));
         declaration->SetStringValue("type", type);
-        declaration->SetInt32Value("length", ParseDecimalInt32(length, "stoi"));
+        declaration->SetInt32Value("length", meta2024::ParseInt32(length));
         declaration->SetStringValue("initial_value", initialValue);
         declaration->SetStringValue("description", description);
         declaration->SetInt32Value("index", parameterIds.count(id) ? 1 : 0);
@@ -199,12 +200,12 @@ void CWfMetaProcess::ParseTriggerTimer(const CXmlNode& node)
     const std::shared_ptr<CJsonObject> launch = GetContentObject("launch_setting");
     const std::vector<CXmlNode> timers = GetChildNodes(node);
     if (timers.empty())
-        WFMETA_FAIL(kTriggerTimerFunction, "process TriggerTimer empty", FlowDefCode::GeneralFailure());
+        WFMETA_FAIL(kTriggerTimerFunction, "process TriggerTimer empty", KELCode::GeneralFailure);
     const CXmlNode& timer = timers.front();
     if (IsNamed(timer, "TimeDate")) {
         SetLaunchSetting(*launch, 1, GetNodeText(timer), GetNodeAttribute(timer, "EndTime"), 0, "");
     } else if (IsNamed(timer, "TimeCycle")) {
-        const int32_t interval = ParseDecimalInt32(GetNodeText(timer), "stoi");
+        const int32_t interval = meta2024::ParseInt32(GetNodeText(timer));
         SetLaunchSetting(*launch, 2, GetNodeAttribute(timer, "StartTime"), GetNodeAttribute(timer, "EndTime"), interval,
                          GetNodeAttribute(timer, "interval_type"));
     }

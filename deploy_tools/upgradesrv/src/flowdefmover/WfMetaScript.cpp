@@ -25,7 +25,7 @@ void CWfMetaScript::CreateFromXmlNode(CWfMetaElement* parent,
     const std::shared_ptr<CJsonObject> entry = TryGetJsonObject(*mapping, key);
     if (!entry) {
         WFMETA_FAIL("CWfMetaScript::CreateFromXmlNode", "script mapping info is not exist,key is " + key,
-                    FlowDefCode::GeneralFailure());
+                    KELCode::GeneralFailure);
     }
     const std::shared_ptr<CJsonObject> info = GetJsonObject(*entry, "ScriptInfo");
     const std::shared_ptr<CJsonObject> content = GetContent();
@@ -51,7 +51,7 @@ std::string CWfMetaScript::GetScriptKey(const CXmlNode& node)
         CXmlNodeList typeChildren;
         CXmlNode reference;
         if (!type.GetChilds(typeChildren) || !typeChildren.GetNode(0, reference))
-            WFMETA_FAIL("CWfMetaScript::GetScriptKey", "Type child is empty", FlowDefCode::GeneralFailure());
+            WFMETA_FAIL("CWfMetaScript::GetScriptKey", "Type child is empty", KELCode::GeneralFailure);
         CXmlNodeList names;
         CXmlNode name;
         reference.GetChilds(names);
@@ -60,7 +60,7 @@ std::string CWfMetaScript::GetScriptKey(const CXmlNode& node)
     }
     if (fileName.empty() || funcName.empty()) {
         WFMETA_FAIL("CWfMetaScript::GetScriptKey", "fileName is " + fileName + "funcName is " + funcName,
-                    FlowDefCode::GeneralFailure());
+                    KELCode::GeneralFailure);
     }
     CStringHelper::ToLower(fileName);
     CStringHelper::ToLower(funcName);

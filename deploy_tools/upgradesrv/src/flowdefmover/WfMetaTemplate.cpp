@@ -24,7 +24,7 @@ void CWfMetaTemplate::CreateFromXmlNode(CWfMetaElement* parent,
 {
     if (!extendData) {
         WFMETA_FAIL("CWfMetaTemplate::CreateFromXmlNode", "_extendData shouldn't be nullptr",
-                    FlowDefCode::GeneralFailure());
+                    KELCode::GeneralFailure);
     }
     m_extendData = extendData;
     if (isInstance) {
@@ -73,7 +73,7 @@ void CWfMetaTemplate::TransferParticipants(const CXmlNode& node)
     for (const CXmlNode& child : GetChildNodes(node)) {
         if (!IsNamed(child, "Participant")) {
             WFMETA_FAIL("CWfMetaTemplate::TransferParticipants", "unkonwn node name" + child.GetNodeName(),
-                        FlowDefCode::GeneralFailure());
+                        KELCode::GeneralFailure);
         }
         if (CWfMetaParticipant::IsSupportedParticipant(child)) AddChildElement<CWfMetaParticipant>("participants", child);
     }

@@ -43,7 +43,7 @@ std::shared_ptr<CJsonObject> CWfMetaTemplateExtendData::GetScriptMappingInfo() c
 {
     if (!m_scriptMapping) {
         WFMETA_FAIL("CWfMetaTemplateExtendData::GetScriptMappingInfo", "script info is nullptr",
-                    FlowDefCode::GeneralFailure());
+                    KELCode::GeneralFailure);
     }
     return m_scriptMapping;
 }
@@ -78,7 +78,7 @@ void CWfMetaTemplateExtendData::AddElement(const std::shared_ptr<CWfMetaElement>
     const std::string key = MakeElementKey(element->GetParent(), legacyId);
     if (!elements.emplace(key, element).second) {
         WFMETA_FAIL("CWfMetaTemplateExtendData::AddElement", type + " element " + legacyId + " already exist",
-                    FlowDefCode::GeneralFailure());
+                    KELCode::GeneralFailure);
     }
 }
 
@@ -132,6 +132,6 @@ void CWfMetaTemplateExtendData::ApplyMarks(const std::shared_ptr<CWfMetaTemplate
 std::shared_ptr<CWfMetaElement> CWfMetaTemplateExtendData::LockTemplate(const char* function) const
 {
     std::shared_ptr<CWfMetaElement> templateElement = m_template.lock();
-    if (!templateElement) WFMETA_FAIL(function, "template element is not set", FlowDefCode::GeneralFailure());
+    if (!templateElement) WFMETA_FAIL(function, "template element is not set", KELCode::GeneralFailure);
     return templateElement;
 }

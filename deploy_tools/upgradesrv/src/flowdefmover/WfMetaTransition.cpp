@@ -51,12 +51,12 @@ void CWfMetaTransition::CreateFromXmlNode(CWfMetaElement* parent,
     const std::shared_ptr<CWfMetaElement> source = FindActivity(from);
     if (!source) {
         WFMETA_FAIL(kCreateFunction, "transition  from activity not exist,activity id is  >>" + from,
-                    FlowDefCode::GeneralFailure());
+                    KELCode::GeneralFailure);
     }
     const std::shared_ptr<CWfMetaElement> target = FindActivity(to);
     if (!target) {
         WFMETA_FAIL(kCreateFunction, "transition  to activity not exist,activity id is  >>" + to,
-                    FlowDefCode::GeneralFailure());
+                    KELCode::GeneralFailure);
     }
 
     for (const CXmlNode& child : GetChildNodes(node)) {
@@ -107,7 +107,7 @@ void CWfMetaTransition::ParseConditionApplication(const CXmlNode& node)
     const std::vector<CXmlNode> lists = GetChildNodes(node);
     if (lists.empty()) {
         WFMETA_FAIL(kConditionApplicationFunction, "transition ConditionApplication ActualParameters empty",
-                    FlowDefCode::GeneralFailure());
+                    KELCode::GeneralFailure);
     }
     OldParamsToNew(lists.front(), scriptId, "");
 }
@@ -123,7 +123,7 @@ void CWfMetaTransition::OldParamsToNew(const CXmlNode& list, const std::string& 
     const std::shared_ptr<CJsonObject> entry = TryGetJsonObject(*mappings, scriptKey);
     if (!entry) {
         WFMETA_FAIL(kOldParamsFunction, "script mapping info is not exist,key is" + scriptKey,
-                    FlowDefCode::GeneralFailure());
+                    KELCode::GeneralFailure);
     }
     const CWfMetaEventMapping mapping(scriptKey, *entry);
     // An empty "STRING" value has no quotes to lose and stays empty.
@@ -133,7 +133,7 @@ void CWfMetaTransition::OldParamsToNew(const CXmlNode& list, const std::string& 
     if (available.first) {
         if (!CWfMetaEventMapping::InRange(available.second, oldValues.size())) {
             WFMETA_FAIL(kOldParamsFunction, mapping.PositionOutOfRangeText("available_transition", available.second),
-                        FlowDefCode::GeneralFailure());
+                        KELCode::GeneralFailure);
         }
         if (!oldValues[static_cast<size_t>(available.second - 1)].empty()) {
             const std::vector<std::string> transitions = {
@@ -149,7 +149,7 @@ void CWfMetaTransition::ParseEvent(const CXmlNode& node)
 {
     for (const CXmlNode& event : GetChildNodes(node)) {
         if (IsNamed(event, "ObjectEvent") && GetChildNodes(event).empty())
-            WFMETA_FAIL(kEventFunction, "transition ObjectEvent ActualParameters empty", FlowDefCode::GeneralFailure());
+            WFMETA_FAIL(kEventFunction, "transition ObjectEvent ActualParameters empty", KELCode::GeneralFailure);
     }
 }
 
@@ -162,7 +162,7 @@ void CWfMetaTransition::FillCouplingData()
     const std::shared_ptr<CWfMetaElement> source = FindActivity(GetStringValue(kFromLegacyId));
     const std::shared_ptr<CWfMetaElement> target = FindActivity(GetStringValue(kToLegacyId));
     if (!source || !target)
-        WFMETA_FAIL(kCouplingFunction, "from or to activity not exist", FlowDefCode::GeneralFailure());
+        WFMETA_FAIL(kCouplingFunction, "from or to activity not exist", KELCode::GeneralFailure);
 
     source->GetListContent();
     std::unique_ptr<CJsonObject> item = AllocateObjectListValueUniquePtr(*source, "content");

@@ -18,7 +18,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 
 // Sign and magnitude of the leading number of `text`; the magnitude saturates
 // above `limit` (then `overflow` is set).
-void ReadNumber(std::string_view text, const char* invalidText, bool& negative, uint64_t& magnitude, uint64_t limit,
+void ReadNumber(std::string_view text, std::string_view conversion, bool& negative, uint64_t& magnitude, uint64_t limit,
                 bool& overflow)
 {
     size_t i = 0;
@@ -28,7 +28,8 @@ void ReadNumber(std::string_view text, const char* invalidText, bool& negative, 
         negative = text[i] == '-';
         ++i;
     }
-    if (i >= text.size() || text[i] < '0' || text[i] > '9') throw std::invalid_argument(invalidText);
+    if (i >= text.size() || text[i] < '0' || text[i] > '9')
+        throw std::invalid_argument("invalid " + std::string(conversion) + " argument");
     magnitude = 0;
     overflow = false;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
@@ -41,13 +42,14 @@ void ReadNumber(std::string_view text, const char* invalidText, bool& negative, 
 
 }  // namespace
 
-int32_t ParseInt32(std::string_view text)
+int32_t ParseInt32(std::string_view text, std::string_view conversion)
 {
     bool negative = false;
     bool overflow = false;
     uint64_t magnitude = 0;
-    ReadNumber(text, "invalid stoi argument", negative, magnitude, 0x80000000ull, overflow);
-    if (overflow || (!negative && magnitude > 0x7FFFFFFFull)) throw std::out_of_range("stoi argument out of range");
+    ReadNumber(text, conversion, negative, magnitude, 0x80000000ull, overflow);
+    if (overflow || (!negative && magnitude > 0x7FFFFFFFull))
+        throw std::out_of_range(std::string(conversion) + " argument out of range");
     return negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
 }
 
@@ -56,7 +58,7 @@ uint32_t ParseUInt32(std::string_view text)
     bool negative = false;
     bool overflow = false;
     uint64_t magnitude = 0;
-    ReadNumber(text, "invalid stoul argument", negative, magnitude, 0xFFFFFFFFull, overflow);
+    ReadNumber(text, "stoul", negative, magnitude, 0xFFFFFFFFull, overflow);
     if (overflow) throw std::out_of_range("stoul argument out of range");
     const auto value = static_cast<uint32_t>(magnitude);
     return negative ? static_cast<uint32_t>(0u - value) : value;

@@ -1,5 +1,6 @@
 #pragma once
-// Helpers shared by the 2024 metadata model and its loaders (not exported API).
+// Helpers shared by the 2024 metadata model and its loaders (not exported API;
+// the workflow-template conversion reads its numbers with ParseInt32 too).
 #include "LoggedFailure.h"
 #include "MetaCodes2024.h"
 #include "kel/string.h"
@@ -37,11 +38,15 @@ inline bool SameName(std::string_view a, std::string_view b)
     return true;
 }
 
-// Number conversions of the metadata files: leading white space skipped, one
-// sign, digits up to the first non-digit, the rest ignored. A text without a
-// leading digit throws std::invalid_argument; a number outside the range throws
-// std::out_of_range. ParseUInt32 wraps a negative number to its two's complement.
-int32_t ParseInt32(std::string_view text);
+// Number conversions of the metadata files (and of the old workflow
+// definitions): leading white space skipped, one sign, digits up to the first
+// non-digit, the rest ignored. A text without a leading digit throws
+// std::invalid_argument "invalid <conversion> argument"; a number outside the
+// range throws std::out_of_range "<conversion> argument out of range", where
+// <conversion> names the standard conversion the value stands for ("stoi",
+// "stol"; "stoul" for ParseUInt32). ParseUInt32 wraps a negative number to its
+// two's complement.
+int32_t ParseInt32(std::string_view text, std::string_view conversion = "stoi");
 uint32_t ParseUInt32(std::string_view text);
 
 // The element files of one metadata folder: folder + "/" + subFolder + "/" +

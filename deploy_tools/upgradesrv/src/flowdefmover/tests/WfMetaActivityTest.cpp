@@ -535,7 +535,7 @@ TEST(WfMetaActivity, FailuresAreLoggedWithTheirTextsOrThrownAsConversionErrors)
         std::string error;   // without the code suffix for logged failures
         std::string logged;  // "CWfMetaActivity::" + operation; "" when unlogged
     };
-    const int32_t fail = FlowDefCode::GeneralFailure();
+    const int32_t fail = KELCode::GeneralFailure;
     const std::string events = "<ObjectEvents>";
     const std::vector<FailureCase> cases = {
         {"Implementation without child", Activity("<Implementation/>"), fail, "activity Implementation empty",
@@ -664,12 +664,12 @@ TEST(WfMetaActivity, EventsNeedTheMappingAndTheScriptsEntry)
     auto mapping = JsonOfFile(Fixture("Mapping.json"));
     mapping->SetStringValue("params.js_merge", "no longer an object");
     EXPECT_EQ(ConvertUnderP1(mapping, Activity(R"(<ObjectEvents>)" + Event("merge", {"a"}) + "</ObjectEvents>")),
-              FlowDefCode::GeneralFailure());
+              KELCode::GeneralFailure);
     EXPECT_TRUE(log.Has("CWfMetaActivity::ParseEvent",
                         "script mapping info is not exist,key isparams.js_merge" + kGeneralFailure));
 
     // Taken before the events are walked, so an empty node needs it too.
-    EXPECT_EQ(ConvertUnderP1(nullptr, Activity("<ObjectEvents/>")), FlowDefCode::GeneralFailure());
+    EXPECT_EQ(ConvertUnderP1(nullptr, Activity("<ObjectEvents/>")), KELCode::GeneralFailure);
     EXPECT_TRUE(log.Has("CWfMetaTemplateExtendData::GetScriptMappingInfo", "script info is nullptr" + kGeneralFailure));
 }
 

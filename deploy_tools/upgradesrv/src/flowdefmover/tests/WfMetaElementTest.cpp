@@ -226,7 +226,7 @@ TEST(WfMetaElement, BaseFailuresAreLoggedAndThrown)
         SCOPED_TRACE(c.label);
         LogCapture log;
         std::string error;
-        EXPECT_EQ(CodeOf(c.call, &error), FlowDefCode::GeneralFailure());
+        EXPECT_EQ(CodeOf(c.call, &error), KELCode::GeneralFailure);
         EXPECT_EQ(error, c.text + kGeneralFailure);
         EXPECT_TRUE(log.Has(c.function, c.text + kGeneralFailure));
     }

@@ -274,7 +274,7 @@ TEST(WfMetaProcess, FailuresAreLoggedWithTheirTextsOrThrownAsConversionErrors)
         std::string error;   // without the code suffix for logged failures
         std::string logged;  // the function that logs it; "" when unlogged
     };
-    const int32_t fail = FlowDefCode::GeneralFailure();
+    const int32_t fail = KELCode::GeneralFailure;
     const auto events = [](const std::string& event) { return "<ObjectEvents>" + event + "</ObjectEvents>"; };
     const std::vector<Case> cases = {
         {"event without parameter list", events(R"(<ObjectEvent Id="quoted"/>)"), fail,
@@ -344,7 +344,7 @@ TEST(WfMetaProcess, MappingEntryNamedByTheEventMustExist)
                                    RootOf(Process("<ObjectEvents>" + Event("merge", {"a"}) + "</ObjectEvents>")),
                                    false);
     });
-    EXPECT_EQ(code, FlowDefCode::GeneralFailure());
+    EXPECT_EQ(code, KELCode::GeneralFailure);
     EXPECT_TRUE(
         log.Has("CWfMetaProcess::ParseEvents", "script mapping info is not exist,name isE_merge" + kGeneralFailure));
 
@@ -354,7 +354,7 @@ TEST(WfMetaProcess, MappingEntryNamedByTheEventMustExist)
                   process->CreateFromXmlNode(definition.converted.element.get(), extendData,
                                              RootOf(Process("<ObjectEvents/>")), false);
               }),
-              FlowDefCode::GeneralFailure());
+              KELCode::GeneralFailure);
     EXPECT_TRUE(log.Has("CWfMetaTemplateExtendData::GetScriptMappingInfo", "script info is nullptr" + kGeneralFailure));
 }
 

@@ -92,17 +92,17 @@ TEST(WfMetaScript, ApplicationsConvertThroughTheMapping)
                  kCheckRecord),
         Converts("ScriptInfo with its own id", Application("Notify.js", "Send"), kNotifyRecord),
         Fails("no Type", R"(<Application Id="S1"><Description>d</Description></Application>)",
-              FlowDefCode::GeneralFailure(), "fileName is funcName is " + kGeneralFailure, keyFunction),
-        Fails("no child at all", R"(<Application Id="S1"/>)", FlowDefCode::GeneralFailure(),
+              KELCode::GeneralFailure, "fileName is funcName is " + kGeneralFailure, keyFunction),
+        Fails("no child at all", R"(<Application Id="S1"/>)", KELCode::GeneralFailure,
               "fileName is funcName is " + kGeneralFailure, keyFunction),
-        Fails("Type without child", R"(<Application Id="S1"><Type/></Application>)", FlowDefCode::GeneralFailure(),
+        Fails("Type without child", R"(<Application Id="S1"><Type/></Application>)", KELCode::GeneralFailure,
               "Type child is empty" + kGeneralFailure, keyFunction),
         Fails("no function name",
               R"(<Application Id="S1"><Type><Ref><location>a.js</location></Ref></Type></Application>)",
-              FlowDefCode::GeneralFailure(), "fileName is a.jsfuncName is " + kGeneralFailure, keyFunction),
-        Fails("no mapping entry", Application("Other.js", "Run"), FlowDefCode::GeneralFailure(),
+              KELCode::GeneralFailure, "fileName is a.jsfuncName is " + kGeneralFailure, keyFunction),
+        Fails("no mapping entry", Application("Other.js", "Run"), KELCode::GeneralFailure,
               "script mapping info is not exist,key is other.js_run" + kGeneralFailure, createFunction),
-        Fails("entry not an object", Application("broken.js", "textentry"), FlowDefCode::GeneralFailure(),
+        Fails("entry not an object", Application("broken.js", "textentry"), KELCode::GeneralFailure,
               "script mapping info is not exist,key is broken.js_textentry" + kGeneralFailure, createFunction),
         Fails("entry without ScriptInfo", Application("broken.js", "noinfo"), KELCode::JsonMemberNotExist,
               "json member [ScriptInfo] not exist!"),
@@ -147,7 +147,7 @@ TEST(WfMetaScript, MissingMappingAndRepeatedIdFail)
                                                     "</Applications></Package>"),
                                              false);
               }),
-              FlowDefCode::GeneralFailure());
+              KELCode::GeneralFailure);
     EXPECT_TRUE(log.Has("CWfMetaTemplateExtendData::GetScriptMappingInfo", "script info is nullptr" + kGeneralFailure));
 
     // Two "Application" nodes with one "Id": the second is refused at registration.
@@ -158,7 +158,7 @@ TEST(WfMetaScript, MissingMappingAndRepeatedIdFail)
                                                   Application("notify.js", "send") + "</Applications></Package>"),
                                            false);
               }),
-              FlowDefCode::GeneralFailure());
+              KELCode::GeneralFailure);
     EXPECT_TRUE(log.Has("CWfMetaTemplateExtendData::AddElement", "script element S1 already exist" + kGeneralFailure));
     EXPECT_EQ(extendData->GetElements("script").size(), 1u);
 }

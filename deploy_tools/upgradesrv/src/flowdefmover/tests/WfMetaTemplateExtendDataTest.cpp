@@ -43,7 +43,7 @@ TEST(WfMetaTemplateExtendData, DuplicateKeyRefusedSameOldIdUnderTwoProcessesAcce
                                           <Activity Id="A1"/></Activities></WorkflowProcess>)")),
                       false);
               }, &error),
-              FlowDefCode::GeneralFailure());
+              KELCode::GeneralFailure);
     EXPECT_EQ(error, "activity element A1 already exist" + kGeneralFailure);
     EXPECT_TRUE(log.Has("CWfMetaTemplateExtendData::AddElement", error));
     EXPECT_EQ(extendData->GetElements("activity").size(), 1u);  // the first stays registered
@@ -184,13 +184,13 @@ TEST(WfMetaTemplateExtendData, LookupTablesAndOwnerRecord)
 {
     auto extendData = std::make_shared<CWfMetaTemplateExtendData>();
     LogCapture log;
-    EXPECT_EQ(CodeOf([&] { extendData->GetScriptMappingInfo(); }), FlowDefCode::GeneralFailure());
+    EXPECT_EQ(CodeOf([&] { extendData->GetScriptMappingInfo(); }), KELCode::GeneralFailure);
     EXPECT_TRUE(log.Has("CWfMetaTemplateExtendData::GetScriptMappingInfo", "script info is nullptr" + kGeneralFailure));
     // The second pass and the marks need the template element.
-    EXPECT_EQ(CodeOf([&] { extendData->FillAllCouplingData(); }), FlowDefCode::GeneralFailure());
+    EXPECT_EQ(CodeOf([&] { extendData->FillAllCouplingData(); }), KELCode::GeneralFailure);
     EXPECT_TRUE(
         log.Has("CWfMetaTemplateExtendData::FillAllCouplingData", "template element is not set" + kGeneralFailure));
-    EXPECT_EQ(CodeOf([&] { extendData->ApplyMarks(extendData); }), FlowDefCode::GeneralFailure());
+    EXPECT_EQ(CodeOf([&] { extendData->ApplyMarks(extendData); }), KELCode::GeneralFailure);
 
     EXPECT_EQ(extendData->GetMidTable("organization"), nullptr);
     extendData->SetMidTable("role", JsonOf(R"({"1": 10})"));

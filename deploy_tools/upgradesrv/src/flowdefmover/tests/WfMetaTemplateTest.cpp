@@ -190,7 +190,7 @@ TEST(WfMetaTemplate, FailuresAreLoggedAndThrown)
         {"a Participants child of another name",
          R"(<Participants><Participant Id="PT1" Name="7"><ParticipantType Type="HUMAN"/></Participant>
             <Role Id="R1"/></Participants>)",
-         FlowDefCode::GeneralFailure(), "unkonwn node nameRole" + kGeneralFailure,
+         KELCode::GeneralFailure, "unkonwn node nameRole" + kGeneralFailure,
          "CWfMetaTemplate::TransferParticipants"},
         {"a WorkflowProcesses child of another name",
          R"(<WorkflowProcesses><WorkflowProcess Id="P1"/><Process Id="P2"/></WorkflowProcesses>)",
@@ -198,7 +198,7 @@ TEST(WfMetaTemplate, FailuresAreLoggedAndThrown)
          "CWfMetaTemplate::TransferProcesses"},
         {"a child's failure passes through", R"(<WorkflowProcesses><WorkflowProcess Id="P1"><TriggerTimer/>
                                                 </WorkflowProcess></WorkflowProcesses>)",
-         FlowDefCode::GeneralFailure(), "process TriggerTimer empty" + kGeneralFailure,
+         KELCode::GeneralFailure, "process TriggerTimer empty" + kGeneralFailure,
          "CWfMetaProcess::ParseTriggerTimer"},
     };
     for (const Case& c : cases) {
@@ -218,7 +218,7 @@ TEST(WfMetaTemplate, FailuresAreLoggedAndThrown)
     LogCapture log;
     CWfMetaTemplate element;
     EXPECT_EQ(CodeOf([&] { element.CreateFromXmlNode(nullptr, nullptr, RootOf("<Package/>"), false); }),
-              FlowDefCode::GeneralFailure());
+              KELCode::GeneralFailure);
     EXPECT_TRUE(log.Has("CWfMetaTemplate::CreateFromXmlNode", "_extendData shouldn't be nullptr" + kGeneralFailure));
     EXPECT_FALSE(element.IsExist("__raw_id__"));
 }

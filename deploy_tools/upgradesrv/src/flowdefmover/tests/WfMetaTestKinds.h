@@ -74,9 +74,18 @@ inline std::string Masked(const CWfMetaElement& element)
     return text;
 }
 
+// What the run hands every conversion: the fixture's middle tables and
+// script mapping.
+inline void SetRunInputs(CWfMetaTemplateExtendData& extendData)
+{
+    extendData.SetMidTable("organization", JsonOfFile(Fixture("midtable_organization.json")));
+    extendData.SetMidTable("role", JsonOfFile(Fixture("midtable_role.json")));
+    extendData.SetScriptMappingInfo(JsonOfFile(Fixture("Mapping.json")));
+}
+
 // Starts a conversion as the run does: a new template element and a new
-// extend data that knows it, the fixture's middle tables and script mapping,
-// and a template record of class 2463, object id 501.
+// extend data that knows it, the run's inputs, and a template record of class
+// 2463, object id 501.
 inline std::pair<std::shared_ptr<CWfMetaTemplate>, std::shared_ptr<CWfMetaTemplateExtendData>> NewTemplate()
 {
     auto element = std::make_shared<CWfMetaTemplate>();
@@ -86,9 +95,7 @@ inline std::pair<std::shared_ptr<CWfMetaTemplate>, std::shared_ptr<CWfMetaTempla
     owner->SetClassID(2463);
     owner->SetObjID(501);
     extendData->SetEntityOwner(owner);
-    extendData->SetMidTable("organization", JsonOfFile(Fixture("midtable_organization.json")));
-    extendData->SetMidTable("role", JsonOfFile(Fixture("midtable_role.json")));
-    extendData->SetScriptMappingInfo(JsonOfFile(Fixture("Mapping.json")));
+    SetRunInputs(*extendData);
     return {element, extendData};
 }
 
@@ -227,8 +234,7 @@ inline std::shared_ptr<CEntity2024> UploadRecord(uint32_t classId, uint32_t objI
 }
 
 // One record's conversion by the file transfer, started as the run starts
-// one: the fixture's script mapping and middle tables, and the classification
-// file at `classification`.
+// one: the run's inputs and the classification file at `classification`.
 struct FileConversion {
     std::shared_ptr<CEntity2024> record;
     std::shared_ptr<CWfMetaTemplate> element;
@@ -242,9 +248,7 @@ inline FileConversion TransferRecord(CWfTemplateFileTransfer& transfer, const st
     FileConversion c{record, std::make_shared<CWfMetaTemplate>(), std::make_shared<CWfMetaTemplateExtendData>(), {}};
     c.extendData->SetTemplate(c.element);
     c.extendData->SetEntityOwner(record);
-    c.extendData->SetScriptMappingInfo(JsonOfFile(Fixture("Mapping.json")));
-    c.extendData->SetMidTable("organization", JsonOfFile(Fixture("midtable_organization.json")));
-    c.extendData->SetMidTable("role", JsonOfFile(Fixture("midtable_role.json")));
+    SetRunInputs(*c.extendData);
     c.extendData->SetClassificationInfo(JsonOfFile(classification));
     c.status = transfer.Transfer(record, c.extendData, c.element);
     return c;

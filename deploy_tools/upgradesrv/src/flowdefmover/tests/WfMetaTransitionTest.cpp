@@ -212,7 +212,7 @@ TEST(WfMetaTransition, FailuresAreLoggedWithTheirTextsOrThrownByTheJsonAccessors
         std::string error;   // without the code suffix for logged failures
         std::string logged;  // "CWfMetaTransition::" + operation; "" when unlogged
     };
-    const int32_t fail = FlowDefCode::GeneralFailure();
+    const int32_t fail = KELCode::GeneralFailure;
     const auto application = [](const std::string& script, const std::string& values) {
         return Transition(R"(<ConditionApplication Condition="c" Id=")" + script + R"("><L>)" + values +
                           "</L></ConditionApplication>");
@@ -275,7 +275,7 @@ TEST(WfMetaTransition, SecondPassFailsWithoutItsActivitiesAndNeedsTheMappingForS
         const auto process = c.extendData->FindElement("process", c.element.get(), "P1");
         c.extendData->FindElement("transition", process.get(), "T1")->SetStringValue("__to_activity_id__", "A404");
     });
-    EXPECT_EQ(conversion.attempt.code, FlowDefCode::GeneralFailure());
+    EXPECT_EQ(conversion.attempt.code, KELCode::GeneralFailure);
     EXPECT_TRUE(log.Has("CWfMetaTransition::FillCouplingData", "from or to activity not exist" + kGeneralFailure));
     const auto a1 = conversion.converted.extendData->FindElement("activity", conversion.process.get(), "A1");
     EXPECT_EQ(GetJsonObjectList(*a1, "content").back()->GetStringValue("element_type"), "activity_process");
@@ -291,7 +291,7 @@ TEST(WfMetaTransition, SecondPassFailsWithoutItsActivitiesAndNeedsTheMappingForS
     EXPECT_EQ(testsupport::CodeOf([&, &element = element] {
                   element->CreateFromXmlNode(nullptr, withoutMapping, RootOf(xml), false);
               }),
-              FlowDefCode::GeneralFailure());
+              KELCode::GeneralFailure);
     EXPECT_TRUE(log.Has("CWfMetaTemplateExtendData::GetScriptMappingInfo", "script info is nullptr" + kGeneralFailure));
 }
 

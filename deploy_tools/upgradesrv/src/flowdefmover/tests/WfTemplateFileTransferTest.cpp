@@ -210,10 +210,10 @@ TEST_F(WfTemplateFileTransferTest, EachFailureIsAStatusOfItsRecordAndTheNextReco
     const std::vector<Case> cases = {
         {"missing file", Record(2463, 1, "review", "none.xml"), FlowDefCode::TemplateFileNotExist,
          "template file not exist", {"file not exist, path is " + workflow + "/review/none.xml"}},
-        {"class id of neither kind", Record(2466, 2, "review", "review.xml"), FlowDefCode::GeneralFailure(), "",
+        {"class id of neither kind", Record(2466, 2, "review", "review.xml"), KELCode::GeneralFailure, "",
          {"entity type is not support, class id is 2466"}},
         {"conversion raising a platform exception", Record(2463, 3, "failing", "timer.xml"),
-         FlowDefCode::GeneralFailure(), "process TriggerTimer empty<hr=0xA4C00001>",
+         KELCode::GeneralFailure, "process TriggerTimer empty<hr=0xA4C00001>",
          {"throw a CKELException err=process TriggerTimer empty<hr=0xA4C00001> solution=",
           "Transfer failed,path is " + workflow + "/failing/timer.xml"}},
         {"conversion raising another exception", Record(2464, 4, "failing", "length.xml"),
@@ -275,9 +275,7 @@ TEST_F(WfTemplateFileTransferTest, TheLoadedDefinitionConvertsIntoANewTemplateWh
     reader.LoadFile(Templates().string() + "/workflow/review/review.xml");
     auto extendData = std::make_shared<CWfMetaTemplateExtendData>();
     extendData->SetEntityOwner(Record(2463, 9001, "review", "review.xml"));
-    extendData->SetScriptMappingInfo(JsonOfFile(Fixture("Mapping.json")));
-    extendData->SetMidTable("organization", JsonOfFile(Fixture("midtable_organization.json")));
-    extendData->SetMidTable("role", JsonOfFile(Fixture("midtable_role.json")));
+    SetRunInputs(*extendData);
     std::shared_ptr<CWfMetaTemplate> element;
     const CKELStatus status = transfer.Transfer(reader, extendData, element, true);
     ASSERT_TRUE(status.Succeeded()) << status.GetErrorMessage();
