@@ -1,5 +1,7 @@
 #include "kel/log.h"
 
+#include "fail.h"
+
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
@@ -88,4 +90,10 @@ void CLog::SetObserver(Observer observer, void* userData)
     std::lock_guard<std::mutex> lock(s.mutex);
     s.observer = observer;
     s.userData = userData;
+}
+
+void kelinner::Fail(const char* function, const std::string& text, int32_t code)
+{
+    KEL_LOG_ERROR(function, text, code);
+    throw CKELException(code, text + KELHrText(code));
 }

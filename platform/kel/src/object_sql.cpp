@@ -4,7 +4,6 @@
 #include "kel/context.h"
 #include "kel/date.h"
 #include "kel/entity.h"
-#include "kel/log.h"
 #include "kel/sqlidentifier.h"
 #include "kel/string.h"
 
@@ -97,12 +96,6 @@ DBVariantValue FromText(const std::string& text, const Column& column, DBType ty
 }
 
 }  // namespace
-
-void Fail(const char* function, const std::string& text, int32_t code)
-{
-    KEL_LOG_ERROR(function, text, code);
-    throw CKELException(code, text + KELHrText(code));
-}
 
 ValueKind KindOfType(const std::string& dataType, const CPropertyTypeConfig* configured)
 {

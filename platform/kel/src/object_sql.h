@@ -6,6 +6,7 @@
 //
 // Table and column names come from the metadata and pass the plain-identifier
 // check before they reach a statement; values are always bound.
+#include "fail.h"
 #include "kel/database.h"
 #include "kel/meta.h"
 
@@ -121,7 +122,6 @@ std::string StatementBatch(DBType type, const std::vector<std::string>& statemen
 // The most bound values one statement (or batch of statements) takes.
 size_t MaxParameters(DBType type);
 
-// Throws CKELException(code, text) after an "errormsg" record of the function.
-[[noreturn]] void Fail(const char* function, const std::string& text, int32_t code);
+using kelinner::Fail;
 
 }  // namespace kelobj

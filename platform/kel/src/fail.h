@@ -1,0 +1,12 @@
+#pragma once
+// How the platform layer's own sources give up (inside the library only): an
+// "errormsg" record of the function, then CKELException with the code and the
+// text, the code's own text appended.
+#include <cstdint>
+#include <string>
+
+namespace kelinner {
+
+[[noreturn]] void Fail(const char* function, const std::string& text, int32_t code);
+
+}  // namespace kelinner
