@@ -19,12 +19,6 @@ namespace {
 
 using Kind = CJsonValue::Kind;
 
-std::string Lower(std::string s)
-{
-    CStringHelper::ToLower(s);
-    return s;
-}
-
 // Metadata names a table or column that would change the statement.
 const std::string& CheckName(const std::string& name, const std::string& what, const char* function)
 {
@@ -96,6 +90,12 @@ DBVariantValue FromText(const std::string& text, const Column& column, DBType ty
 }
 
 }  // namespace
+
+std::string Lower(std::string text)
+{
+    CStringHelper::ToLower(text);
+    return text;
+}
 
 ValueKind KindOfType(const std::string& dataType, const CPropertyTypeConfig* configured)
 {

@@ -28,6 +28,9 @@ constexpr const char* kRecycleColumn = "recycle_bin_item_object_id";
 constexpr const char* kSnapshotIdColumn = "snapshot_object_id";
 constexpr const char* kSnapshotNameColumn = "snapshot_internal_name";
 
+// The text in lower case (names of classes, members and columns compare without case).
+std::string Lower(std::string text);
+
 // How a property's values are held: the data type, or the built-in type a
 // configured type is based on; anything unknown is text.
 enum class ValueKind { Int32, Int64, Bool, Double, Date, DateTime, Json, Text };
