@@ -92,8 +92,9 @@ void CLog::SetObserver(Observer observer, void* userData)
     s.userData = userData;
 }
 
-void kelinner::Fail(const char* function, const std::string& text, int32_t code)
+void kelinner::Fail(const char* function, const std::string& text, int32_t code, const std::source_location& where)
 {
-    KEL_LOG_ERROR(function, text, code);
+    CLog::Print(where.file_name(), static_cast<int>(where.line()), function, "errormsg", KELLogLevel::Error,
+                text + KELHrText(code));
     throw CKELException(code, text + KELHrText(code));
 }
