@@ -10,6 +10,7 @@
 #include "kel/permission.h"
 #include "kel/secrets.h"
 #include "kel/string.h"
+#include "fail.h"
 
 #include <nlohmann/json.hpp>
 
@@ -24,11 +25,7 @@ std::string Lower(std::string s)
     return s;
 }
 
-[[noreturn]] void Throw(const char* function, const std::string& text, int32_t code)
-{
-    KEL_LOG_ERROR(function, text, code);
-    throw CKELException(code, text + KELHrText(code));
-}
+using kelinner::Fail;
 
 }  // namespace
 
@@ -143,8 +140,8 @@ std::shared_ptr<CJsonObject> CGlobalContext::DatabaseCfgLocked(const char* key) 
 {
     auto it = m_runtimeParameters.find(key);
     if (it == m_runtimeParameters.end() || it->second.first.empty())
-        Throw("CGlobalContext::GetDatabaseCfg", std::string("runtime parameter not synchronized: ") + key,
-              KELCode::RuntimeParameterError);
+        Fail("CGlobalContext::GetDatabaseCfg", std::string("runtime parameter not synchronized: ") + key,
+             KELCode::RuntimeParameterError);
     std::shared_ptr<CJsonObject> content;
     std::shared_ptr<CJsonObject> param;
     try {
@@ -153,13 +150,13 @@ std::shared_ptr<CJsonObject> CGlobalContext::DatabaseCfgLocked(const char* key) 
         content = GetJsonObject(record, "content");
         param = GetSharedJsonObject(*content, "connection_param");
     } catch (const CKELException& e) {
-        Throw("CGlobalContext::GetDatabaseCfg",
-              std::string("runtime parameter is not a connection record: ") + key + " (" + e.what() + ")",
-              KELCode::RuntimeParameterError);
+        Fail("CGlobalContext::GetDatabaseCfg",
+             std::string("runtime parameter is not a connection record: ") + key + " (" + e.what() + ")",
+             KELCode::RuntimeParameterError);
     }
     if (!param)
-        Throw("CGlobalContext::GetDatabaseCfg", std::string("connection record without connection_param: ") + key,
-              KELCode::RuntimeParameterError);
+        Fail("CGlobalContext::GetDatabaseCfg", std::string("connection record without connection_param: ") + key,
+             KELCode::RuntimeParameterError);
     // The record keeps the password in its stored form; it is opened only here.
     param->SetStringValue("pwd", kelsecrets::DecryptStoredPassword(m_settings.rootPath, param->GetStringValue("pwd")));
     std::vector<std::string> keys;
@@ -180,8 +177,8 @@ void CGlobalContext::Initialize(const std::vector<std::string>& services, const 
     m_metaDictionary.reset();
     m_configConnection.reset();
     if (m_settings.rootPath.empty())
-        Throw("CGlobalContext::Initialize", "the server engine is not pre-initialized (no workspace root)",
-              KELCode::NotInitialized);
+        Fail("CGlobalContext::Initialize", "the server engine is not pre-initialized (no workspace root)",
+             KELCode::NotInitialized);
 
     std::shared_ptr<CJsonObject> configCfg = DatabaseCfgLocked(kConfigDatasourceKey);
     DatabaseCfgLocked(kBusinessDatasourceKey);  // readable before any step needs it
@@ -283,8 +280,8 @@ std::shared_ptr<CDBConnection> CGlobalContext::CreateBusinessConnection() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_initialized)
-            Throw("CGlobalContext::CreateBusinessConnection",
-                  "the server engine is not initialized; run the runtime check first", KELCode::NotInitialized);
+            Fail("CGlobalContext::CreateBusinessConnection",
+                 "the server engine is not initialized; run the runtime check first", KELCode::NotInitialized);
         cfg = DatabaseCfgLocked(kBusinessDatasourceKey);
     }
     return m_databaseMgr->CreateConnection(*cfg);
@@ -317,10 +314,10 @@ void CHandlerContext::Initialize()
 
 void CHandlerContext::Initialize(const std::shared_ptr<CDBConnection>& connection)
 {
-    if (!connection) Throw("CHandlerContext::Initialize", "no database connection", KELCode::NotInitialized);
+    if (!connection) Fail("CHandlerContext::Initialize", "no database connection", KELCode::NotInitialized);
     std::shared_ptr<CDBTransaction> transaction;
     CKELStatus status = connection->GetTransaction(transaction);
-    if (status.Failed()) Throw("CHandlerContext::Initialize", "connection->GetTransaction", status.GetErrorCode());
+    if (status.Failed()) Fail("CHandlerContext::Initialize", "connection->GetTransaction", status.GetErrorCode());
     m_transaction = transaction;
     m_connection = connection;
     m_dbType = connection->GetDatabaseType();

@@ -79,6 +79,12 @@ Target SplitBase(const std::string& base)
     return t;
 }
 
+// The wire path of a request path below the base address's own path.
+std::string WirePath(const Target& target, const std::string& path)
+{
+    return WirePath(target.prefix + (path.empty() || path.front() == '/' ? "" : "/") + path);
+}
+
 httplib::Headers AuthHeaders(const std::shared_ptr<CJsonObject>& auth)
 {
     httplib::Headers headers;
@@ -146,7 +152,7 @@ CKELStatus CHttpRequest::Request(const std::string& base, const std::string& met
                                  const std::shared_ptr<CJsonObject>& auth, const std::string& body, std::string& reply)
 {
     const Target target = SplitBase(base);
-    const std::string wirePath = WirePath(target.prefix + (path.empty() || path.front() == '/' ? "" : "/") + path);
+    const std::string wirePath = WirePath(target, path);
     auto client = MakeClient(target);
     httplib::Request request;
     request.method = method;
@@ -193,7 +199,7 @@ CKELStatus CHttpRequest::PutFile(const std::string& base, const std::string& pat
         return CKELStatus(false, KELCode::FileError, "cannot read the file to send: " + localPath);
 
     const Target target = SplitBase(base);
-    const std::string wirePath = WirePath(target.prefix + (path.empty() || path.front() == '/' ? "" : "/") + path);
+    const std::string wirePath = WirePath(target, path);
     auto client = MakeClient(target);
     bool readFailed = false;
     httplib::Result result = client->Put(
@@ -226,7 +232,7 @@ CKELStatus CHttpRequest::GetFile(const std::string& base, const std::string& pat
     if (!out) return CKELStatus(false, KELCode::FileError, "cannot write the file: " + localPath);
 
     const Target target = SplitBase(base);
-    const std::string wirePath = WirePath(target.prefix + (path.empty() || path.front() == '/' ? "" : "/") + path);
+    const std::string wirePath = WirePath(target, path);
     auto client = MakeClient(target);
     int status = -1;
     std::string errorBody;

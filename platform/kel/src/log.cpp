@@ -1,5 +1,7 @@
 #include "kel/log.h"
 
+#include "fail.h"
+
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
@@ -88,4 +90,11 @@ void CLog::SetObserver(Observer observer, void* userData)
     std::lock_guard<std::mutex> lock(s.mutex);
     s.observer = observer;
     s.userData = userData;
+}
+
+void kelinner::Fail(const char* function, const std::string& text, int32_t code, const std::source_location& where)
+{
+    CLog::Print(where.file_name(), static_cast<int>(where.line()), function, "errormsg", KELLogLevel::Error,
+                text + KELHrText(code));
+    throw CKELException(code, text + KELHrText(code));
 }

@@ -4,6 +4,7 @@
 #include "kel/database.h"
 #include "kel/log.h"
 #include "kel/string.h"
+#include "fail.h"
 #include "meta_document.h"
 
 #include <map>
@@ -34,11 +35,7 @@ std::string DisplayName(const std::map<std::string, std::string>& names, const s
     return it == names.end() ? std::string() : it->second;
 }
 
-[[noreturn]] void NotExist(const char* function, const std::string& text, int32_t code)
-{
-    KEL_LOG_ERROR(function, text, code);
-    throw CKELException(code, text + KELHrText(code));
-}
+using kelinner::Fail;
 
 }  // namespace
 
@@ -303,11 +300,8 @@ void CMetaDictionary::SyncMeta(const std::string& syncId)
         std::shared_lock lock(m_mutex);
         connection = m_connection;
     }
-    if (!connection) {
-        const char* text = "the metadata dictionary was never loaded from a database";
-        KEL_LOG_ERROR("CMetaDictionary::SyncMeta", text, KELCode::NotInitialized);
-        throw CKELException(KELCode::NotInitialized, std::string(text) + KELHrText(KELCode::NotInitialized));
-    }
+    if (!connection)
+        Fail("CMetaDictionary::SyncMeta", "the metadata dictionary was never loaded from a database", KELCode::NotInitialized);
     Load(connection);
     CLog::Print(__FILE__, __LINE__, "CMetaDictionary::SyncMeta", "infomsg", KELLogLevel::Info,
                 "metadata dictionary reloaded. sync=" + syncId + " elements=" + std::to_string(GetElementCount()));
@@ -318,7 +312,7 @@ std::shared_ptr<CMetaClass> CMetaDictionary::QueryClass(const std::string& name)
     auto content = Snapshot();
     auto it = content->classes.find(Lower(name));
     if (it == content->classes.end())
-        NotExist("CMetaDictionary::QueryClass", "meta class not exists. class=" + name, KELCode::MetaClassNotExist);
+        Fail("CMetaDictionary::QueryClass", "meta class not exists. class=" + name, KELCode::MetaClassNotExist);
     return it->second;
 }
 
@@ -328,7 +322,7 @@ std::shared_ptr<CMetaLink> CMetaDictionary::QueryLink(const std::string& name) c
     auto it = content->elements.find(std::make_pair(static_cast<int32_t>(MetaKindLink), Lower(name)));
     std::shared_ptr<CMetaLink> link =
         it == content->elements.end() ? nullptr : std::dynamic_pointer_cast<CMetaLink>(it->second);
-    if (!link) NotExist("CMetaDictionary::QueryLink", "meta link not exists. link=" + name, KELCode::MetaLinkNotExist);
+    if (!link) Fail("CMetaDictionary::QueryLink", "meta link not exists. link=" + name, KELCode::MetaLinkNotExist);
     return link;
 }
 
@@ -351,7 +345,7 @@ std::shared_ptr<CMetaElement> CMetaDictionary::QueryElement(const std::string& n
     const std::string lower = Lower(name);
     for (int32_t kind = MetaKindClass; kind <= MetaKindDomain; ++kind)
         if (auto it = content->elements.find(std::make_pair(kind, lower)); it != content->elements.end()) return it->second;
-    NotExist("CMetaDictionary::QueryElement", "meta element not exists. element=" + name, KELCode::MetaClassNotExist);
+    Fail("CMetaDictionary::QueryElement", "meta element not exists. element=" + name, KELCode::MetaClassNotExist);
 }
 
 std::shared_ptr<CMetaLookup> CMetaDictionary::QueryLookup(const std::string& name) const
@@ -359,7 +353,7 @@ std::shared_ptr<CMetaLookup> CMetaDictionary::QueryLookup(const std::string& nam
     auto content = Snapshot();
     auto it = content->lookups.find(Lower(name));
     if (it == content->lookups.end())
-        NotExist("CMetaDictionary::QueryLookup", "meta lookup not exists. lookup=" + name, KELCode::MetaClassNotExist);
+        Fail("CMetaDictionary::QueryLookup", "meta lookup not exists. lookup=" + name, KELCode::MetaClassNotExist);
     return it->second;
 }
 
@@ -451,10 +445,7 @@ size_t CMetaDictionary::GetElementCount() const
 std::shared_ptr<CMetaLink> CDocumentationMetaHelper::GetMetaMascmp(const std::string& documentClass) const
 {
     std::shared_ptr<CMetaDictionary> dictionary = CGlobalContext::Instance().GetMetaDictionary();
-    if (!dictionary) {
-        const char* text = "the metadata dictionary is not loaded";
-        KEL_LOG_ERROR("CDocumentationMetaHelper::GetMetaMascmp", text, KELCode::NotInitialized);
-        throw CKELException(KELCode::NotInitialized, std::string(text) + KELHrText(KELCode::NotInitialized));
-    }
+    if (!dictionary)
+        Fail("CDocumentationMetaHelper::GetMetaMascmp", "the metadata dictionary is not loaded", KELCode::NotInitialized);
     return dictionary->QueryLink(documentClass + "_to_revision");
 }

@@ -4,7 +4,6 @@
 #include "kel/context.h"
 #include "kel/date.h"
 #include "kel/entity.h"
-#include "kel/log.h"
 #include "kel/sqlidentifier.h"
 #include "kel/string.h"
 
@@ -19,12 +18,6 @@ namespace kelobj {
 namespace {
 
 using Kind = CJsonValue::Kind;
-
-std::string Lower(std::string s)
-{
-    CStringHelper::ToLower(s);
-    return s;
-}
 
 // Metadata names a table or column that would change the statement.
 const std::string& CheckName(const std::string& name, const std::string& what, const char* function)
@@ -98,10 +91,10 @@ DBVariantValue FromText(const std::string& text, const Column& column, DBType ty
 
 }  // namespace
 
-void Fail(const char* function, const std::string& text, int32_t code)
+std::string Lower(std::string text)
 {
-    KEL_LOG_ERROR(function, text, code);
-    throw CKELException(code, text + KELHrText(code));
+    CStringHelper::ToLower(text);
+    return text;
 }
 
 ValueKind KindOfType(const std::string& dataType, const CPropertyTypeConfig* configured)

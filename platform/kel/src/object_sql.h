@@ -6,6 +6,7 @@
 //
 // Table and column names come from the metadata and pass the plain-identifier
 // check before they reach a statement; values are always bound.
+#include "fail.h"
 #include "kel/database.h"
 #include "kel/meta.h"
 
@@ -26,6 +27,9 @@ constexpr const char* kInternalName = "internal_name";
 constexpr const char* kRecycleColumn = "recycle_bin_item_object_id";
 constexpr const char* kSnapshotIdColumn = "snapshot_object_id";
 constexpr const char* kSnapshotNameColumn = "snapshot_internal_name";
+
+// The text in lower case (names of classes, members and columns compare without case).
+std::string Lower(std::string text);
 
 // How a property's values are held: the data type, or the built-in type a
 // configured type is based on; anything unknown is text.
@@ -121,7 +125,6 @@ std::string StatementBatch(DBType type, const std::vector<std::string>& statemen
 // The most bound values one statement (or batch of statements) takes.
 size_t MaxParameters(DBType type);
 
-// Throws CKELException(code, text) after an "errormsg" record of the function.
-[[noreturn]] void Fail(const char* function, const std::string& text, int32_t code);
+using kelinner::Fail;
 
 }  // namespace kelobj

@@ -3,19 +3,17 @@
 #include "kel/context.h"
 #include "kel/database.h"
 #include "kel/json.h"
-#include "kel/log.h"
+#include "fail.h"
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& text, int32_t code)
-{
-    KEL_LOG_ERROR("CPermissionEngine::AssignObjPermissionItemsToRole", text, code);
-    throw CKELException(code, text + KELHrText(code));
-}
+using kelinner::Fail;
+
+const char* const kAssign = "CPermissionEngine::AssignObjPermissionItemsToRole";
 
 void Check(const CKELStatus& status, const char* call)
 {
-    if (status.Failed()) Fail(std::string(call) + " " + status.GetErrorMessage(), status.GetErrorCode());
+    if (status.Failed()) Fail(kAssign, std::string(call) + " " + status.GetErrorMessage(), status.GetErrorCode());
 }
 
 }  // namespace
@@ -28,11 +26,11 @@ CKELStatus CPermissionEngine::AssignObjPermissionItemsToRole(const std::string& 
                                                              const CJsonObject& setting, CJsonObject& answer)
 {
     if (roleInternalName.empty() || roleObjectId < 1)
-        Fail("a role needs an internal name and an object id: [" + roleInternalName + "] " +
-                 std::to_string(roleObjectId),
+        Fail(kAssign,
+             "a role needs an internal name and an object id: [" + roleInternalName + "] " + std::to_string(roleObjectId),
              KELCode::GeneralFailure);
     std::shared_ptr<CDBConnection> connection = m_context.GetDatabaseConnection();
-    if (!connection) Fail("the handler context is not initialized", KELCode::NotInitialized);
+    if (!connection) Fail(kAssign, "the handler context is not initialized", KELCode::NotInitialized);
 
     // Read the whole setting before anything is written: a malformed one changes nothing.
     struct Row {
@@ -56,7 +54,7 @@ CKELStatus CPermissionEngine::AssignObjPermissionItemsToRole(const std::string& 
     }
 
     std::shared_ptr<CDBTransaction> shared = m_context.GetTransaction();
-    if (!shared) Fail("the handler context has no transaction", KELCode::NotInitialized);
+    if (!shared) Fail(kAssign, "the handler context has no transaction", KELCode::NotInitialized);
     CTransaction transaction(shared);
     Check(transaction.BeginTrans(), "CTransaction::BeginTrans");
     CDatabaseWrapper db(connection);

@@ -6,7 +6,6 @@
 #include "kel/entity.h"
 #include "kel/meta.h"
 #include "kel/query.h"
-#include "kel/string.h"
 #include "object_sql.h"
 
 #include <algorithm>
@@ -16,17 +15,12 @@
 
 using kelobj::Column;
 using kelobj::Fail;
+using kelobj::Lower;
 using kelobj::TableMap;
 
 namespace {
 
 const char* const kLinkEnds[] = {"rolea_internal_name", "rolea_object_id", "roleb_internal_name", "roleb_object_id"};
-
-std::string Lower(std::string s)
-{
-    CStringHelper::ToLower(s);
-    return s;
-}
 
 // One record as the statements write it: its columns in column order and the
 // members that give their values. Column numbers past the table's properties

@@ -1,5 +1,6 @@
 #include "kel/vault.h"
 
+#include "fail.h"
 #include "kel/context.h"
 #include "kel/entity.h"
 #include "kel/http.h"
@@ -12,11 +13,7 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* function, const std::string& text, int32_t code)
-{
-    KEL_LOG_ERROR(function, text, code);
-    throw CKELException(code, text + KELHrText(code));
-}
+using kelinner::Fail;
 
 std::string Enc(const std::string& text) { return CHttpRequest::EncodePathSegment(text); }
 

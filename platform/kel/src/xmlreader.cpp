@@ -1,5 +1,5 @@
 #include "kel/exception.h"
-#include "kel/log.h"
+#include "fail.h"
 #include "xmldocument.h"
 
 #include <fcntl.h>
@@ -16,9 +16,7 @@ namespace {
 
 [[noreturn]] void LoadFailed(const std::string& path, const std::string& reason)
 {
-    const std::string text = "xml file load failed. file:" + path + " reason:" + reason;
-    KEL_LOG_ERROR("CXmlReader::LoadFile", text, KELCode::FileError);
-    throw CKELException(KELCode::FileError, text + KELHrText(KELCode::FileError));
+    kelinner::Fail("CXmlReader::LoadFile", "xml file load failed. file:" + path + " reason:" + reason, KELCode::FileError);
 }
 
 size_t ElementCount(const pugi::xml_node& parent)
@@ -140,9 +138,7 @@ void CXmlReader::LoadFromString(const std::string& text)
         reason = "the text holds more than one root element";
     if (!reason.empty()) {
         // The text itself stays out of the record: it is stored data.
-        const std::string message = "xml text load failed. reason:" + reason;
-        KEL_LOG_ERROR("CXmlReader::LoadFromString", message, KELCode::XmlFormatError);
-        throw CKELException(KELCode::XmlFormatError, message + KELHrText(KELCode::XmlFormatError));
+        kelinner::Fail("CXmlReader::LoadFromString", "xml text load failed. reason:" + reason, KELCode::XmlFormatError);
     }
     m_doc = std::move(doc);
 }

@@ -1,5 +1,7 @@
-#include "kel/log.h"
 #include "kel/xml.h"
+
+#include "fail.h"
+#include "kel/exception.h"
 
 #include <pugixml.hpp>
 
@@ -9,8 +11,7 @@ namespace {
 
 [[noreturn]] void Misuse(const char* function, const std::string& text)
 {
-    KEL_LOG_ERROR(function, text, KELCode::XmlFormatError);
-    throw CKELException(KELCode::XmlFormatError, text + KELHrText(KELCode::XmlFormatError));
+    kelinner::Fail(function, text, KELCode::XmlFormatError);
 }
 
 // An XML name of ASCII letters, digits, "_", "-", "." and ":" (not starting

@@ -30,8 +30,6 @@ namespace {
 const char* const kAnyPath = R"([\s\S]*)";
 const char* const kAuthHeader = "X-VORN-ServerAuth";
 
-bool IsLoopbackHost(const std::string& host) { return host == "127.0.0.1" || host == "localhost" || host == "::1"; }
-
 // The raw path's segments, each percent-decoded; false for a broken escape.
 bool Segments(const std::string& target, std::vector<std::string>& segments)
 {

@@ -90,6 +90,11 @@ Settings LoadSettingsFile(const std::string& path, const std::string& baseFolder
     }
 }
 
+bool IsLoopbackHost(const std::string& host)
+{
+    return host == "127.0.0.1" || host == "localhost" || host == "::1";
+}
+
 bool ParseLoopbackAddress(const std::string& address, std::string& host, int& port)
 {
     const std::string scheme = "http://";
@@ -104,7 +109,7 @@ bool ParseLoopbackAddress(const std::string& address, std::string& host, int& po
     const int number = std::stoi(p);
     if (number > 65535) return false;
     if (h == "[::1]") h = "::1";
-    if (h != "127.0.0.1" && h != "localhost" && h != "::1") return false;
+    if (!IsLoopbackHost(h)) return false;
     host = h;
     port = number;
     return true;

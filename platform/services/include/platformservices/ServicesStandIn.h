@@ -88,6 +88,8 @@ Settings ParseSettings(const std::string& text, const std::string& baseFolder);
 // Splits "http://127.0.0.1:9101" into host and port (0: any free port); false for
 // anything but http on a loopback host (127.0.0.1, localhost, [::1]) with a port.
 bool ParseLoopbackAddress(const std::string& address, std::string& host, int& port);
+// The hosts the stand-in listens on: 127.0.0.1, localhost and ::1.
+bool IsLoopbackHost(const std::string& host);
 
 struct RecordedRequest {
     std::string method;

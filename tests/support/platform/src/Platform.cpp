@@ -1,5 +1,7 @@
 #include "testsupport/Platform.h"
 
+#include "MetaElements.h"
+
 #include "testsupport/Env.h"
 #include "testsupport/PgDatabase.h"
 #include "testsupport/TempDir.h"
@@ -36,7 +38,7 @@ static std::string Quote(const std::string& text)
     return out + "'";
 }
 
-void InstallMetaElements(OdbcSession& session, const std::filesystem::path& folder)
+std::vector<nlohmann::json> InstallMetaElementDocuments(OdbcSession& session, const std::filesystem::path& folder)
 {
     session.Exec(
         "CREATE TABLE IF NOT EXISTS meta_element (State varchar(16) NOT NULL, owner_type integer NOT NULL, "
@@ -46,8 +48,9 @@ void InstallMetaElements(OdbcSession& session, const std::filesystem::path& fold
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         if (entry.path().extension() == ".json") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
+    std::vector<nlohmann::json> documents;
     for (const auto& file : files) {
-        nlohmann::json doc = nlohmann::json::parse(ReadFile(file));
+        const nlohmann::json& doc = documents.emplace_back(nlohmann::json::parse(ReadFile(file)));
         const std::string type = Quote(doc.at("meta_type").get<std::string>());
         const std::string name = Quote(doc.at("internal_name").get<std::string>());
         session.Exec("INSERT INTO meta_element (State, owner_type, creator, creation_datetime, lastmodifier, "
@@ -56,6 +59,12 @@ void InstallMetaElements(OdbcSession& session, const std::filesystem::path& fold
                      " WHERE NOT EXISTS (SELECT 1 FROM meta_element WHERE State = 'release' AND owner_type = 0 AND "
                      "meta_type = " + type + " AND internal_name = " + name + ")");
     }
+    return documents;
+}
+
+void InstallMetaElements(OdbcSession& session, const std::filesystem::path& folder)
+{
+    InstallMetaElementDocuments(session, folder);
 }
 
 std::filesystem::path MetaElementFixtures()

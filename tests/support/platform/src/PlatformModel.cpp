@@ -2,14 +2,14 @@
 // and sequences that the dictionary describes.
 #include "testsupport/PgDatabase.h"
 #include "testsupport/Platform.h"
-#include "testsupport/TempDir.h"
+
+#include "MetaElements.h"
 
 #include "kel/meta.h"
 #include "kel/string.h"
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <vector>
 
 namespace testsupport {
@@ -51,19 +51,13 @@ void CreatePlatformModel(OdbcSession& target)
 {
     std::vector<CMetaDictionary::Row> rows;
     std::vector<std::string> tableElements;
-    std::vector<std::filesystem::path> files;
     for (const auto& folder : {MetaElementFixtures(), PlatformModelFixtures()}) {
-        InstallMetaElements(target, folder);
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            if (entry.path().extension() == ".json") files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    for (const auto& file : files) {
-        nlohmann::json doc = nlohmann::json::parse(ReadFile(file));
-        CMetaDictionary::Row row{doc.at("meta_type").get<std::string>(), doc.at("internal_name").get<std::string>(), 0,
-                                 doc.dump()};
-        if (row.metaType == "class" || row.metaType == "link") tableElements.push_back(row.internalName);
-        rows.push_back(std::move(row));
+        for (const nlohmann::json& doc : InstallMetaElementDocuments(target, folder)) {
+            CMetaDictionary::Row row{doc.at("meta_type").get<std::string>(), doc.at("internal_name").get<std::string>(),
+                                     0, doc.dump()};
+            if (row.metaType == "class" || row.metaType == "link") tableElements.push_back(row.internalName);
+            rows.push_back(std::move(row));
+        }
     }
     CMetaDictionary dictionary;
     dictionary.LoadRows(rows);
