@@ -2,6 +2,7 @@
 
 #include "deploy_tools/pkg/setupkit/AdminLogger.h"
 #include "deploy_tools/pkg/setupkit/filesystem/Filesystem.h"
+#include "deploy_tools/pkg/setupkit/utils/Text.h"
 #include "deploy_tools/pkg/upgrade/jsontext/JsonText.h"
 #include "deploy_tools/pkg/upgrade/upgrade_api/ConfigDb.h"
 #include "deploy_tools/pkg/upgrade/upgrade_api/Strategy.h"
@@ -33,13 +34,6 @@ namespace {
 
 const meta::QueryElementFilter kReleasedByName{.ByState = true, .ByOwnerType = false, .ByInternalName = true,
                                                .IgnoreType = false};
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 // {"internal_name", "display_name"} of a lookup or a lookup item.
 nlohmann::ordered_json OrderedElement(const meta::Element& e)
@@ -208,11 +202,11 @@ Result<config::ConfigItem> queryReleaseConfig(rdb::DB& db, const std::string& to
 {
     config::ConfigKey key{0,
                           "",
-                          Lower(topLevelCatalog),
-                          Lower(secondLevelCatalog),
-                          Lower(thirdLevelCatalog),
-                          Lower(configDirectory),
-                          Lower(configName)};
+                          setupkit::utils::ToLower(topLevelCatalog),
+                          setupkit::utils::ToLower(secondLevelCatalog),
+                          setupkit::utils::ToLower(thirdLevelCatalog),
+                          setupkit::utils::ToLower(configDirectory),
+                          setupkit::utils::ToLower(configName)};
     auto mgr = config::NewConfigMgr(db);
     if (mgr.err) return mgr.err;
     auto item = config::QueryReleaseItemsWithMaxOwnerType(*mgr.value, 2, AdminLogger(), key);
