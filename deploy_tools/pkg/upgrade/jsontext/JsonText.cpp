@@ -1,6 +1,9 @@
 #include "deploy_tools/pkg/upgrade/jsontext/JsonText.h"
 
 #include "deploy_tools/pkg/setupkit/filesystem/Filesystem.h"
+#include "pkg/web/Bind.h"
+
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,6 +12,22 @@
 #include <cerrno>
 
 namespace jsontext {
+
+namespace {
+
+bool EqualFolded(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 std::string EscapeMarkup(const std::string& json)
 {
@@ -44,6 +63,26 @@ errorhandler::Error WriteReplacing(const std::string& target, const std::string&
     if (!err && ::rename(temp.c_str(), target.c_str()) != 0) err = errorhandler::SysError("rename", target, errno);
     if (err) ::unlink(temp.c_str());
     return err;
+}
+
+const nlohmann::json* FoldedMember(const nlohmann::json& j, std::string_view key)
+{
+    if (!j.is_object()) return nullptr;
+    auto exact = j.find(std::string(key));
+    if (exact != j.end()) return &*exact;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        if (EqualFolded(it.key(), key)) return &*it;
+    }
+    return nullptr;
+}
+
+errorhandler::Error FoldedString(const nlohmann::json& j, std::string_view key, std::string& out)
+{
+    const nlohmann::json* v = FoldedMember(j, key);
+    if (v == nullptr || v->is_null()) return {};
+    if (!v->is_string()) return web::MemberKindError(std::string(key), "a text");
+    out = v->get<std::string>();
+    return {};
 }
 
 }  // namespace jsontext

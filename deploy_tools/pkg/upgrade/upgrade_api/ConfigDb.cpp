@@ -32,19 +32,25 @@ Result<rdb::ConnectionCfg> DecodeConfigdRecord(const std::string& value)
         log.ErrErr("json.Unmarshal ConnectionCfg", cfg.err);
         return cfg.err;
     }
-    auto password = config::DecodeDBPwd(cfg.value.content.connection_param.pwd);
+    if (Error e = ReadyForOpen(cfg.value.content, log)) return e;
+    return cfg;
+}
+
+Error ReadyForOpen(rdb::ConnectionConfig& cfg, logging::Logger& log)
+{
+    auto password = config::DecodeDBPwd(cfg.connection_param.pwd);
     if (password.err) {
         log.ErrErr("config.DecodeDBPwd", password.err);
         return password.err;
     }
-    cfg.value.content.connection_param.pwd = password.value;
+    cfg.connection_param.pwd = password.value;
     auto driver = upgrade_db::GetDatabaseDriver();
     if (driver.err) {
         log.ErrErr("upgrade_db.GetDatabaseDriver", driver.err);
         return driver.err;
     }
-    rdb::SetDatabaseDriver(&cfg.value.content, driver.value);
-    return cfg;
+    rdb::SetDatabaseDriver(&cfg, driver.value);
+    return {};
 }
 
 Result<rdb::ConnectionCfg> getConfigdDBConnFromEtcd()

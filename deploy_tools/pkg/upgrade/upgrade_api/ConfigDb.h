@@ -15,6 +15,9 @@
 #include <memory>
 #include <string>
 
+namespace logging {
+class Logger;
+}
 namespace rdb {
 class DB;
 }
@@ -34,6 +37,10 @@ Result<rdb::ConnectionCfg> getConfigdDBConnFromEtcd();
 // A record's text as getConfigdDBConnFromEtcd turns it into the connection
 // configuration (also the workflow-template step's reading of it).
 Result<rdb::ConnectionCfg> DecodeConfigdRecord(const std::string& value);
+// Readies a configuration read from an installation record for opening: its
+// stored password decoded and the installation's ODBC driver in place of
+// "${windows_driver}". A failure is logged and returned.
+Error ReadyForOpen(rdb::ConnectionConfig& cfg, logging::Logger& log);
 
 // Opens a new handle of the configuration database, which the caller closes
 // when its request ends, and sets the database type of config and meta. Each

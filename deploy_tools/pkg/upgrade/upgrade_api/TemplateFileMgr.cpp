@@ -4,9 +4,7 @@
 #include "deploy_tools/pkg/setupkit/etcd/Etcd.h"
 #include "deploy_tools/pkg/setupkit/filesystem/Filesystem.h"
 #include "deploy_tools/pkg/upgrade/upgrade_api/ConfigDb.h"
-#include "deploy_tools/pkg/upgrade/upgrade_db/UpgradeDb.h"
 #include "pkg/config/ConfigItem.h"
-#include "pkg/config/DecodeDBPwd.h"
 #include "pkg/rdb/ConnectionString.h"
 #include "pkg/rdb/DBFactory.h"
 #include "pkg/rdb/Odbc.h"
@@ -135,18 +133,7 @@ Result<rdb::ConnectionConfig> BusinessConnection(const std::string& value, loggi
         log.ErrErr("json.Unmarshal ConnectionConfig", e);
         return e;
     }
-    auto password = config::DecodeDBPwd(cfg.value.connection_param.pwd);
-    if (password.err) {
-        log.ErrErr("config.DecodeDBPwd", password.err);
-        return password.err;
-    }
-    cfg.value.connection_param.pwd = password.value;
-    auto driver = upgrade_db::GetDatabaseDriver();
-    if (driver.err) {
-        log.ErrErr("upgrade_db.GetDatabaseDriver", driver.err);
-        return driver.err;
-    }
-    rdb::SetDatabaseDriver(&cfg.value, driver.value);
+    if (Error e = ReadyForOpen(cfg.value, log)) return e;
     return cfg;
 }
 

@@ -2,9 +2,9 @@
 
 #include "deploy_tools/pkg/setupkit/AdminLogger.h"
 #include "deploy_tools/pkg/setupkit/filesystem/Filesystem.h"
+#include "deploy_tools/pkg/setupkit/utils/Text.h"
 #include "deploy_tools/pkg/upgrade/jsontext/JsonText.h"
 #include "deploy_tools/pkg/upgrade/upgrade_api/ConfigDb.h"
-#include "deploy_tools/pkg/upgrade/upgrade_api/ResultJson.h"
 #include "deploy_tools/pkg/upgrade/upgrade_api/Strategy.h"
 #include "deploy_tools/pkg/upgrade/upgrade_api/Version.h"
 #include "pkg/config/ConfigItem.h"
@@ -34,13 +34,6 @@ namespace {
 
 const meta::QueryElementFilter kReleasedByName{.ByState = true, .ByOwnerType = false, .ByInternalName = true,
                                                .IgnoreType = false};
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 // {"internal_name", "display_name"} of a lookup or a lookup item.
 nlohmann::ordered_json OrderedElement(const meta::Element& e)
@@ -77,7 +70,7 @@ Error DecodeItem(const json& j, WfTemplateItem& out)
 {
     if (j.is_null()) return {};
     if (!j.is_object()) return Error::New("json: a workflow template item must be an object");
-    if (const json* id = FoldedMember(j, "object_id"); id != nullptr && !id->is_null()) {
+    if (const json* id = jsontext::FoldedMember(j, "object_id"); id != nullptr && !id->is_null()) {
         const bool integer = id->is_number_integer() || id->is_number_unsigned();
         if (!integer || (id->is_number_unsigned() && id->get<uint64_t>() > INT32_MAX) ||
             (!id->is_number_unsigned() && (id->get<int64_t>() < INT32_MIN || id->get<int64_t>() > INT32_MAX))) {
@@ -86,10 +79,10 @@ Error DecodeItem(const json& j, WfTemplateItem& out)
         out.object_id = static_cast<int32_t>(id->get<int64_t>());
     }
     Error e;
-    if (!e) e = FoldedString(j, "name", out.name);
-    if (!e) e = FoldedString(j, "file_name", out.file_name);
-    if (!e) e = FoldedString(j, "classification", out.classification);
-    if (!e) e = FoldedString(j, "use_type", out.use_type);
+    if (!e) e = jsontext::FoldedString(j, "name", out.name);
+    if (!e) e = jsontext::FoldedString(j, "file_name", out.file_name);
+    if (!e) e = jsontext::FoldedString(j, "classification", out.classification);
+    if (!e) e = jsontext::FoldedString(j, "use_type", out.use_type);
     return e;
 }
 
@@ -209,11 +202,11 @@ Result<config::ConfigItem> queryReleaseConfig(rdb::DB& db, const std::string& to
 {
     config::ConfigKey key{0,
                           "",
-                          Lower(topLevelCatalog),
-                          Lower(secondLevelCatalog),
-                          Lower(thirdLevelCatalog),
-                          Lower(configDirectory),
-                          Lower(configName)};
+                          setupkit::utils::ToLower(topLevelCatalog),
+                          setupkit::utils::ToLower(secondLevelCatalog),
+                          setupkit::utils::ToLower(thirdLevelCatalog),
+                          setupkit::utils::ToLower(configDirectory),
+                          setupkit::utils::ToLower(configName)};
     auto mgr = config::NewConfigMgr(db);
     if (mgr.err) return mgr.err;
     auto item = config::QueryReleaseItemsWithMaxOwnerType(*mgr.value, 2, AdminLogger(), key);
@@ -330,10 +323,10 @@ void QueryOriginalWorkflowTemplate(web::Context& c)
     json j = json::parse(result.value.ByteArr, nullptr, false);
     Error err;
     if (j.is_discarded() || !(j.is_object() || j.is_null())) err = Error::New("json: the strategy's result is no object");
-    const json* step = err ? nullptr : FoldedMember(j, "queryworkflowtemplate");
+    const json* step = err ? nullptr : jsontext::FoldedMember(j, "queryworkflowtemplate");
     if (!err && step != nullptr && !step->is_null() && !step->is_object())
         err = web::MemberKindError("queryworkflowtemplate", "an object");
-    const json* list = (err || step == nullptr) ? nullptr : FoldedMember(*step, "workflow_template");
+    const json* list = (err || step == nullptr) ? nullptr : jsontext::FoldedMember(*step, "workflow_template");
     auto items = err ? Result<std::vector<WfTemplateItem>>(err) : DecodeItems(list, "workflow_template");
     if (items.err) {
         log.ErrErr("json.Unmarshal resultBody", items.err);
@@ -354,7 +347,7 @@ void SaveWorkflowTemplateInfo(web::Context& c)
     logging::Logger& log = AdminLogger();
     auto body = web::BindJSON(c.Body());
     auto posted = body.err ? Result<std::vector<WfTemplateItem>>(body.err)
-                           : DecodeItems(FoldedMember(body.value, "data"), "data");
+                           : DecodeItems(jsontext::FoldedMember(body.value, "data"), "data");
     if (posted.err) {
         log.ErrErr("c.ShouldBindJSON", posted.err);
         c.ErrorObject(400, posted.err.Text());

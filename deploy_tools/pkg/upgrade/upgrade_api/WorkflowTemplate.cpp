@@ -1,7 +1,7 @@
 #include "deploy_tools/pkg/upgrade/upgrade_api/WorkflowTemplate.h"
 
 #include "deploy_tools/pkg/setupkit/AdminLogger.h"
-#include "deploy_tools/pkg/upgrade/upgrade_api/ResultJson.h"
+#include "deploy_tools/pkg/upgrade/jsontext/JsonText.h"
 #include "deploy_tools/pkg/upgrade/upgrade_api/Scheduler.h"
 #include "deploy_tools/pkg/upgrade/upgrade_api/Strategy.h"
 #include "deploy_tools/pkg/upgrade/upgrade_api/TemplateFileMgr.h"
@@ -29,7 +29,7 @@ struct StrategyResult {
 
 Error BindList(const nlohmann::json& j, const char* key, TextList& out)
 {
-    const nlohmann::json* v = FoldedMember(j, key);
+    const nlohmann::json* v = jsontext::FoldedMember(j, key);
     if (v == nullptr || v->is_null()) return {};
     if (!v->is_array()) return web::MemberKindError(key, "an array of texts");
     out.emplace();
@@ -45,12 +45,12 @@ Result<StrategyResult> ParseStrategyResult(std::string_view text)
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded()) return Error::New("json: the strategy's result is not valid JSON");
     StrategyResult r;
-    const nlohmann::json* step = FoldedMember(j, "upgradeworkflowtemplate");
+    const nlohmann::json* step = jsontext::FoldedMember(j, "upgradeworkflowtemplate");
     if (!j.is_null() && !j.is_object()) return Error::New("json: the strategy's result must be an object");
     if (step == nullptr || step->is_null()) return r;
     if (!step->is_object()) return web::MemberKindError("upgradeWorkflowTemplate", "an object");
-    if (Error e = FoldedString(*step, "upgrade_folder", r.folder)) return e;
-    const nlohmann::json* failed = FoldedMember(*step, "failed_info");
+    if (Error e = jsontext::FoldedString(*step, "upgrade_folder", r.folder)) return e;
+    const nlohmann::json* failed = jsontext::FoldedMember(*step, "failed_info");
     if (failed == nullptr || failed->is_null()) return r;
     if (!failed->is_object()) return web::MemberKindError("failed_info", "an object");
     if (Error e = BindList(*failed, "templates", r.templates)) return e;

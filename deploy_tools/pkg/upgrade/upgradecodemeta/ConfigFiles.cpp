@@ -26,17 +26,6 @@ constexpr size_t kMaxLine = 64 * 1024;
 
 // ---- JSON ----
 
-// A member found by its exact name, else by its name without regard to ASCII case.
-const json* Member(const json& object, const std::string& key)
-{
-    if (auto it = object.find(key); it != object.end()) return &*it;
-    const std::string lower = setupkit::utils::ToLower(key);
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (setupkit::utils::ToLower(it.key()) == lower) return &*it;
-    }
-    return nullptr;
-}
-
 Error WrongKind(const std::string& key, const char* expected)
 {
     return Error::New("json: member \"" + key + "\" is not " + expected);
@@ -45,7 +34,7 @@ Error WrongKind(const std::string& key, const char* expected)
 // A text member: absent or null leave the target as it is.
 Error ReadText(const json& object, const std::string& key, std::string& target)
 {
-    const json* m = Member(object, key);
+    const json* m = jsontext::FoldedMember(object, key);
     if (!m || m->is_null()) return {};
     if (!m->is_string()) return WrongKind(key, "a string");
     target = m->get<std::string>();
@@ -56,7 +45,7 @@ Error ReadText(const json& object, const std::string& key, std::string& target)
 template <class T, class F>
 Error ReadList(const json& object, const std::string& key, std::vector<T>& target, F read)
 {
-    const json* m = Member(object, key);
+    const json* m = jsontext::FoldedMember(object, key);
     if (!m) return {};
     target.clear();
     if (m->is_null()) return {};
