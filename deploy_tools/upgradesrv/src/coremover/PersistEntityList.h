@@ -1,10 +1,14 @@
 #pragma once
-// Stores new objects and links of the new model in one batch of the platform's
-// persistence: each record as a new object when the metadata element of its
-// internal name is a class, as a new link otherwise.
+// Stores records of the new model in one batch of the platform's persistence.
+// PersistEntityList stores new ones: each record as a new object when the
+// metadata element of its internal name is a class, as a new link otherwise.
+// UpdateEntityList writes the members set on existing ones (same internal name
+// and object id), leaving their other columns as they are: as an object update
+// for a class, as a link update otherwise.
 //
 //   CObjectPersistenceMgr persistence(handlerContext);
 //   PersistEntityList(persistence, links.begin(), links.end());
+//   UpdateEntityList(persistence, changedRules);
 //
 // The batch runs in the handler context's transaction (one unit of its own
 // when none is open). An internal name the metadata does not know, a null
@@ -19,3 +23,4 @@ class CSupportHandler;
 using EntityListIterator = std::vector<std::shared_ptr<CEntity>>::const_iterator;
 
 void PersistEntityList(CSupportHandler& handler, EntityListIterator first, EntityListIterator last);
+void UpdateEntityList(CSupportHandler& handler, const std::vector<std::shared_ptr<CEntity>>& list);

@@ -59,13 +59,14 @@ protected:
                                               const std::string& snapshotClass, const std::string& targetMiddleTable,
                                               uint32_t targetClassId);
 
-private:
-    // UpgradeHClass, or UpgradeHFile with fileClass.
-    void MigrateHClass(const std::string& configFile, bool fileClass);
     // Whether an element's history has work to do: false when its 2024
     // history table (counted on the 2024 connection) has no row or its "UH_"
     // table holds rows already. Sets the middle tables, the database name and
     // user, and whether each middle table exists.
     bool NeedsHistoryMigration(CUpgradeDatabase2024& layer, ElementPlan& plan, HistoryPlan& history,
                                const std::string& label, const char* historyCountName, const char* function);
+
+private:
+    // UpgradeHClass, or UpgradeHFile with fileClass.
+    void MigrateHClass(const std::string& configFile, bool fileClass);
 };

@@ -6,7 +6,7 @@
 // platform context filled as the server engine fills it, and the 2024 rows
 // and new rows of tests/fixtures/business/sql. Steps run through the strategy
 // runner as in MappingFixture.
-#include "MappingFixture.h"
+#include "testsupport/MappingFixture.h"
 
 namespace coremovertest {
 

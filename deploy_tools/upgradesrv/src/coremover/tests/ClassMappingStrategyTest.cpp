@@ -2,7 +2,7 @@
 // from the upgrade context, loads "coremover" as the version's strategy
 // configuration names it, and the strategy rebuilds U_CLASS_MAPPING of the
 // target database from class_mapping.json.
-#include "MappingFixture.h"
+#include "testsupport/MappingFixture.h"
 
 #include "kel/meta.h"
 

@@ -3,7 +3,7 @@
 // (Item > Part > Product, with the products in Part's table too), Document,
 // and the links BOMLink (reversed, drawn ids, links without a role-A object) and
 // PartDocLink (kept ids), migrated into the new tables of the fixture.
-#include "MappingFixture.h"
+#include "testsupport/MappingFixture.h"
 
 #include "MappingFolderRun.h"
 

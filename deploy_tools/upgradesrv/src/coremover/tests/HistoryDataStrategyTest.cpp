@@ -5,7 +5,7 @@
 // record, the reversed link BOMLink, the snapshot classes (which keep no
 // history) and their owners. File-class history, which the vault step
 // migrates, is called on the migrator as that step calls it.
-#include "MappingFixture.h"
+#include "testsupport/MappingFixture.h"
 
 #include "UpgradeDataMgr2024.h"
 #include "UpgradeHDataMgr2024.h"

@@ -1,6 +1,6 @@
 // The shared list persistence on the product-data fixture's new database: classes
-// stored as new objects, links as new links, and a list that cannot be stored
-// whole stores nothing.
+// stored as new objects, links as new links, existing ones updated in the
+// members set, and a list that cannot be stored whole stores nothing.
 #include "ProductDataFixture.h"
 
 #include "PersistEntityList.h"
@@ -89,6 +89,47 @@ TEST_F(PersistEntityListTest, AListThatCannotBeStoredWholeStoresNothing)
         EXPECT_EQ(Query("SELECT count(*) FROM t_part"), (Rows{{"2"}}));
         EXPECT_EQ(Query("SELECT count(*) FROM t_person_to_followable_object"), (Rows{{"0"}}));
     }
+}
+
+TEST_F(PersistEntityListTest, UpdatesWriteOnlyTheMembersSetOnExistingObjectsAndLinks)
+{
+    CObjectPersistenceMgr persistence(context);
+    const std::vector<std::shared_ptr<CEntity>> added{Follow(90)};
+    PersistEntityList(persistence, added.begin(), added.end());
+    const int64_t linkId = added[0]->GetObjectId();
+
+    auto part = std::make_shared<CEntity>();
+    part->SetInternalName("part");
+    part->SetObjectId(91);
+    part->SetStringValue("name", "renamed");
+    auto link = std::make_shared<CLink>();
+    link->SetInternalName("person_to_followable_object");
+    link->SetObjectId(linkId);
+    link->SetInt64Value("roleb_object_id", 91);
+    UpdateEntityList(persistence, {part, link});
+
+    // The master of 91 and the link's role A stay as they were.
+    EXPECT_EQ(Query("SELECT object_id, name, master_object_id FROM t_part ORDER BY 1"),
+              (Rows{{"90", "installed", "0"}, {"91", "renamed", "90"}}));
+    EXPECT_EQ(Query("SELECT rolea_object_id, roleb_object_id FROM t_person_to_followable_object"), (Rows{{"11", "91"}}));
+
+    // An empty list is an empty batch.
+    UpdateEntityList(persistence, {});
+}
+
+TEST_F(PersistEntityListTest, AnUpdateThatCannotBeStoredWholeChangesNothing)
+{
+    auto part = std::make_shared<CEntity>();
+    part->SetInternalName("part");
+    part->SetObjectId(90);
+    part->SetStringValue("name", "renamed");
+    auto unknown = std::make_shared<CEntity>();
+    unknown->SetInternalName("gizmo");
+    unknown->SetObjectId(1);
+    CObjectPersistenceMgr persistence(context);
+    EXPECT_EQ(CodeOf([&] { UpdateEntityList(persistence, {part, unknown}); }), KELCode::MetaClassNotExist);
+    EXPECT_EQ(CodeOf([&] { UpdateEntityList(persistence, {part, nullptr}); }), KELCode::GeneralFailure);
+    EXPECT_EQ(Query("SELECT name FROM t_part WHERE object_id = 90"), (Rows{{"installed"}}));
 }
 
 }  // namespace

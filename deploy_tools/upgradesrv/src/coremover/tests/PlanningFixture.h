@@ -6,7 +6,7 @@
 // raw materials, ration data) leave in the new database
 // (sql/planning_target.sql). Steps run through the strategy runner as in
 // MappingFixture.
-#include "MappingFixture.h"
+#include "testsupport/MappingFixture.h"
 
 #include <map>
 #include <string>

@@ -11,7 +11,7 @@
 #include "UpgradeProcessTask2024.h"
 #include "UpgradeRawMaterialClassificationStrategy2024.h"
 
-#include "StatementGolden.h"
+#include "testsupport/StatementGolden.h"
 
 #include "kel/database.h"
 #include "kel/database_recording.h"

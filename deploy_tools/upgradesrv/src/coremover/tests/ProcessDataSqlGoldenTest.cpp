@@ -8,7 +8,7 @@
 #include "UpgradePBOMStrategy2024.h"
 #include "UpgradeProcessPartStrategy2024.h"
 
-#include "StatementGolden.h"
+#include "testsupport/StatementGolden.h"
 #include "testsupport/KelTest.h"
 
 #include "kel/context.h"

@@ -5,7 +5,7 @@
 // number equal to a part of the other type only, two onto one part with other
 // states, a source type the rule does not list), and the 2024 product-part and
 // part-part links.
-#include "MappingFixture.h"
+#include "testsupport/MappingFixture.h"
 
 #include "kel/exception.h"
 #include "kel/log.h"

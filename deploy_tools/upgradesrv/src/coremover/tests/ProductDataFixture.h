@@ -7,7 +7,7 @@
 // new model's sample installation (testsupport::CreatePlatformModel), the
 // fixture's 2024 rows and what the version's scripts and earlier steps left in
 // the new database (see the fixture's README).
-#include "MappingFixture.h"
+#include "testsupport/MappingFixture.h"
 
 #include <filesystem>
 #include <optional>

@@ -3,7 +3,7 @@
 // call them: the file class (which the vault step migrates), the element
 // without rows, the middle table found empty, the link whose role classes
 // have not run yet, and the failed copy.
-#include "MappingFixture.h"
+#include "testsupport/MappingFixture.h"
 
 #include "UpgradeDataMgr2024.h"
 

@@ -2,7 +2,7 @@
 // property lists from the own, parent and behaviour files, their completion
 // from both models, the checks and their errors, and the decision whether an
 // element still has to be migrated.
-#include "MappingFixture.h"
+#include "testsupport/MappingFixture.h"
 
 #include "UpgradeDataMgr2024.h"
 

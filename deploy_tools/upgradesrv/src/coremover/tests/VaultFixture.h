@@ -5,7 +5,7 @@
 // mapping tables U_VAULT and U_VAULT_PATH, the steps "CheckVault" and
 // "UpgradeVault"), and the platform services stand-in with the vault
 // instances a test gives it.
-#include "MappingFixture.h"
+#include "testsupport/MappingFixture.h"
 
 #include "MigrationState.h"
 

@@ -6,7 +6,8 @@
 // classes) and the platform context filled as the server engine fills it.
 // InstallData adds the 2024 rows and the new tables the steps migrate. Tests
 // of another fixture folder install it in their own SetUp with Install and
-// InstallData.
+// InstallData. A test program that includes it links migrationstate,
+// runnerlib and carrierlib.
 #include "carrierlib/Carrier.h"
 #include "runnerlib/Runner.h"
 #include "testsupport/KelTest.h"
