@@ -42,7 +42,6 @@ const char* const kFollowLink = "person_to_followable_object";
 const char* const kPersonClass = "person";
 
 constexpr int32_t kDataError = static_cast<int32_t>(0xA4C0002E);
-constexpr int32_t kEntityNotExist = static_cast<int32_t>(0xA4C00056);
 constexpr int32_t kNotFollowable = static_cast<int32_t>(0xA4140004);
 
 using ConnectionPtr = std::shared_ptr<CDBConnection>;
@@ -89,18 +88,19 @@ private:
     std::unique_ptr<CRecordsetWrapper> m_rows;
 };
 
-// Restores the stored new object; its absence fails the step.
+// Restores the stored new object. A middle-table row may name an object that
+// is gone (the person step removes the 2024 built-in logins after copying
+// them): that favourite is left out with a record, and the others migrate.
 std::shared_ptr<CEntity> RestoreObject(CObjectPersistenceMgr& persistence, const std::string& internalName,
                                        int64_t objectId)
 {
     auto entity = std::make_shared<CEntity>();
     entity->SetInternalName(internalName);
     entity->SetObjectId(objectId);
-    if (!persistence.Restore(*entity))
-        FailLogged(kFunction,
-                   "Entity is not exist! internal_name is: " + internalName + "object_id is: " + std::to_string(objectId),
-                   kEntityNotExist);
-    return entity;
+    if (persistence.Restore(*entity)) return entity;
+    Info("Entity is not exist, its favorite is left out! internal_name is: " + internalName +
+         " object_id is: " + std::to_string(objectId));
+    return nullptr;
 }
 
 // The 2024 links recorded in the middle table, and the new link each maps to.
@@ -222,8 +222,8 @@ void CUpgradeFavoriteMgrStrategy2024::Invoke(CHandlerContext& handlerContext, CM
                               kNotFollowable);
                 continue;
             }
-            followed.emplace(rs.GetInt32Field("obj_id"),
-                             RestoreObject(persistence, internalName, item.Row().GetInt64Field("object_id")));
+            const auto object = RestoreObject(persistence, internalName, item.Row().GetInt64Field("object_id"));
+            if (object) followed.emplace(rs.GetInt32Field("obj_id"), object);
             item.CheckSingle("Database data is not true! Have data more than one,sql is <");
         }
     }
@@ -234,7 +234,9 @@ void CUpgradeFavoriteMgrStrategy2024::Invoke(CHandlerContext& handlerContext, CM
         const CMiddleRow personRow(target, kPersonMiddleTable, row.roleAId);
         const auto person = RestoreObject(persistence, kPersonClass, personRow.Row().GetInt64Field("object_id"));
         const auto object = followed.find(row.roleBId);
-        if (object == followed.end()) {
+        if (!person) {
+            // noted by RestoreObject
+        } else if (object == followed.end()) {
             Info("There is not a key=" + std::to_string(row.roleBId) + " in followedObjs");
         } else {
             const FollowKey key{person->GetObjectId(), object->second->GetInternalName(), object->second->GetObjectId()};

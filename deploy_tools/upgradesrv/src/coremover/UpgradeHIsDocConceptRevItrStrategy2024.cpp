@@ -2,6 +2,8 @@
 
 #include "NewMetaDictionary.h"
 #include "StrategyRegistry.h"
+#include "UpgradeDatabase2024.h"
+#include "UpgradeDatabase2024Factory.h"
 
 #include "MetaDictionary2024.h"
 #include "MetaLink2024.h"
@@ -14,6 +16,7 @@
 #include "kel/meta.h"
 #include "kel/persistence.h"
 #include "kel/query.h"
+#include "kel/sqlidentifier.h"
 
 #include <set>
 
@@ -69,6 +72,10 @@ void CUpgradeHIsDocConceptRevItrStrategy2024::Invoke(CHandlerContext& handlerCon
             GetLinkHTableOfV2024(className + "_to_revision", index, meta, tables.revisionTable, tables.revisionKeepId);
             GetLinkHTableOfV2024(className + "_revision_to_iteration", index, meta, tables.iterationTable,
                                  tables.iterationKeepId);
+            tables.revisionSnapshotCondition =
+                SnapshotCondition(handlerContext, className + "_to_revision", index, snapshot->GetObjectId());
+            tables.iterationSnapshotCondition = SnapshotCondition(
+                handlerContext, className + "_revision_to_iteration", index, snapshot->GetObjectId());
             CompleteClass(handlerContext, strategy, count, className, tables, legacy, related, changed);
         }
         StoreChanged(handlerContext, batch, changed, kFunction);
@@ -87,4 +94,29 @@ void CUpgradeHIsDocConceptRevItrStrategy2024::GetLinkHTableOfV2024(const std::st
         table = link->GetHistoryTableName();
         keepId = keep;
     }
+}
+
+std::string CUpgradeHIsDocConceptRevItrStrategy2024::SnapshotCondition(CHandlerContext& handlerContext,
+                                                                       const std::string& linkName,
+                                                                       const LinkMappingIndex& index,
+                                                                       int64_t snapshotId)
+{
+    const auto mapping = index.find(linkName);
+    if (mapping == index.end()) return "";
+    // Named as the history migration of the link names it: by the file's "from_link".
+    const std::string middleTable = CSqlIdentifier::Check(
+        CUpgradeDatabase2024::GetMiddleHTableName(mapping->second->GetStringValue("from_link")));
+    const std::shared_ptr<CDBConnection> target = handlerContext.GetDatabaseConnection();
+    if (!CUpgradeDatabase2024Factory::CreateUpgradeDatabase(handlerContext.GetDatabaseType())
+             ->ExistTable(target, middleTable))
+        return "";
+    CDatabaseWrapper db(target);
+    db.InitializeSQL("SELECT DISTINCT source_snapshot_object_id, source_snapshot_class_id FROM " + middleTable +
+                     " WHERE snapshot_object_id=" + std::to_string(snapshotId) + " ORDER BY 1, 2");
+    std::string condition;
+    for (CRecordsetWrapper rs(db.ExecuteSQLResult()); !rs.IsEof(); rs.MoveNext())
+        condition += std::string(condition.empty() ? "" : " or ") + "(snapshot_id=" +
+                     std::to_string(rs.GetInt64FieldByIndex(0)) + " and snapshot_class_id=" +
+                     std::to_string(rs.GetInt64FieldByIndex(1)) + ")";
+    return condition.empty() ? "" : " and (" + condition + ")";
 }

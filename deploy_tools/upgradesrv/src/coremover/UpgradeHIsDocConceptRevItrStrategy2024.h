@@ -23,4 +23,10 @@ private:
     // GetLinkTableOfV2024 with the 2024 link's history table.
     void GetLinkHTableOfV2024(const std::string& linkName, const LinkMappingIndex& index, const Meta2024Ptr& meta,
                               std::string& table, bool& keepId);
+    // The condition on the 2024 history rows of the link mapped to `linkName`
+    // that keeps those of the 2024 snapshots the new snapshot was made from,
+    // as the link's history middle table recorded them; empty when it
+    // recorded none.
+    std::string SnapshotCondition(CHandlerContext& handlerContext, const std::string& linkName,
+                                  const LinkMappingIndex& index, int64_t snapshotId);
 };

@@ -165,9 +165,11 @@ void CUpgradeIsDocConceptRevItrStrategy2024::QueryAllObjsByPage(CHandlerContext&
 
 void CUpgradeIsDocConceptRevItrStrategy2024::GetCurrentRevOrItrFrom24Link(CDatabaseWrapper& legacy, bool revision,
                                                                           const std::string& table, int64_t objectId,
-                                                                          bool& current)
+                                                                          bool& current,
+                                                                          const std::string& snapshotCondition)
 {
-    const std::string sql = "select * from " + CSqlIdentifier::Check(table) + " where obj_id=" + std::to_string(objectId);
+    const std::string sql =
+        "select * from " + CSqlIdentifier::Check(table) + " where obj_id=" + std::to_string(objectId) + snapshotCondition;
     legacy.InitializeSQL(sql);
     CRecordsetWrapper rs(legacy.ExecuteSQLResult());
     if (rs.IsEof())
@@ -268,7 +270,7 @@ void CUpgradeIsDocConceptRevItrStrategy2024::CompleteClass(CHandlerContext& hand
             bool currentRevision = false;
             if (tables.revisionKeepId)
                 GetCurrentRevOrItrFrom24Link(legacy, true, tables.revisionTable, revisionLinks[r]->GetObjectId(),
-                                             currentRevision);
+                                             currentRevision, tables.revisionSnapshotCondition);
             related.Query(*revision, toIteration, iterations, iterationLinks);
             for (size_t i = 0; i < iterations.size(); ++i) {
                 const EntityPtr& iteration = iterations[i];
@@ -277,7 +279,8 @@ void CUpgradeIsDocConceptRevItrStrategy2024::CompleteClass(CHandlerContext& hand
                 bool currentIteration = false;
                 if (tables.iterationKeepId)
                     GetCurrentRevOrItrFrom24Link(legacy, false, tables.iterationTable,
-                                                 iterationLinks[i]->GetObjectId(), currentIteration);
+                                                 iterationLinks[i]->GetObjectId(), currentIteration,
+                                                 tables.iterationSnapshotCondition);
                 FillPropertyForRevItrObj(handlerContext, master->GetStringValue("lifecycle_state"), currentRevision,
                                          currentIteration, description, lastmodifier, revision, iteration);
 

@@ -56,6 +56,10 @@ protected:
         bool revisionKeepId = false;
         std::string iterationTable;
         bool iterationKeepId = false;
+        // History tables hold a link once per snapshot: the condition that
+        // keeps the rows of the snapshot being completed (empty: every row).
+        std::string revisionSnapshotCondition;
+        std::string iterationSnapshotCondition;
     };
 
     // The 2024 table of the link mapped to `linkName` and the mapping's
@@ -66,9 +70,9 @@ protected:
     void QueryAllObjsByPage(CHandlerContext& handlerContext, int64_t count, const CSimpleQueryStrategy& strategy,
                             const std::string& className, EntityList& objects);
     // The mark "current_revision" (revision true) or "current_iteration" of
-    // the 2024 link row with that object id.
+    // the 2024 link row with that object id (and the snapshot condition).
     void GetCurrentRevOrItrFrom24Link(CDatabaseWrapper& legacy, bool revision, const std::string& table,
-                                      int64_t objectId, bool& current);
+                                      int64_t objectId, bool& current, const std::string& snapshotCondition = "");
     // The flags (and release data) of one revision and iteration by the
     // master's lifecycle state and the two marks.
     void FillPropertyForRevItrObj(CHandlerContext& handlerContext, std::string lifecycleState, bool currentRevision,

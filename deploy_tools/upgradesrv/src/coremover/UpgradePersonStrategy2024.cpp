@@ -18,6 +18,7 @@
 #include "kel/entity.h"
 #include "kel/exception.h"
 #include "kel/json.h"
+#include "kel/log.h"
 #include "kel/meta.h"
 #include "kel/os.h"
 #include "kel/sqlidentifier.h"
@@ -48,8 +49,32 @@ void RenameLogin(CDatabaseWrapper& db, const std::string& persons, const char* f
     Execute(db, "UPDATE " + persons + " SET login_name='" + to + "' WHERE login_name = '" + from + "'");
 }
 
+const char* const kBuiltInLoginList = "('SystemAdmin','SecAdmin','Auditor')";
+
+// A 2024 non-administrator whose id one of the new platform's built-in logins
+// holds: that login stays, and the 2024 person gets a new id.
+struct DisplacedPerson {
+    int32_t id;
+    int32_t classId;
+    std::string login;  // the built-in login holding the id
+};
+
+// The 2024 non-administrators whose ids the new platform's built-in logins hold.
+std::vector<DisplacedPerson> FindDisplacedPersons(CDatabaseWrapper& db, const std::string& persons,
+                                                  const std::string& oldPersons)
+{
+    db.InitializeSQL(std::string("SELECT o.obj_id, o.class_id, p.login_name FROM ") + oldPersons + " o INNER JOIN " +
+                     persons + " p ON p.object_id=o.obj_id WHERE p.login_name in" + kBuiltInLoginList +
+                     " and o.adminflag = 0 ORDER BY o.obj_id");
+    std::vector<DisplacedPerson> displaced;
+    for (CRecordsetWrapper rs(db.ExecuteSQLResult()); !rs.IsEof(); rs.MoveNext())
+        displaced.push_back({rs.GetInt32FieldByIndex(0), rs.GetInt32FieldByIndex(1), rs.GetStringFieldByIndex(2)});
+    return displaced;
+}
+
 // Removes the new persons whose ids 2024 non-administrators take over, with
-// what hangs on them.
+// what hangs on them. The new platform's built-in logins are never removed:
+// the installation would lose its administrators.
 void RemoveSameIdPersons(CHandlerContext& handlerContext, CMetaDictionary& newMeta, const std::string& persons,
                          const std::string& oldPersons)
 {
@@ -59,7 +84,7 @@ void RemoveSameIdPersons(CHandlerContext& handlerContext, CMetaDictionary& newMe
     const std::shared_ptr<CDBConnection> connection = handlerContext.GetDatabaseConnection();
     CDatabaseWrapper query(connection);
     query.InitializeSQL("SELECT obj_id FROM " + oldPersons + " WHERE obj_id in (SELECT object_id FROM " + persons +
-                        ") and adminflag = 0");
+                        " WHERE login_name IS NULL OR login_name not in" + kBuiltInLoginList + ") and adminflag = 0");
     CDatabaseWrapper db(connection);
     for (CRecordsetWrapper rs(query.ExecuteSQLResult()); !rs.IsEof(); rs.MoveNext()) {
         const int32_t id = rs.GetInt32FieldByIndex(0);
@@ -78,6 +103,53 @@ void RemoveSameIdPersons(CHandlerContext& handlerContext, CMetaDictionary& newMe
         db.ExecuteSQL();
     }
 }
+
+// The copy of the persons whose kept id a built-in login holds: each gets an
+// id drawn from the person sequence in the middle table, and is then copied
+// as the class copy copies the others.
+class CDisplacedPersonCopy : public CUpgradeDataMgr2024 {
+public:
+    using CUpgradeDataMgr2024::CUpgradeDataMgr2024;
+
+    void Copy(const std::string& configFile, CUpgradeDatabase2024& layer, const std::string& middleTable,
+              const std::vector<DisplacedPerson>& displaced)
+    {
+        CJsonObject config;
+        Meta2024Ptr meta;
+        ClassPlan plan;
+        const std::shared_ptr<CMetaClass2024> fromClass = OpenClassMapping(configFile, config, meta, plan);
+        PlanClass(config, meta, fromClass, plan);
+        const std::string dbName = GetMigrationState().GetDBName();
+        const std::string dbUser = GetMigrationState().GetDBUser();
+        const std::shared_ptr<CDBConnection> connection = GetHandlerContext().GetDatabaseConnection();
+        const std::string nextId =
+            layer.GetSequenceNextValueSql(CSqlIdentifier::Check(CUpgradeDatabase2024::GetSequenceName(plan.toName)));
+        CDatabaseWrapper db(connection);
+        for (const DisplacedPerson& person : displaced) {
+            db.InitializeSQL("UPDATE " + middleTable + " SET object_id=" + nextId +
+                             " WHERE source_object_id=? AND source_class_id=?");
+            db.AddParameter("source_object_id", person.id);
+            db.AddParameter("source_class_id", person.classId);
+            db.ExecuteSQL();
+        }
+        // Every other middle row's person exists by now: the copy that passes
+        // over existing ids writes exactly the displaced ones.
+        layer.UpgradeClass(connection, dbName, dbUser, plan.fromTable, plan.toTable, middleTable, true,
+                           plan.properties);
+        if (plan.updateCreator) layer.UpdateCreatorAndModifier(connection, plan.toTable, plan.personTable);
+        for (const DisplacedPerson& person : displaced) {
+            db.InitializeSQL("SELECT object_id FROM " + middleTable + " WHERE source_object_id=? AND source_class_id=?");
+            db.AddParameter("source_object_id", person.id);
+            db.AddParameter("source_class_id", person.classId);
+            CRecordsetWrapper rs(db.ExecuteSQLResult());
+            CLog::Print(__FILE__, __LINE__, kFunction, "infomsg", KELLogLevel::Info,
+                        "2024 person [object_id:" + std::to_string(person.id) +
+                            "] has the id of the built-in login [" + person.login +
+                            "], which stays; the person is migrated as [object_id:" +
+                            std::to_string(rs.GetInt64FieldByIndex(0)) + "]");
+        }
+    }
+};
 
 }  // namespace
 
@@ -107,9 +179,13 @@ void CUpgradePersonStrategy2024::Invoke(CHandlerContext& handlerContext, CMigrat
 
     CTransaction transaction(handlerContext.GetTransaction());
     CPlatformCall::Check(transaction.BeginTrans(), "CTransaction::BeginTrans", kFunction);
-    if (ignoreSameId) RemoveSameIdPersons(handlerContext, *newMeta, persons, oldPersons);
-
     CDatabaseWrapper db(connection);
+    std::vector<DisplacedPerson> displaced;
+    if (ignoreSameId) {
+        displaced = FindDisplacedPersons(db, persons, oldPersons);
+        RemoveSameIdPersons(handlerContext, *newMeta, persons, oldPersons);
+    }
+
     db.InitializeSQL("SELECT count(obj_id) FROM " + oldPersons + " WHERE name in('SystemAdmin','SecAdmin','Auditor')");
     const bool builtIns = CRecordsetWrapper(db.ExecuteSQLResult()).GetInt64FieldByIndex(0) > 0;
     // All three are moved aside: the clean-up after the copy removes every
@@ -118,6 +194,8 @@ void CUpgradePersonStrategy2024::Invoke(CHandlerContext& handlerContext, CMigrat
         for (const auto& [login, aside] : kBuiltInLogins) RenameLogin(db, persons, login, aside);
 
     CUpgradeDataMgr2024(handlerContext, migrationState).UpgradeClass(file);
+    if (!displaced.empty())
+        CDisplacedPersonCopy(handlerContext, migrationState).Copy(file, *layer, middleTable, displaced);
 
     if (builtIns) {
         Execute(db, "DELETE FROM " + persons + " WHERE login_name in('SystemAdmin','SecAdmin','Auditor')");

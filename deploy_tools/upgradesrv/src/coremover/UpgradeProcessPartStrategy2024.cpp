@@ -179,6 +179,9 @@ std::string CUpgradeProcessPartStrategy2024::CreateMiddleTableInsertSql(const st
            " b where a.original_object_id=b.source_object_id)";
 }
 
+// Two process parts mapped onto one part would give the same pair of ends
+// twice: of the 2024 links between one pair, the one of the lowest obj_id is
+// taken (ids are drawn over the chosen rows).
 std::string CUpgradeProcessPartStrategy2024::CreateBomItemLinkSql(CUpgradeDatabase2024& layer,
                                                                   const std::string& productPartLinkTable)
 {
@@ -187,14 +190,17 @@ std::string CUpgradeProcessPartStrategy2024::CreateBomItemLinkSql(CUpgradeDataba
            "CREATOR,CREATION_DATETIME,LASTMODIFIER,LASTMODIFY_DATETIME)"
            "select 'pbom_to_bom_item'," +
            layer.GetSequenceNextValueSql(Db::GetSequenceName("pbom_to_bom_item")) +
-           ",'pbom',a.new_object_id,'part',c.object_id,b.reference,b.AssemblyQuantity,b.AssemblyUnit,"
-           "b.AssemblyLocation,b.creator ,b.creationdate, b.lastmodifier,b.lastmodifydate from u_need_create_pbom a "
+           ",'pbom',x.rolea_object_id,'part',x.roleb_object_id,x.reference,x.AssemblyQuantity,x.AssemblyUnit,"
+           "x.AssemblyLocation,x.creator,x.creationdate,x.lastmodifier,x.lastmodifydate from (select a.new_object_id "
+           "rolea_object_id,c.object_id roleb_object_id,b.reference,b.AssemblyQuantity,b.AssemblyUnit,"
+           "b.AssemblyLocation,b.creator ,b.creationdate, b.lastmodifier,b.lastmodifydate,ROW_NUMBER() OVER "
+           "(PARTITION BY a.new_object_id,c.object_id ORDER BY b.obj_id) link_rank from u_need_create_pbom a "
            "inner join " +
            productPartLinkTable +
            " b on a.product_object_id = b.roleA_id inner join U_PBOMPart c on b.roleB_id =c.source_object_id and "
            "b.ROLEB_CLASS_ID =c.source_class_id "
            "where not exists(select 1 from t_pbom_to_bom_item d where a.new_object_id = d.ROLEA_OBJECT_ID and "
-           "c.object_id =d.ROLEB_OBJECT_ID and d.ROLEB_INTERNAL_NAME = 'part')";
+           "c.object_id =d.ROLEB_OBJECT_ID and d.ROLEB_INTERNAL_NAME = 'part')) x where x.link_rank=1";
 }
 
 std::string CUpgradeProcessPartStrategy2024::CreateChildLinkSql(CUpgradeDatabase2024& layer,
@@ -205,13 +211,16 @@ std::string CUpgradeProcessPartStrategy2024::CreateChildLinkSql(CUpgradeDatabase
            "CREATOR,CREATION_DATETIME,LASTMODIFIER,LASTMODIFY_DATETIME)\n"
            "select 'pbom_item_to_child'," +
            layer.GetSequenceNextValueSql(Db::GetSequenceName("pbom_item_to_child")) +
-           ",'part',b.object_id,'part',c.object_id,a.reference,a.AssemblyQuantity,a.AssemblyUnit,a.AssemblyLocation,"
-           "a.creator ,a.creationdate, a.lastmodifier, a.lastmodifydate from " +
+           ",'part',x.rolea_object_id,'part',x.roleb_object_id,x.reference,x.AssemblyQuantity,x.AssemblyUnit,"
+           "x.AssemblyLocation,x.creator,x.creationdate,x.lastmodifier,x.lastmodifydate from (select b.object_id "
+           "rolea_object_id,c.object_id roleb_object_id,a.reference,a.AssemblyQuantity,a.AssemblyUnit,"
+           "a.AssemblyLocation,a.creator ,a.creationdate, a.lastmodifier, a.lastmodifydate,ROW_NUMBER() OVER "
+           "(PARTITION BY b.object_id,c.object_id ORDER BY a.obj_id) link_rank from " +
            partPartLinkTable +
            " a inner join U_PBOMPart b on a.roleA_id=b.source_object_id and a.ROLEA_CLASS_ID=b.source_class_id "
            "inner join U_PBOMPart c on a.roleB_id = c.source_object_id and a.ROLEB_CLASS_ID =c.source_class_id "
            "where not exists(select 1 from t_pbom_item_to_child d where d.ROLEA_OBJECT_ID=b.object_id and "
-           "d.ROLEB_OBJECT_ID=c.object_id) ";
+           "d.ROLEB_OBJECT_ID=c.object_id)) x where x.link_rank=1";
 }
 
 std::string CUpgradeProcessPartStrategy2024::UpdateMasterSql()

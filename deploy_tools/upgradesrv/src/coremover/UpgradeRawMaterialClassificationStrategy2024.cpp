@@ -171,17 +171,21 @@ std::string CUpgradeRawMaterialClassificationStrategy2024::UpdateParametersSql(D
            OfClassification(oldId, parameterTable, linkTable);
 }
 
+// A ration several parts use is reached once per part: each pair of ends is
+// taken once (ids are drawn over the distinct pairs).
 std::string CUpgradeRawMaterialClassificationStrategy2024::InsertAuxMaterialLinksSql(CUpgradeDatabase2024& layer)
 {
     return "insert into T_aux_material_ration_to_ration_material(INTERNAL_NAME,OBJECT_ID,ROLEA_INTERNAL_NAME,"
            "ROLEA_OBJECT_ID,ROLEB_INTERNAL_NAME,ROLEB_OBJECT_ID) select 'aux_material_ration_to_ration_material', " +
            layer.GetSequenceNextValueSql(Db::GetSequenceName("aux_material_ration_to_ration_material")) +
-           ", a.ROLEB_INTERNAL_NAME, a.ROLEB_OBJECT_ID, c.INTERNAL_NAME,           c.OBJECT_ID from "
+           ", x.ROLEA_INTERNAL_NAME, x.ROLEA_OBJECT_ID, x.ROLEB_INTERNAL_NAME, x.ROLEB_OBJECT_ID from (select distinct "
+           "a.ROLEB_INTERNAL_NAME ROLEA_INTERNAL_NAME, a.ROLEB_OBJECT_ID ROLEA_OBJECT_ID, c.INTERNAL_NAME "
+           "ROLEB_INTERNAL_NAME, c.OBJECT_ID ROLEB_OBJECT_ID from "
            "T_PART_TO_AUX_MATERIAL_RATION a inner join T_AUX_MATERIAL_RATION b on a.ROLEB_OBJECT_ID=b.OBJECT_ID and "
            "a.ROLEB_INTERNAL_NAME=b.INTERNAL_NAME inner join T_RAW_MATERIAL c on b.AUX_MATERIAL_CODE=c.ITEM_CODE "
            "where b.AUX_MATERIAL_CODE is not null and not exists( SELECT 1 FROM "
            "T_aux_material_ration_to_ration_material d WHERE d.ROLEA_OBJECT_ID=a.ROLEB_OBJECT_ID and "
-           "d.ROLEB_OBJECT_ID=c.OBJECT_ID)";
+           "d.ROLEB_OBJECT_ID=c.OBJECT_ID)) x";
 }
 
 std::string CUpgradeRawMaterialClassificationStrategy2024::UpdateLatestFlagSql(CUpgradeDatabase2024& layer)

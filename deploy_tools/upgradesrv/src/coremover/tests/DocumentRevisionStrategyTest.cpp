@@ -229,6 +229,49 @@ TEST_F(DocumentRevisionTest, EachSnapshotIsCompletedInItsHistoryRows)
     EXPECT_EQ(Query("SELECT * FROM t_document_revision ORDER BY 1"), current);
 }
 
+// A history link row is one per snapshot: the marks come from the row of the
+// 2024 snapshot the new one was made from (as the links' history middle tables
+// recorded it), whatever order the rows are stored in. Here revision 611 is
+// current in 801 (new 701) and 612 instead of it in 802 (new 702).
+TEST_F(DocumentRevisionTest, EachSnapshotReadsTheMarksOfItsOwn2024Snapshot)
+{
+    db.Target().Exec(
+        "CREATE TABLE UH_DocRevision (source_object_id int, source_snapshot_object_id int, "
+        "source_snapshot_class_id int, object_id bigint, snapshot_object_id bigint);"
+        "INSERT INTO UH_DocRevision VALUES (10611, 801, 1700, 10611, 701), (10611, 802, 1700, 10611, 702), "
+        "(10612, 802, 1700, 10612, 702);"
+        "CREATE TABLE UH_RevIteration (LIKE UH_DocRevision);");
+    db.Target().Exec("INSERT INTO UH_RevIteration VALUES (26111, 801, 1700, 26111, 701), (26112, 801, 1700, 26112, 701), "
+                     "(26111, 802, 1700, 26111, 702), (26112, 802, 1700, 26112, 702), (26121, 802, 1700, 26121, 702)");
+    struct Case {
+        const char* order;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"801 first", "(10611, 2031, 801, 1700, 501, 1003, 611, 1004, 1), (10611, 2031, 802, 1700, 501, 1003, 611, "
+                      "1004, 0), (10612, 2031, 802, 1700, 501, 1003, 612, 1004, 1)"},
+        {"802 first", "(10612, 2031, 802, 1700, 501, 1003, 612, 1004, 1), (10611, 2031, 802, 1700, 501, 1003, 611, "
+                      "1004, 0), (10611, 2031, 801, 1700, 501, 1003, 611, 1004, 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        db.Legacy().Exec(std::string("TRUNCATE h_docrev; INSERT INTO h_docrev VALUES ") + c.rows);
+        db.Target().Exec("UPDATE t_document_revision_h SET latest_flag = NULL, valid_flag = NULL");
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            std::string result;
+            ASSERT_EQ(InvokeStep("UpgradeHDocumentRevisions", &result), 200) << result;
+            // 701 is in design: its current revision is latest, not valid.
+            EXPECT_EQ(Flags("t_document_revision_h", "611", "701"), (Row{"-1", "0"}));
+            // 702 is released: 612 is its current revision, 611 an old one.
+            EXPECT_EQ(Flags("t_document_revision_h", "611", "702"), (Row{"0", "0"}));
+            EXPECT_EQ(Flags("t_document_revision_h", "612", "702"), (Row{"-1", "-1"}));
+            EXPECT_EQ(Query("SELECT snapshot_object_id, current_revision_number FROM t_document_h ORDER BY 1"),
+                      (Rows{{"701", "B"}, {"702", "A"}}));
+        }
+    }
+}
+
 // A failure in the second snapshot leaves the first one's work committed.
 TEST_F(DocumentRevisionTest, AFailureInALaterSnapshotKeepsTheEarlierOnes)
 {

@@ -132,6 +132,32 @@ TEST_F(FavoriteStrategyTest, APersonWithoutAMiddleTableRowFailsTheStepAndStoresN
     EXPECT_FALSE(Exists("u_personfavoriteitem"));
 }
 
+// A person or a favoured object the new model no longer holds (the person
+// step removes the 2024 built-in logins it copied): that favourite is left out
+// with a record naming it, the others migrate, and a later run does the same.
+TEST_F(FavoriteStrategyTest, AFavouriteOfAnObjectNoLongerStoredIsLeftOutAndTheOthersMigrate)
+{
+    db.Target().Exec("DELETE FROM plm_person WHERE object_id = 5000000000; DELETE FROM t_document WHERE object_id = 201");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        LogCapture log;
+        std::string result;
+        ASSERT_EQ(Invoke(&result), 200) << result;
+        EXPECT_EQ(Links(), (Rows{kPartLinks[0]}));
+        EXPECT_EQ(Recorded(), (Rows{kPartRecords[0], kPartRecords[2]}));
+        std::vector<std::string> info;
+        for (const auto& r : log.WithKey("infomsg"))
+            if (r.function == kFunction) info.push_back(r.text);
+        // 1202 (5000000000) has two favourites, 1201 the document's (605).
+        const std::string person = "Entity is not exist, its favorite is left out! internal_name is: person object_id "
+                                   "is: 5000000000";
+        EXPECT_EQ(info, (std::vector<std::string>{
+                            "Entity is not exist, its favorite is left out! internal_name is: document object_id is: 201",
+                            person, person, "There is not a key=605 in followedObjs"}));
+        EXPECT_EQ(log.WithKey("errormsg").size(), 1u);  // the product, which cannot be followed
+    }
+}
+
 // Nothing to migrate from, or nobody to migrate for: noted, and nothing is
 // written, so a later run starts over.
 TEST_F(FavoriteStrategyTest, WithoutFavouritesOrPersonsTheStepOnlyNotesIt)

@@ -158,4 +158,51 @@ TEST_F(PersonStrategyTest, NewPersonsKeepTheirIdsUnlessTheMappingLetsThe2024Ones
               (Rows{{"1"}}));
 }
 
+// A 2024 ordinary person with the id of the new SystemAdmin: the login keeps
+// its row, extended data, role and membership; the 2024 person arrives under
+// an id drawn from the person sequence, recorded in the middle table, and
+// joins the root department like the others of no organisation.
+TEST_F(PersonStrategyTest, ABuiltInLoginKeepsItsIdAndA2024PersonHoldingItGetsANewOne)
+{
+    db.Target().Exec(
+        "INSERT INTO t_person_extended_data (object_id, internal_name, phone) VALUES (1, 'person_extended_data', "
+        "'555-01');"
+        "INSERT INTO t_person_to_role (object_id, internal_name, rolea_object_id, rolea_internal_name, "
+        "roleb_object_id, roleb_internal_name) VALUES (904, 'person_to_role', 1, 'person', 50, 'role');"
+        "INSERT INTO t_person_set_to_member (object_id, internal_name, rolea_object_id, rolea_internal_name, "
+        "roleb_object_id, roleb_internal_name) VALUES (905, 'person_set_to_member', 1001, 'department', 1, 'person')");
+    db.Legacy().Exec("INSERT INTO t_person VALUES (1, 1200, 'zoe', 'Zoe', 0, 0, 1, 0)");
+
+    LogCapture log;
+    std::string result;
+    ASSERT_EQ(Invoke(&result), 200) << result;
+    EXPECT_EQ(Query("SELECT login_name, name, admin_flag FROM plm_person WHERE object_id = 1"),
+              (Rows{{"SystemAdmin", "System administrator", "-1"}}));
+    EXPECT_EQ(Query("SELECT phone FROM t_person_extended_data WHERE object_id = 1"), (Rows{{"555-01"}}));
+    EXPECT_EQ(Query("SELECT object_id FROM t_person_to_role WHERE rolea_object_id = 1"), (Rows{{"904"}}));
+    EXPECT_EQ(Query("SELECT object_id FROM t_person_set_to_member WHERE roleb_object_id = 1"), (Rows{{"905"}}));
+
+    // Zoe's id is drawn (ids from 100 here); alice (20) still takes over the
+    // demo person's id.
+    const Rows zoe = Query("SELECT object_id FROM u_person WHERE source_object_id = 1");
+    ASSERT_EQ(zoe.size(), 1u);
+    const std::string zoeId = *zoe[0][0];
+    EXPECT_GE(std::stoll(zoeId), 100);
+    EXPECT_EQ(Query("SELECT p.object_id, p.name, m.source_object_id FROM plm_person p "
+                    "JOIN u_person m ON m.object_id = p.object_id WHERE p.login_name IN ('zoe', 'alice') ORDER BY 1"),
+              (Rows{{"20", "Alice", "20"}, {zoeId, "Zoe", "1"}}));
+    EXPECT_EQ(Query("SELECT rolea_object_id FROM t_person_set_to_member WHERE roleb_object_id = " + zoeId),
+              (Rows{{"1000"}}));
+    std::vector<std::string> info;
+    for (const auto& r : log.WithKey("infomsg"))
+        if (r.function == "CUpgradePersonStrategy2024::Invoke") info.push_back(r.text);
+    EXPECT_EQ(info, (std::vector<std::string>{"2024 person [object_id:1] has the id of the built-in login "
+                                              "[SystemAdmin], which stays; the person is migrated as [object_id:" +
+                                              zoeId + "]"}));
+
+    const auto before = Tables();
+    ASSERT_EQ(Invoke(), 200);
+    EXPECT_EQ(Tables(), before);
+}
+
 }  // namespace

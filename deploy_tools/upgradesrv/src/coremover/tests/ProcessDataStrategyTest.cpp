@@ -177,6 +177,33 @@ TEST_F(ProcessDataStrategyTest, TheThreeStrategiesMigrateTheProcessDataAndASecon
     EXPECT_TRUE(log.WithKey("errormsg").empty());
 }
 
+// 9004 and 9005 are both mapped onto part 3: their links from one process BOM,
+// and to one child, give one link per pair of ends (of the 2024 links the
+// lowest obj_id's values), and a second run adds none.
+TEST_F(ProcessDataStrategyTest, ProcessPartsMappedOntoOnePartGiveOneLinkPerPairOfEnds)
+{
+    db.Legacy().Exec(
+        "INSERT INTO t_productpartlink VALUES (48, 2100, 31, 1002, 9005, 55150, 0, 5, 'pcs', 'A5', 'alice', NULL, "
+        "NULL, NULL), (47, 2100, 31, 1002, 9004, 55150, 0, 2, 'pcs', 'A4', 'alice', NULL, NULL, NULL);"
+        "INSERT INTO t_partpartlink VALUES (57, 2101, 9005, 55150, 9002, 55150, 0, 7, 'pcs', 'L7', 'dave', NULL, NULL, "
+        "NULL), (56, 2101, 9004, 55150, 9002, 55150, 0, 6, 'pcs', 'L6', 'dave', NULL, NULL, NULL)");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        std::string result;
+        ASSERT_EQ(InvokeStep("UpgradeProcessData", &result), 200) << result;
+        EXPECT_EQ(Query("SELECT assembly_quantity, assembly_location FROM t_pbom_to_bom_item WHERE rolea_object_id = "
+                        "200 AND roleb_object_id = 3"),
+                  (Rows{{"2", "A4"}}));
+        EXPECT_EQ(Query("SELECT c.assembly_quantity, c.assembly_location FROM t_pbom_item_to_child c JOIN u_pbompart u "
+                        "ON u.object_id = c.roleb_object_id AND u.source_object_id = 9002 WHERE c.rolea_object_id = 3"),
+                  (Rows{{"6", "L6"}}));
+        EXPECT_EQ(Query("SELECT count(*), count(DISTINCT (rolea_object_id, roleb_object_id)) FROM t_pbom_to_bom_item"),
+                  (Rows{{"4", "4"}}));
+        EXPECT_EQ(Query("SELECT count(*), count(DISTINCT (rolea_object_id, roleb_object_id)) FROM t_pbom_item_to_child"),
+                  (Rows{{"4", "4"}}));
+    }
+}
+
 // The second transaction fails at its part-part links: the matching stays,
 // nothing else of the process parts does. The next run completes from the
 // work tables without matching again.

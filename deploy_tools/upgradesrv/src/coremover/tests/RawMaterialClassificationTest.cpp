@@ -185,6 +185,22 @@ TEST_F(RawMaterialClassificationTest, ClassificationsAreStoredAndTheirDataRepoin
     EXPECT_TRUE(StoreBodies().empty());
 }
 
+// Ration 71 serves parts 1 and 2: it is linked to each raw material of its
+// code once, and a second run adds nothing.
+TEST_F(RawMaterialClassificationTest, ARationSeveralPartsUseIsLinkedToEachRawMaterialOnce)
+{
+    db.Target().Exec("INSERT INTO t_part_to_aux_material_ration VALUES "
+                     "(704, 'part_to_aux_material_ration', 'part', 2, 'aux_material_ration', 71, 0)");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        std::string result;
+        ASSERT_EQ(InvokeStep(kStep, &result), 200) << result;
+        EXPECT_EQ(Query("SELECT rolea_object_id, roleb_object_id, count(*) FROM t_aux_material_ration_to_ration_material "
+                        "GROUP BY 1, 2 ORDER BY 1, 2"),
+                  (Rows{{"71", "21", "1"}, {"71", "22", "1"}, {"72", "23", "1"}}));
+    }
+}
+
 // The service refuses the second store: the first classification stays
 // stored, nothing is re-pointed. The next run takes the stored one, stores
 // only the other, and completes.
