@@ -40,6 +40,35 @@ CUpgradeSignatureHDataMgr2024::CUpgradeSignatureHDataMgr2024(const CUpgradeSigna
 
 CUpgradeSignatureHDataMgr2024::~CUpgradeSignatureHDataMgr2024() = default;
 
+bool CUpgradeSignatureHDataMgr2024::HistoryToCopy(ElementPlan& plan, const std::string& fromHTable, const char* label,
+                                                  const char* historyCountName, const char* function,
+                                                  std::string& middleTable, std::string& hMiddleTable)
+{
+    HistoryPlan history;
+    history.fromHTable = fromHTable;
+    const auto layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(GetHandlerContext().GetDatabaseType());
+    const bool copy = NeedsHistoryMigration(*layer, plan, history, label, historyCountName, function);
+    if (!plan.middleTable.empty()) {
+        middleTable = plan.middleTable;
+        hMiddleTable = history.hMiddleTable;
+    }
+    return copy;
+}
+
+void CUpgradeSignatureHDataMgr2024::TakePlan(ElementPlan& plan, PropertyList& properties, bool& updateCreator,
+                                             bool& keepId, std::string& dbName, std::string& dbUser,
+                                             std::string& personTable, std::string& toName, std::string& toTable)
+{
+    properties = std::move(plan.properties);
+    updateCreator = plan.updateCreator;
+    keepId = plan.keepId;
+    dbName = plan.dbName;
+    dbUser = plan.dbUser;
+    personTable = plan.personTable;
+    toName = plan.toName;
+    toTable = plan.toTable;
+}
+
 void CUpgradeSignatureHDataMgr2024::LoadHPropertiesByConfig(
     const std::string& configFile, const std::string&, bool& needUpgrade, std::string& middleTable,
     std::string& hMiddleTable, PropertyList& properties, bool& updateCreator, bool& keepId, bool& ignoreSameId,
@@ -54,29 +83,16 @@ void CUpgradeSignatureHDataMgr2024::LoadHPropertiesByConfig(
     fromClass = plan.fromName;
     if (element->SupportBehavior("DisableSnapshot")) return;
     fromTable = plan.fromTable;
-    HistoryPlan history;
-    history.fromHTable = fromHTable = element->GetHistoryTableName();
+    fromHTable = element->GetHistoryTableName();
     classId = element->GetClassId();
-    const auto layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(GetHandlerContext().GetDatabaseType());
-    const bool copy = NeedsHistoryMigration(*layer, plan, history, "fromClass:", "tableDataHCount",
-                                            "CUpgradeSignatureHDataMgr2024::LoadHPropertiesByConfig");
-    if (!plan.middleTable.empty()) {
-        middleTable = plan.middleTable;
-        hMiddleTable = history.hMiddleTable;
-    }
-    if (!copy) return;
+    if (!HistoryToCopy(plan, fromHTable, "fromClass:", "tableDataHCount",
+                       "CUpgradeSignatureHDataMgr2024::LoadHPropertiesByConfig", middleTable, hMiddleTable))
+        return;
 
     PlanClass(config, meta, element, plan);
-    toClass = plan.toName;
-    properties = std::move(plan.properties);
-    toTable = plan.toTable;
-    toHTable = CNewMetaDictionary::Get()->QueryClass(toClass)->GetHistoryTableName();
-    dbName = plan.dbName;
-    dbUser = plan.dbUser;
-    personTable = plan.personTable;
-    updateCreator = plan.updateCreator;
-    keepId = plan.keepId;
+    TakePlan(plan, properties, updateCreator, keepId, dbName, dbUser, personTable, toClass, toTable);
     ignoreSameId = plan.ignoreSameId;
+    toHTable = CNewMetaDictionary::Get()->QueryClass(toClass)->GetHistoryTableName();
     needUpgrade = true;
 }
 
@@ -95,30 +111,17 @@ void CUpgradeSignatureHDataMgr2024::LoadHPropertiesByLinkConfig(
     fromLink = plan.fromName;
     if (element->SupportBehavior("DisableSnapshot")) return;
     fromTable = plan.fromTable;
-    HistoryPlan history;
-    history.fromHTable = fromHTable = element->GetHistoryTableName();
-    const auto layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(GetHandlerContext().GetDatabaseType());
-    const bool copy = NeedsHistoryMigration(*layer, plan, history, "fromLink:", "tableHDataCount",
-                                            "CUpgradeSignatureHDataMgr2024::LoadHPropertiesByLinkConfig");
-    if (!plan.middleTable.empty()) {
-        middleTable = plan.middleTable;
-        hMiddleTable = history.hMiddleTable;
-    }
-    if (!copy) return;
+    fromHTable = element->GetHistoryTableName();
+    if (!HistoryToCopy(plan, fromHTable, "fromLink:", "tableHDataCount",
+                       "CUpgradeSignatureHDataMgr2024::LoadHPropertiesByLinkConfig", middleTable, hMiddleTable))
+        return;
 
     PlanLink(config, meta, element, plan);
-    toLink = plan.toName;
-    properties = std::move(plan.properties);
-    toTable = plan.toTable;
-    toHTable = CNewMetaDictionary::Get()->QueryLink(toLink)->GetHistoryTableName();
-    dbName = plan.dbName;
-    dbUser = plan.dbUser;
+    TakePlan(plan, properties, updateCreator, keepId, dbName, dbUser, personTable, toLink, toTable);
+    roleReverse = plan.roleReverse;
     roleAClasses = std::move(plan.roleAClasses);
     roleBClasses = std::move(plan.roleBClasses);
-    personTable = plan.personTable;
-    updateCreator = plan.updateCreator;
-    roleReverse = plan.roleReverse;
-    keepId = plan.keepId;
+    toHTable = CNewMetaDictionary::Get()->QueryLink(toLink)->GetHistoryTableName();
     needUpgrade = true;
 }
 

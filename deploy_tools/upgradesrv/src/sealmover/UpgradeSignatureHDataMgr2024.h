@@ -58,4 +58,15 @@ protected:
                                      std::string& dbName, std::string& dbUser, std::string& personTable,
                                      std::string& fromLink, std::string& fromTable, std::string& fromHTable,
                                      std::string& toLink, std::string& toTable, std::string& toHTable);
+
+private:
+    // Whether the history of the plan's element (history table fromHTable) is
+    // to be copied; the middle tables are named once that table holds rows.
+    bool HistoryToCopy(ElementPlan& plan, const std::string& fromHTable, const char* label,
+                       const char* historyCountName, const char* function, std::string& middleTable,
+                       std::string& hMiddleTable);
+    // What classes and links share of a completed plan, into the loaders' outputs.
+    static void TakePlan(ElementPlan& plan, PropertyList& properties, bool& updateCreator, bool& keepId,
+                         std::string& dbName, std::string& dbUser, std::string& personTable, std::string& toName,
+                         std::string& toTable);
 };

@@ -8,8 +8,6 @@
 #include "kel/exception.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -43,21 +41,13 @@ protected:
         return std::stoll(*Query("SELECT nextval('seq_id_signable_object_to_signature')").at(0).at(0));
     }
 
-    static std::string ReadText(const std::filesystem::path& path)
-    {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    static void WriteText(const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; }
     // Replaces the one occurrence of `from` in a file of the workspace.
     static void Edit(const std::filesystem::path& path, const std::string& from, const std::string& to)
     {
-        std::string text = ReadText(path);
+        std::string text = testsupport::ReadFile(path);
         const size_t at = text.find(from);
         ASSERT_NE(at, std::string::npos) << path;
-        WriteText(path, text.replace(at, from.size(), to));
+        testsupport::WriteFile(path, text.replace(at, from.size(), to));
     }
 };
 

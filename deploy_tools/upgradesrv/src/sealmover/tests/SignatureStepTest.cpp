@@ -10,7 +10,6 @@
 #include "kel/log.h"
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 namespace {
@@ -128,8 +127,6 @@ protected:
                         "roleb_object_id FROM plm_signature_to_location"),
                   (Rows{{"81", "signature_to_location", "signature", signature1, "signature_location", "300"}}));
     }
-
-    void WriteFile(const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; }
 };
 
 const char* const kMgr = "CUpgradeSignatureMgr2024::UpgradeDocumentSignature";
@@ -224,9 +221,9 @@ TEST_F(SignatureStepTest, AFailureInTheNamePassLeavesNoRowOfTheFileNamePass)
 // the generic loops (these hold no mapping at all).
 TEST_F(SignatureStepTest, FilesNamedAsTheFixedOnesAreLeftOutOfTheGenericLoops)
 {
-    WriteFile(ClassFolder() / "SIGNATURE.bak", "not a mapping");
-    WriteFile(ClassFolder() / "SignatureLocationCfg.txt", "not a mapping");
-    WriteFile(LinkFolder() / "documentsignature.JSON", "not a mapping");
+    testsupport::WriteFile(ClassFolder() / "SIGNATURE.bak", "not a mapping");
+    testsupport::WriteFile(ClassFolder() / "SignatureLocationCfg.txt", "not a mapping");
+    testsupport::WriteFile(LinkFolder() / "documentsignature.JSON", "not a mapping");
     std::string result;
     ASSERT_EQ(RunStep(&result), 200) << result;
     ExpectCurrentData();
