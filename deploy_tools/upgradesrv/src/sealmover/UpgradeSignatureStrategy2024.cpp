@@ -50,6 +50,7 @@ CUpgradeSignatureStrategy2024::~CUpgradeSignatureStrategy2024() = default;
 
 void CUpgradeSignatureStrategy2024::Invoke(CHandlerContext& handlerContext, CMigrationState& migrationState)
 {
+    // Loaded once and held for the whole call: every file reads the same model.
     const std::shared_ptr<CMetaDictionary2024> meta = CMetaMgr2024::Instance().LoadClientMeta(migrationState);
     const std::string version = migrationState.GetVersionUpgradeCfgPath();
     const std::string classFolder = version + "/signature/class";
