@@ -1,5 +1,6 @@
 #include "UpgradeDatabase2024.h"
 
+#include "ClassIdSql.h"
 #include "LoggedFailure.h"
 
 #include "kel/sqlidentifier.h"
@@ -741,7 +742,7 @@ std::string CUpgradeDatabase2024::GetDistinctClassSql(const ConnectionPtr& conne
     CSqlIdentifier::CheckQualified(source);
     CSqlIdentifier::Check(middleTable);
     std::string sql = " SELECT distinct obj_id, class_id FROM " + source + "  A " +
-                      "WHERE A.class_id=" + std::to_string(classId);
+                      "WHERE A.class_id=" + ClassIdSql(classId);
     if (ExistTable(connection, middleTable))
         sql += " AND NOT EXISTS( SELECT 1 FROM " + middleTable +
                " B WHERE B.source_object_id =  A.obj_id AND B.source_class_id  = A.class_id) ";
@@ -822,8 +823,8 @@ void CUpgradeDatabase2024::InsertHClassMiddleTableWithSnap(const ConnectionPtr& 
     CSqlIdentifier::Check(hMiddleTable);
     if (!ExistTable(connection, owner)) return;
     const std::string source = " (SELECT * FROM " + history +
-                               " WHERE snapshot_class_id = " + std::to_string(snapshotClass->GetClassId()) +
-                               " AND class_id=" + std::to_string(classId) + ") h  " + " INNER JOIN " + middleTable +
+                               " WHERE snapshot_class_id = " + ClassIdSql(snapshotClass->GetClassId()) +
+                               " AND class_id=" + ClassIdSql(classId) + ") h  " + " INNER JOIN " + middleTable +
                                " u on u.source_object_id = h.obj_id" + " INNER JOIN " + owner +
                                " usnapshot on usnapshot.source_object_id = h.snapshot_id";
     ExecuteInTurn(connection, {GetInsertCreateTableSql(kHistoryClassColumns,
@@ -882,7 +883,7 @@ void CUpgradeDatabase2024::InsertHFileClassMiddleTableWithSnap(const ConnectionP
         ",vpm.vault,vpm.virtual_disk,vpm.path,h.file_name,ROW_NUMBER() OVER (PARTITION BY h.obj_id,h.class_id,"
         "h.snapshot_id,h.snapshot_class_id ORDER BY CASE WHEN vpm.vault IS NULL THEN 1 ELSE 0 END,vf.roleA_id,"
         "vf.roleA_class_id,vpm.virtual_disk) AS location_rank FROM (SELECT * FROM " +
-        history + " WHERE snapshot_class_id = " + std::to_string(snapshotClass->GetClassId()) + ") h  " +
+        history + " WHERE snapshot_class_id = " + ClassIdSql(snapshotClass->GetClassId()) + ") h  " +
         " INNER JOIN " + middleTable + " u on u.source_object_id = h.obj_id" + " INNER JOIN " + owner +
         " usnapshot on usnapshot.source_object_id = h.snapshot_id INNER JOIN " + vaultFiles + " vf ON" +
         " h.obj_id=vf.roleB_id and h.class_id=vf.roleB_class_id and h.snapshot_id=vf.snapshot_id and "
@@ -959,7 +960,7 @@ void CUpgradeDatabase2024::InsertHLinkMiddleTableWithSnap(const ConnectionPtr& c
     // through two pairs of role tables: only the first pair maps it, as the
     // current-data fill does.
     const std::string source =
-        " (SELECT * FROM " + history + " WHERE snapshot_class_id = " + std::to_string(snapshotClass->GetClassId()) +
+        " (SELECT * FROM " + history + " WHERE snapshot_class_id = " + ClassIdSql(snapshotClass->GetClassId()) +
         ") h  " + " INNER JOIN " + linkMiddleTable + " u on u.source_object_id = h.obj_id" + " INNER JOIN " + owner +
         " usnapshot on usnapshot.source_object_id = h.snapshot_id" + " INNER JOIN " + roleAMiddleTable +
         " ua on ua.source_object_id = h.rolea_id and ua.source_class_id = h.rolea_class_id " + " INNER JOIN " +
@@ -1042,8 +1043,8 @@ void CUpgradeDatabase2024::UpgradeHLink(const ConnectionPtr& connection, const s
     CopyHistoryThroughMiddleTable(
         connection,
         " ( SELECT * FROM " + GetQualifiedTableName(dbName, dbUser, fromHLinkTable) +
-            " WHERE ROLEA_CLASS_ID = " + std::to_string(roleAClassId) +
-            " AND ROLEB_CLASS_ID = " + std::to_string(roleBClassId) + " ) " + " f",
+            " WHERE ROLEA_CLASS_ID = " + ClassIdSql(roleAClassId) +
+            " AND ROLEB_CLASS_ID = " + ClassIdSql(roleBClassId) + " ) " + " f",
         toHLinkTable, hLinkMiddleTable,
         "object_id,internal_name,rolea_object_id,rolea_internal_name,roleb_object_id,roleb_internal_name,"
         "snapshot_object_id,snapshot_internal_name",

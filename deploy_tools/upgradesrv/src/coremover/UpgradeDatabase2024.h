@@ -194,6 +194,16 @@ public:
                                                const std::string& dbUser, const std::string& fromTable,
                                                const std::string& toClass, const std::string& middleTable);
 
+    // Under kept ids (source tables qualified), moves the sequence above the largest
+    // obj_id of the whole 2024 table, so that it never hands out a kept id.
+    void RebaseKeptIds(const ConnectionPtr& connection, bool keepId, const std::string& source,
+                       const std::string& sequence);
+
+    // Under kept ids, moves the sequence above the largest obj_id of the
+    // history table when that lies above the current table's.
+    void RebaseHistoryIds(const ConnectionPtr& connection, bool keepId, const std::string& currentSource,
+                          const std::string& historySource, const std::string& sequence);
+
 protected:
     // Objects live in the factory's shared pointers, which destroy the dialect
     // object; a bare base pointer can never delete one.
@@ -269,18 +279,9 @@ protected:
     // just written. Nothing by default.
     virtual void RefreshMiddleTableStatistics(const ConnectionPtr& connection, const std::string& middleTable);
 
-    // Under kept ids, moves the sequence above the largest obj_id of the whole
-    // 2024 table, so that it never hands out a kept id.
-    void RebaseKeptIds(const ConnectionPtr& connection, bool keepId, const std::string& source,
-                       const std::string& sequence);
-
     // "U_" + the snapshot owner's 2024 internal name, checked; given no class,
     // an error record and 0xA4C00001 under `function`.
     static std::string HistoryOwnerMiddleTable(const MetaClassPtr& owner, const char* function);
-    // Under kept ids, moves the sequence above the largest obj_id of the
-    // history table when that lies above the current table's.
-    void RebaseHistoryIds(const ConnectionPtr& connection, bool keepId, const std::string& currentSource,
-                          const std::string& historySource, const std::string& sequence);
 
     // The class middle-table fill; whereSql, when given, follows the 2024
     // table. With addKeys the table was made without its key, which

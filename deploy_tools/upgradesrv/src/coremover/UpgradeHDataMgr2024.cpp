@@ -1,5 +1,6 @@
 #include "UpgradeHDataMgr2024.h"
 
+#include "ClassIdSql.h"
 #include "NewMetaDictionary.h"
 #include "kel/sqlidentifier.h"
 #include "UpgradeDatabase2024.h"
@@ -208,6 +209,6 @@ std::string CUpgradeHDataMgr2024::UpdateSnapshotOwnerSql(CUpgradeDatabase2024& l
     return "UPDATE T_SNAPSHOT SET owner_object_id = (SELECT p.object_id FROM " + source + " f INNER JOIN " +
            snapshotMiddleTable + " u ON f.CLASS_ID = u.source_class_id AND f.OBJ_ID = u.source_object_id INNER JOIN " +
            targetMiddleTable + " p ON p.source_class_id = f.Target_CLASS_ID AND p.source_object_id = f.Target_ID" +
-           " WHERE f.Target_CLASS_ID = " + std::to_string(targetClassId) +
+           " WHERE f.Target_CLASS_ID = " + ClassIdSql(targetClassId) +
            " AND u.object_id = T_SNAPSHOT.OBJECT_ID) WHERE OWNER_OBJECT_ID IS NULL";
 }

@@ -1,1 +1,0 @@
-// The sealmover library. Its classes are added to this folder.
