@@ -2,6 +2,7 @@
 // Helpers of the code-data SQL layer's tests: a layer of each database type,
 // its GenerateFromTableSQL, what a recording connection received, and a field
 // dictionary of the new model's "code_material" ("spec" string, "qty" int32).
+#include "UpgradeCodeDataStrategy2024.h"
 #include "UpgradeCodeDatabase2024.h"
 #include "UpgradeCodeOracle2024.h"
 #include "UpgradeCodePG2024.h"
@@ -18,14 +19,7 @@ namespace numberingmovertest {
 
 inline std::shared_ptr<CUpgradeCodeDatabase2024> MakeLayer(DBType type)
 {
-    switch (type) {
-    case DBTYPE_SQLSERVER:
-        return std::make_shared<CUpgradeCodeSQLServer2024>();
-    case DBTYPE_ORACLE:
-        return std::make_shared<CUpgradeCodeOracle2024>();
-    default:
-        return std::make_shared<CUpgradeCodePG2024>();
-    }
+    return CUpgradeCodeDataStrategy2024().CreateUpgradeDatabase(type);
 }
 
 // GenerateFromTableSQL of the layer's dialect, with the alias "f".
