@@ -84,6 +84,7 @@ void CUpgradeCodeDataStrategy2024::Invoke(CHandlerContext& handlerContext, CMigr
     const std::string dbName = migrationState.GetDBName();
     const std::string dbUser = migrationState.GetDBUser();
     const std::string version = migrationState.GetVersionUpgradeCfgPath();
+    const std::string mappingFolder = version + "/codemanagement/upgrade_strategy/";
     const std::string strategyFile = version + "/codemanagement/upgrade_strategy.json";
     const std::string classesFile = version + "/codemanagement/upgrade_classes.json";
 
@@ -111,6 +112,9 @@ void CUpgradeCodeDataStrategy2024::Invoke(CHandlerContext& handlerContext, CMigr
     UpgradeCodeTableData(dictionary, target, legacy, database, dbName, dbUser, configs, xmlFields, classNames);
     UpgradeShareCodeData(handlerContext, target, legacy, database, dbName, dbUser);
     UpgradeCodeRule(handlerContext, legacy, classNames, classZeroCodeRule);
+    UpgradeCodeRequest(handlerContext, target, legacy, database, dbName, dbUser, dictionary, mappingFolder, names,
+                       classZeroCodeRule);
+    UpgradeItemCodeAndPartSync(handlerContext, migrationState, target, legacy, names);
     CPlatformCall::Check(transaction.CommitTrans(), "CTransaction::CommitTrans", kFunction);
 }
 

@@ -110,6 +110,29 @@ public:
                                const std::shared_ptr<CEntity>& parent, std::shared_ptr<CEntity>& segment,
                                std::shared_ptr<CLink>& link);
 
+    // Code requests and change requests with their items and links, then the
+    // code fields of the items.
+    void UpgradeCodeRequest(CHandlerContext& handlerContext, const ConnectionPtr& target, const ConnectionPtr& legacy,
+                            const DatabasePtr& database, const std::string& dbName, const std::string& dbUser,
+                            const std::shared_ptr<CMetaDictionary2024>& dictionary, const std::string& mappingFolder,
+                            const PropertyNameMap& names, const std::shared_ptr<CEntity>& classZeroCodeRule);
+    void UpgradeCodeField(CHandlerContext& handlerContext, const ConnectionPtr& target, const PropertyNameMap& names,
+                          const std::shared_ptr<CEntity>& classZeroCodeRule, bool requestItems,
+                          bool changeRequestItems);
+
+    // The item-code to part synchronisation rule of the configuration service
+    // ("code_management" / "item_code_match" / "rule").
+    void UpgradeItemCodeAndPartSync(CHandlerContext& handlerContext, CMigrationState& state,
+                                    const ConnectionPtr& target, const ConnectionPtr& legacy,
+                                    const PropertyNameMap& names);
+    // The match rule of one "code2_unique" row, or null when its part type
+    // names no part source type.
+    JsonPtr GenerateMathRule(CHandlerContext& handlerContext, CRecordsetWrapper& row, const PropertyNameMap& names,
+                             const JsonPtr& syncMap);
+    // Appends the generated rule's conditions and pairs that the existing rule
+    // does not hold yet.
+    void UpdateMathRule(const JsonPtr& generated, const JsonPtr& existing);
+
     // Extension points of the exported interface that the step does not use.
     void UpgradeCustomizedRuleCodeData(CHandlerContext& handlerContext, CMigrationState& state,
                                        const ConnectionPtr& target, const ConnectionPtr& legacy,
