@@ -5,30 +5,22 @@
 #include "kel/sqlidentifier.h"
 #include "kel/string.h"
 
-namespace {
-
-std::string Lower(const std::string& text)
-{
-    std::string lower = text;
-    CStringHelper::ToLower(lower);
-    return lower;
-}
-
-}  // namespace
-
 bool CDialectPG::ExistTable(const ConnectionPtr& connection, const std::string& tableName)
 {
+    std::string name = tableName;
+    CStringHelper::ToLower(name);
     return CMigrationSql::QueryHasRows(connection,
                                        "select c.relname from pg_class as c,pg_roles as o where c.relowner=o.oid and "
                                        "o.rolname=current_user and c.relkind='r' and c.relname = ?",
-                                       "relname", Lower(tableName));
+                                       "relname", name);
 }
 
 std::string CDialectPG::GetQualifiedTableName(const std::string& dbUser, const std::string& table)
 {
     // PostgreSQL keeps an unquoted name in lower case; a quoted one must be
     // written as it is stored.
-    const std::string user = Lower(dbUser);
+    std::string user = dbUser;
+    CStringHelper::ToLower(user);
     CSqlIdentifier::Check(table);
     if (user == "postgres") return "public." + table;
     return CSqlIdentifier::Quote(user, CSqlIdentifier::QuoteStyle::DoubleQuotes) + "." + table;

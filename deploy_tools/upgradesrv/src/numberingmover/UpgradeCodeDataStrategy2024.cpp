@@ -2,6 +2,7 @@
 // operations are in the units UpgradeCodeDataStrategy2024<Area>.cpp.
 #include "UpgradeCodeDataStrategy2024.h"
 
+#include "CodeDataHelpers.h"
 #include "LoggedFailure.h"
 #include "NewMetaDictionary.h"
 #include "PlatformCall.h"
@@ -26,16 +27,12 @@
 
 namespace {
 
+using codedata::Lower;
+
 const CStrategyRegistration<CUpgradeCodeDataStrategy2024> s_registration("CUpgradeCodeDataStrategy2024");
 
 constexpr int32_t kXmlNodeNotExist = static_cast<int32_t>(0xA4C0004A);
 constexpr int32_t kUnsupportedDatabaseType = static_cast<int32_t>(0xA4C00110);
-
-std::string Lower(std::string text)
-{
-    CStringHelper::ToLower(text);
-    return text;
-}
 
 bool SameName(const std::string& a, const char* b)
 {

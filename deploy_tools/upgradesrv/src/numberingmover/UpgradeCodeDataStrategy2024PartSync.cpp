@@ -3,6 +3,7 @@
 // "item_code_match" / "rule". Nothing is written to either database.
 #include "UpgradeCodeDataStrategy2024.h"
 
+#include "CodeDataHelpers.h"
 #include "LoggedFailure.h"
 #include "NewMetaDictionary.h"
 #include "PlatformCall.h"
@@ -137,12 +138,8 @@ void CUpgradeCodeDataStrategy2024::UpgradeItemCodeAndPartSync(CHandlerContext& h
         if (JsonPtr rule = GenerateMathRule(handlerContext, rs, names, syncMap)) generated.push_back(rule);
     if (generated.empty()) return;
 
-    CGlobalContext& global = CGlobalContext::Instance();
-    std::string base;
-    CPlatformCall::Check(global.GetSDInterface()->Discover("config", global.GetAffinityLabel(),
-                                                           global.GetAntiAffinityLabel(), base),
-                         "KELCONTEXT->GetSDInterface()->Discover(config)", kFunction);
-    const std::shared_ptr<CJsonObject> auth = global.GetServerToken(nullptr);
+    const std::string base = codedata::DiscoverService("config", kFunction);
+    const std::shared_ptr<CJsonObject> auth = CGlobalContext::Instance().GetServerToken(nullptr);
     CJsonObject reply;
     const CKELStatus read = CHttpRequest::Get(base, kRulePath, auth, reply);
     if (read.GetErrorCode() != KELCode::NotFound)

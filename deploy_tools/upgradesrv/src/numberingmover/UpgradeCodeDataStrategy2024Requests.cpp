@@ -2,6 +2,7 @@
 // then the code values of their items, rewritten under the new property names.
 #include "UpgradeCodeDataStrategy2024.h"
 
+#include "CodeDataHelpers.h"
 #include "NewMetaDictionary.h"
 #include "UpgradeCodeDatabase2024.h"
 
@@ -13,11 +14,12 @@
 #include "kel/database.h"
 #include "kel/entity.h"
 #include "kel/json.h"
-#include "kel/log.h"
 #include "kel/meta.h"
 #include "kel/persistence.h"
 #include "kel/query.h"
 #include "kel/string.h"
+
+#include <initializer_list>
 
 namespace {
 
@@ -26,12 +28,6 @@ using EntityList = std::vector<std::shared_ptr<CEntity>>;
 // The request mapping files, in the order they are moved.
 const char* const kRequestFiles[] = {"code_change_request.json", "code_change_request_item.json", "code_request.json",
                                      "code_request_item.json"};
-
-std::string Lower(std::string text)
-{
-    CStringHelper::ToLower(text);
-    return text;
-}
 
 // The stored items that a middle table maps, read back in one query.
 EntityList ReadItems(CHandlerContext& context, const CUpgradeCodeDataStrategy2024::ConnectionPtr& target,
@@ -72,9 +68,19 @@ void RenameCodeValues(CEntity& item, const std::string& member,
     SetJsonObject(item, member, renamed);
 }
 
-void BlankEmptyModifier(CEntity& item)
+// The stored items of a class, their code values under the new names and an
+// empty modifier made a blank.
+EntityList ReadRenamed(CHandlerContext& context, const CUpgradeCodeDataStrategy2024::ConnectionPtr& target,
+                       const char* middleTable, const char* className, std::initializer_list<const char*> codeMembers,
+                       const CUpgradeCodeDataStrategy2024::PropertyNameMap& names)
 {
-    if (item.GetStringValue("lastmodifier").empty()) item.SetStringValue("lastmodifier", " ");
+    EntityList items = ReadItems(context, target, middleTable, className);
+    for (const auto& item : items) {
+        item->SetInternalName(className);
+        for (const char* member : codeMembers) RenameCodeValues(*item, member, names);
+        if (item->GetStringValue("lastmodifier").empty()) item->SetStringValue("lastmodifier", " ");
+    }
+    return items;
 }
 
 }  // namespace
@@ -106,27 +112,15 @@ void CUpgradeCodeDataStrategy2024::UpgradeCodeRequest(CHandlerContext& handlerCo
                 item->SetStringValue("from_field", source->GetField());
                 item->SetStringValue("from_property_type", source->GetType());
             }
-            const std::string toProperty = Lower(item->GetStringValue("to_property"));
-            const auto field = fields.find(toProperty);
-            item->SetStringValue("to_field", field != fields.end() ? field->second->GetField() : toProperty);
-            item->SetStringValue("to_property_type", field != fields.end() ? field->second->GetType() : "string");
+            codedata::CompleteNewColumn(*item, fields);
         }
 
         const std::string middleTable = "u_" + fromClass;
-        if (database->ExistTable(target, middleTable)) {
-            const int64_t middleCount = database->QueryCount(target, middleTable);
-            if (middleCount > 0) {
-                // Moved before: links and code fields too.
-                if (middleCount != legacyCount)
-                    CLog::Print(__FILE__, __LINE__, kFunction, "infomsg", KELLogLevel::Info,
-                                "tableDataCount != middleDataCount.fromclass:" + fromClass +
-                                    " tableDataCount=" + std::to_string(legacyCount) +
-                                    " middleDataCount=" + std::to_string(middleCount));
-                return;
-            }
-        } else {
+        const auto state = codedata::CheckMiddleTable(*database, target, middleTable, legacyCount, fromClass, kFunction);
+        // Moved before: links and code fields too.
+        if (state == codedata::MiddleTable::Filled) return;
+        if (state == codedata::MiddleTable::Missing)
             database->CreateObjectMiddleTable(target, dbName, dbUser, fromTable, toClass, middleTable);
-        }
         database->InsertObjectData(target, dbName, dbUser, fromTable, "t_" + toClass, middleTable, items);
         database->UpdateCreatorAndModifier(target, "t_" + toClass, "t_person");
     }
@@ -146,26 +140,15 @@ void CUpgradeCodeDataStrategy2024::UpgradeCodeField(CHandlerContext& handlerCont
                                                     const std::shared_ptr<CEntity>& classZeroCodeRule,
                                                     bool requestItems, bool changeRequestItems)
 {
-    EntityList changeItems;
-    if (changeRequestItems) {
-        changeItems = ReadItems(handlerContext, target, "u_mdmchangerequestitem", "code_change_request_item");
-        for (const auto& item : changeItems) {
-            item->SetInternalName("code_change_request_item");
-            RenameCodeValues(*item, "code_content", names);
-            RenameCodeValues(*item, "code_change_detail", names);
-            BlankEmptyModifier(*item);
-        }
-    }
-    EntityList items;
-    if (requestItems) {
-        items = ReadItems(handlerContext, target, "u_mdmrequestitem", "code_request_item");
-        for (const auto& item : items) {
-            item->SetInternalName("code_request_item");
-            RenameCodeValues(*item, "code_content", names);
-            SetJsonObject(*item, "code_rule_content", *classZeroCodeRule);
-            BlankEmptyModifier(*item);
-        }
-    }
+    const EntityList changeItems =
+        changeRequestItems ? ReadRenamed(handlerContext, target, "u_mdmchangerequestitem", "code_change_request_item",
+                                         {"code_content", "code_change_detail"}, names)
+                           : EntityList();
+    const EntityList items = requestItems ? ReadRenamed(handlerContext, target, "u_mdmrequestitem",
+                                                        "code_request_item", {"code_content"}, names)
+                                          : EntityList();
+    for (const auto& item : items) SetJsonObject(*item, "code_rule_content", *classZeroCodeRule);
+
     CBatchPersistenceHelper batch(handlerContext);
     batch.Init(true);
     for (const EntityList* list : {&items, &changeItems})

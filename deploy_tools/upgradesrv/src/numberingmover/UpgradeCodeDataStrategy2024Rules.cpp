@@ -2,6 +2,7 @@
 // and stored through the platform's persistence, one batch per operation.
 #include "UpgradeCodeDataStrategy2024.h"
 
+#include "CodeDataHelpers.h"
 #include "PersistEntityList.h"
 #include "UpgradeCodeDatabase2024.h"
 
@@ -69,20 +70,13 @@ void CUpgradeCodeDataStrategy2024::UpgradeShareCodeData(CHandlerContext& handler
 {
     const int64_t legacyCount = database->QueryCount(legacy, "code2_share_class");
     if (legacyCount == 0) return;
-    if (database->ExistTable(target, kShareMiddleTable)) {
-        const int64_t middleCount = database->QueryCount(target, kShareMiddleTable);
-        if (middleCount > 0) {
-            if (middleCount != legacyCount)
-                CLog::Print(__FILE__, __LINE__, "CUpgradeCodeDataStrategy2024::UpgradeShareCodeData", "infomsg",
-                            KELLogLevel::Info,
-                            "tableDataCount != middleDataCount.fromclass:code2_share_class tableDataCount=" +
-                                std::to_string(legacyCount) + " middleDataCount=" + std::to_string(middleCount));
-            return;
-        }
-    } else {
+    const auto state = codedata::CheckMiddleTable(*database, target, kShareMiddleTable, legacyCount,
+                                                  "code2_share_class",
+                                                  "CUpgradeCodeDataStrategy2024::UpgradeShareCodeData");
+    if (state == codedata::MiddleTable::Filled) return;
+    if (state == codedata::MiddleTable::Missing)
         database->CreateObjectMiddleTable(target, dbName, dbUser, "code2_share_class", "enum_code_segment",
                                           kShareMiddleTable);
-    }
 
     EntityList entities;
     CDatabaseWrapper shares(legacy);

@@ -2,6 +2,7 @@
 // rows of each code-table mapping file.
 #include "UpgradeCodeDataStrategy2024.h"
 
+#include "CodeDataHelpers.h"
 #include "LoggedFailure.h"
 #include "NewMetaDictionary.h"
 #include "PlatformCall.h"
@@ -27,13 +28,9 @@
 
 namespace {
 
-constexpr int32_t kPropertyNotExist = static_cast<int32_t>(0xA4C00055);
+using codedata::Lower;
 
-std::string Lower(std::string text)
-{
-    CStringHelper::ToLower(text);
-    return text;
-}
+constexpr int32_t kPropertyNotExist = static_cast<int32_t>(0xA4C00055);
 
 // The lower-case names of the table's columns as the database describes them.
 std::set<std::string> ColumnsOf(const CUpgradeCodeDataStrategy2024::ConnectionPtr& connection, const std::string& table)
@@ -53,12 +50,8 @@ void CUpgradeCodeDataStrategy2024::UpdateCodeTable(const ConnectionPtr& target, 
 {
     static const char* const kFunction = "CUpgradeCodeDataStrategy2024::UpdateCodeTable";
     const std::shared_ptr<CMetaDictionary> meta = CNewMetaDictionary::Get();
-    CGlobalContext& global = CGlobalContext::Instance();
-    std::string base;
-    CPlatformCall::Check(global.GetSDInterface()->Discover("meta", global.GetAffinityLabel(),
-                                                           global.GetAntiAffinityLabel(), base),
-                         "KELCONTEXT->GetSDInterface()->Discover(meta)", kFunction);
-    const std::shared_ptr<CJsonObject> auth = global.GetServerToken(nullptr);
+    const std::string base = codedata::DiscoverService("meta", kFunction);
+    const std::shared_ptr<CJsonObject> auth = CGlobalContext::Instance().GetServerToken(nullptr);
 
     for (const std::string& className : classes) {
         const FieldDict fields = meta->GetTableFieldDict(meta->QueryTableDescriptor(className));
@@ -114,26 +107,15 @@ void CUpgradeCodeDataStrategy2024::UpgradeCodeTableData(std::shared_ptr<CMetaDic
             const std::string toProperty = Lower(item->GetStringValue("to_property"));
             if (toProperty.empty() || xml->second.count(Lower(item->GetStringValue("from_property"))) == 0) continue;
             kept.push_back(item);
-            const auto field = fields.find(toProperty);
-            item->SetStringValue("to_field", field != fields.end() ? field->second->GetField() : toProperty);
-            item->SetStringValue("to_property_type", field != fields.end() ? field->second->GetType() : "string");
+            codedata::CompleteNewColumn(*item, fields);
         }
 
         const std::string middleTable = "u_" + name;
-        if (database->ExistTable(target, middleTable)) {
-            const int64_t middleCount = database->QueryCount(target, middleTable);
-            if (middleCount > 0) {
-                // Moved before: the code tables are done for this run.
-                if (middleCount != legacyCount)
-                    CLog::Print(__FILE__, __LINE__, kFunction, "infomsg", KELLogLevel::Info,
-                                "tableDataCount != middleDataCount.fromclass:" + fromClass +
-                                    " tableDataCount=" + std::to_string(legacyCount) +
-                                    " middleDataCount=" + std::to_string(middleCount));
-                return;
-            }
-        } else {
+        const auto state = codedata::CheckMiddleTable(*database, target, middleTable, legacyCount, fromClass, kFunction);
+        // Moved before: the code tables are done for this run.
+        if (state == codedata::MiddleTable::Filled) return;
+        if (state == codedata::MiddleTable::Missing)
             database->CreateCodeMiddleTable(target, dbName, dbUser, fromClass, toClass, middleTable, classId);
-        }
         database->InsertCodeTableData(target, dbName, dbUser, fromClass, "t_" + toClass, middleTable, classId, kept);
     }
 }

@@ -3,16 +3,15 @@
 // configuration item held by the services stand-in.
 #include "CodeDataFixture.h"
 
+#include "testsupport/LoopbackHttpServer.h"
+
 #include "kel/context.h"
 #include "kel/http.h"
 #include "kel/json.h"
 
 #include <nlohmann/json.hpp>
 
-#include <httplib.h>
-
 #include <map>
-#include <thread>
 
 namespace {
 
@@ -69,32 +68,16 @@ protected:
 
 // A configuration service on loopback that answers the item's GET with the
 // text given and refuses every PUT.
-class RefusingConfigService {
-public:
-    explicit RefusingConfigService(std::string item)
-    {
-        m_server.Get(R"([\s\S]*)", [item](const httplib::Request&, httplib::Response& res) {
-            res.set_content(item, "application/json");
-        });
-        m_server.Put(R"([\s\S]*)", [](const httplib::Request&, httplib::Response& res) {
-            res.status = 500;
-            res.set_content(R"({"error":"read-only"})", "application/json");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    }
-    ~RefusingConfigService()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-
-private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-};
+void RefusingConfigService(httplib::Server& server, const std::string& item)
+{
+    server.Get(R"([\s\S]*)", [item](const httplib::Request&, httplib::Response& res) {
+        res.set_content(item, "application/json");
+    });
+    server.Put(R"([\s\S]*)", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 500;
+        res.set_content(R"({"error":"read-only"})", "application/json");
+    });
+}
 
 TEST_F(CodeRequestStepTest, RequestsCodeFieldsLinksAndThePartRuleAreMovedAndASecondRunChangesNothing)
 {
@@ -181,7 +164,8 @@ TEST_F(CodeRequestStepTest, WithoutTheItemOrAnyRuleNothingIsWrittenToTheService)
 // data transaction stays.
 TEST_F(CodeRequestStepTest, AConfigurationServiceThatFailsEndsTheStepWithNothingOfTheData)
 {
-    RefusingConfigService refusing(ConfigFile("item_code_match_rule.json"));
+    const std::string item = ConfigFile("item_code_match_rule.json");
+    testsupport::LoopbackHttpServer refusing([&](httplib::Server& s) { RefusingConfigService(s, item); });
     struct Case {
         const char* what;
         std::function<void()> arrange;
