@@ -6,7 +6,7 @@
 // (CUpgradeCodeDataStrategy2024::CreateUpgradeDatabase); its only state is the
 // cache of column types by property type that GetFieldType fills.
 //
-//   auto db = CUpgradeCodeDataStrategy2024::CreateUpgradeDatabase(DBTYPE_POSTGRESQL);
+//   auto db = strategy.CreateUpgradeDatabase(DBTYPE_POSTGRESQL);
 //   db->CreateCodeMiddleTable(target, dbName, dbUser, "code2_code", "code_material", "u_material", classId);
 //   db->InsertCodeTableData(target, dbName, dbUser, "code2_code", "t_code_material", "u_material", classId, items);
 //

@@ -157,6 +157,21 @@ TEST_F(CodeRequestStepTest, WithoutTheItemOrAnyRuleNothingIsWrittenToTheService)
     StoreItem(ConfigFile("item_code_match_rule.json"));
     ASSERT_EQ(Invoke(), 200);
     EXPECT_EQ(ConfigRequests(), std::vector<std::string>{});
+
+    // Without the part map not even the 2024 tables are read.
+    std::filesystem::remove(Version() / "data/class/part.json");
+    db.Legacy().Exec("DROP TABLE code2_pdm_sync; DROP TABLE code2_unique");
+    ASSERT_EQ(Invoke(), 200);
+    EXPECT_EQ(ConfigRequests(), std::vector<std::string>{});
+}
+
+// An item without code values ends the step with the JSON reader's code;
+// nothing of the data transaction stays.
+TEST_F(CodeRequestStepTest, AnItemWithoutCodeValuesEndsTheStep)
+{
+    db.Legacy().Exec("UPDATE t_MDMRequestItem SET code_content = NULL WHERE obj_id = 202");
+    EXPECT_EQ(Invoke(), KELCode::JsonMemberNotExist);
+    ExpectDataWritten(false);
 }
 
 // A configuration item that cannot be read or written, or no configuration

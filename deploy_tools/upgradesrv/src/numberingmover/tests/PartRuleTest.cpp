@@ -7,6 +7,7 @@
 #include "kel/context.h"
 #include "kel/database.h"
 #include "kel/json.h"
+#include "kel/meta.h"
 
 namespace {
 
@@ -85,6 +86,14 @@ TEST_F(PartRuleTest, ARuleNamesItsSourceTypeAndItsFieldPairs)
     EXPECT_FALSE(Generate("virtual", "ab"));
     handler.SetLang("en-us");
     EXPECT_EQ(Generate("Make", "ab")->GetStringValue("source_type"), "make");
+    EXPECT_FALSE(Generate("自制", "ab"));
+}
+
+// Without a lookup of part source types no row gives a rule.
+TEST_F(PartRuleTest, WithoutPartSourceTypesNoRowGivesARule)
+{
+    db.Target().Exec("DELETE FROM meta_element WHERE meta_type = 'lookup' AND internal_name = 'part_source_type'");
+    CGlobalContext::Instance().GetMetaDictionary()->SyncMeta("no part source types");
     EXPECT_FALSE(Generate("自制", "ab"));
 }
 
