@@ -2,6 +2,7 @@
 
 #include "ClassIdSql.h"
 #include "LoggedFailure.h"
+#include "MigrationSql.h"
 
 #include "kel/sqlidentifier.h"
 
@@ -16,85 +17,7 @@
 
 namespace {
 
-// Built-in type names each property type test accepts, in comparison order.
-const std::initializer_list<const char*> kBoolTypes = {"boolean"};
-const std::initializer_list<const char*> kNumericTypes = {"int8",    "int16",   "int32",      "float32",
-                                                          "float64", "int64",   "primary_key"};
-const std::initializer_list<const char*> kStringTypes = {
-    "string",   "lookup",     "text",   "json_object", "json_array", "classification_property",
-    "cascading_property", "url", "password", "ip_address", "e-mail", "picture", "meta_internal_name",
-    "reference_object_array"};
-
-bool IsPropertyOf(const CUpgradeDatabase2024::ConnectionPtr& connection, const std::string& typeName,
-                  std::initializer_list<const char*> fixed)
-{
-    for (const char* name : fixed)
-        if (typeName == name) return true;
-    std::shared_ptr<CPropertyTypeConfig> config = connection->GetPropertyTypeConfig();
-    if (!config) return false;
-    std::shared_ptr<PropertyTypeConfigItem> item = config->FindPropertyTypeConfig(typeName);
-    if (!item) return false;
-    for (const char* name : fixed)
-        if (CStringHelper::StringCompare(item->base_type, name, false) == 0) return true;
-    return false;
-}
-
-int64_t QueryFirstInt64(const CUpgradeDatabase2024::ConnectionPtr& connection, const std::string& sql)
-{
-    CDatabaseWrapper db(connection);
-    db.InitializeSQL(sql);
-    CRecordsetWrapper rs(db.ExecuteSQLResult());
-    return rs.GetInt64FieldByIndex(0);
-}
-
 constexpr int32_t kUnsupportedConversionMethod = static_cast<int32_t>(0xA4C00002);
-// Stored lookup values and lookup class ids are padded to this width in the key.
-constexpr size_t kLookupKeyWidth = 12;
-
-// A decimal number as SQL reads it: an optional sign, digits with at most one
-// point, an optional exponent.
-bool IsSqlNumber(const std::string& v)
-{
-    size_t i = 0;
-    if (i < v.size() && (v[i] == '-' || v[i] == '+')) ++i;
-    size_t digits = 0;
-    bool point = false;
-    for (; i < v.size(); ++i) {
-        if (v[i] >= '0' && v[i] <= '9') {
-            ++digits;
-        } else if (v[i] == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (digits == 0) return false;
-    if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
-        ++i;
-        if (i < v.size() && (v[i] == '-' || v[i] == '+')) ++i;
-        const size_t start = i;
-        while (i < v.size() && v[i] >= '0' && v[i] <= '9') ++i;
-        if (i == start) return false;
-    }
-    return i == v.size();
-}
-
-// A mapping-file value that goes into the statement as it stands.
-const std::string& UnquotedValue(const char* function, const std::string& value)
-{
-    if (!IsSqlNumber(value) && CStringHelper::StringCompare(value, "NULL", false) != 0)
-        FailLogged(function, "invalid SQL number: [" + value + "]", KELCode::GeneralFailure);
-    return value;
-}
-
-// "0" characters that bring a text to the key width.
-std::string KeyPadding(const char* function, const std::string& text)
-{
-    if (text.size() > kLookupKeyWidth)
-        FailLogged(function, "lookup value longer than " + std::to_string(kLookupKeyWidth) + " characters:[" + text + "]",
-                     KELCode::GeneralFailure);
-    return std::string(kLookupKeyWidth - text.size(), '0');
-}
 
 }  // namespace
 
@@ -122,22 +45,22 @@ bool CUpgradeDatabase2024::ExistMiddleTableByName(const ConnectionPtr& connectio
 
 bool CUpgradeDatabase2024::IsBoolProperty(const ConnectionPtr& connection, const std::string& typeName)
 {
-    return IsPropertyOf(connection, typeName, kBoolTypes);
+    return CMigrationSql::IsBoolProperty(connection, typeName);
 }
 
 bool CUpgradeDatabase2024::IsNumericProperty(const ConnectionPtr& connection, const std::string& typeName)
 {
-    return IsPropertyOf(connection, typeName, kNumericTypes);
+    return CMigrationSql::IsNumericProperty(connection, typeName);
 }
 
 bool CUpgradeDatabase2024::IsStringProperty(const ConnectionPtr& connection, const std::string& typeName)
 {
-    return IsPropertyOf(connection, typeName, kStringTypes);
+    return CMigrationSql::IsStringProperty(connection, typeName);
 }
 
 int64_t CUpgradeDatabase2024::QueryCount(const ConnectionPtr& connection, const std::string& table)
 {
-    return QueryFirstInt64(connection, "SELECT count(*) from " + CSqlIdentifier::CheckQualified(table));
+    return CMigrationSql::QueryCount(connection, table);
 }
 
 int64_t CUpgradeDatabase2024::QueryCountByWhereSql(const ConnectionPtr& connection, const std::string& table,
@@ -145,13 +68,13 @@ int64_t CUpgradeDatabase2024::QueryCountByWhereSql(const ConnectionPtr& connecti
 {
     std::string sql = "SELECT count(*) from " + CSqlIdentifier::CheckQualified(table);
     if (!whereSql.empty()) sql += " " + whereSql;
-    return QueryFirstInt64(connection, sql);
+    return CMigrationSql::QueryFirstInt64(connection, sql);
 }
 
 int64_t CUpgradeDatabase2024::QueryFieldMaxValue(const ConnectionPtr& connection, const std::string& table,
                                                  const std::string& column)
 {
-    return QueryFirstInt64(connection, "SELECT max(" + CSqlIdentifier::Check(column) + ") from " +
+    return CMigrationSql::QueryFirstInt64(connection, "SELECT max(" + CSqlIdentifier::Check(column) + ") from " +
                                            CSqlIdentifier::CheckQualified(table));
 }
 
@@ -274,21 +197,13 @@ void CUpgradeDatabase2024::RunCreateIndex(const ConnectionPtr& connection, const
 
 void CUpgradeDatabase2024::ExecuteInTurn(const ConnectionPtr& connection, const std::vector<std::string>& statements)
 {
-    CDatabaseWrapper db(connection);
-    for (const std::string& sql : statements) {
-        db.InitializeSQL(sql);
-        db.ExecuteSQL();
-    }
+    CMigrationSql::ExecuteInTurn(connection, statements);
 }
 
 bool CUpgradeDatabase2024::QueryHasRows(const ConnectionPtr& connection, const std::string& sql,
                                         const std::string& label, const std::string& name)
 {
-    CDatabaseWrapper db(connection);
-    db.InitializeSQL(sql);
-    db.AddParameter(label, name);
-    CRecordsetWrapper rs(db.ExecuteSQLResult());
-    return rs.GetRecordCount() > 0;
+    return CMigrationSql::QueryHasRows(connection, sql, label, name);
 }
 
 std::string CUpgradeDatabase2024::QueryFirstText(const ConnectionPtr& connection, const std::string& sql)
@@ -350,14 +265,14 @@ std::string CUpgradeDatabase2024::BuildPropertySQL(const ConnectionPtr& connecti
             const std::string k = std::to_string(classId);
             for (const auto& entry : entries) {
                 const std::string v = entry->GetStringValue("from_value");
-                const std::string key = KeyPadding(form.function, v) + v + KeyPadding(form.function, k) + k;
+                const std::string key = CMigrationSql::LookupKeyPart(form.function, v) + CMigrationSql::LookupKeyPart(form.function, k);
                 sql += " WHEN " + c + "=" + quote(key) + " THEN " + quote(entry->GetStringValue("to_value"));
             }
         } else {
             const bool textual = IsStringProperty(connection, item.GetStringValue("from_property_type"));
             for (const auto& entry : entries) {
                 const std::string v = entry->GetStringValue("from_value");
-                sql += " WHEN " + c + "=" + (textual ? quote(v) : UnquotedValue(form.function, v)) + " THEN " +
+                sql += " WHEN " + c + "=" + (textual ? quote(v) : CMigrationSql::UnquotedValue(form.function, v)) + " THEN " +
                        quote(entry->GetStringValue("to_value"));
             }
         }
@@ -375,10 +290,10 @@ std::string CUpgradeDatabase2024::BuildPropertySQL(const ConnectionPtr& connecti
         std::string sql = "CASE ";
         for (const auto& entry : GetJsonObjectList(item, "value_map")) {
             std::string oldValue = GetBoolLiteral(entry->GetStringValue("from_value"));
-            oldValue = fromText ? quote(oldValue) : UnquotedValue(form.function, oldValue);
+            oldValue = fromText ? quote(oldValue) : CMigrationSql::UnquotedValue(form.function, oldValue);
             const std::string w = entry->GetStringValue("to_value");
             std::string newValue = GetBoolLiteral(toText ? quote(w) : w);
-            if (!toText) UnquotedValue(form.function, newValue);
+            if (!toText) CMigrationSql::UnquotedValue(form.function, newValue);
             sql += " WHEN " + c + "=" + oldValue + " THEN " + newValue;
         }
         const auto [hasDefault, defaultValue] = item.GetPropertyStringValue("default_value");
@@ -390,7 +305,7 @@ std::string CUpgradeDatabase2024::BuildPropertySQL(const ConnectionPtr& connecti
                 CDBVariantHelper::StringToVariant(defaultValue, DBVT_BOOL, value);
                 sql += " ELSE " + GetBoolLiteral(CDBVariantHelper::VariantToBool(value) ? "$true" : "$false");
             } else {
-                sql += " ELSE " + UnquotedValue(form.function, defaultValue);
+                sql += " ELSE " + CMigrationSql::UnquotedValue(form.function, defaultValue);
             }
         } else {
             sql += " WHEN " + c + " is NULL THEN NULL ELSE NULL";
@@ -400,7 +315,7 @@ std::string CUpgradeDatabase2024::BuildPropertySQL(const ConnectionPtr& connecti
     if (is("fixed_value")) {
         const std::string v = item.GetStringValue("fixed_value");
         if (IsStringProperty(connection, toType)) return GetBoolLiteral(quote(v));
-        return UnquotedValue(form.function, GetBoolLiteral(v));
+        return CMigrationSql::UnquotedValue(form.function, GetBoolLiteral(v));
     }
     if (is("class_mapping"))
         return "(SELECT internal_name FROM U_CLASS_MAPPING ucm WHERE ucm.source_class_id=" + column() + ")";
@@ -466,12 +381,7 @@ std::string NotRecordedYet(const std::string& linkMiddleTable)
 
 std::string CUpgradeDatabase2024::TextLiteral(const char* prefix, const std::string& text)
 {
-    std::string literal = prefix;
-    for (char c : text) {
-        literal += c;
-        if (c == '\'') literal += '\'';
-    }
-    return literal + "'";
+    return CMigrationSql::TextLiteral(prefix, text);
 }
 
 void CUpgradeDatabase2024::RefreshMiddleTableStatistics(const ConnectionPtr&, const std::string&)

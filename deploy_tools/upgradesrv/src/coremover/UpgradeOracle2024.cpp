@@ -1,5 +1,7 @@
 #include "UpgradeOracle2024.h"
 
+#include "DialectOracle.h"
+
 #include "kel/database.h"
 #include "kel/sqlidentifier.h"
 
@@ -15,10 +17,7 @@ const CUpgradeDatabase2024::ColumnTypes& CUpgradeOracle2024::Types()
 
 bool CUpgradeOracle2024::ExistTable(const ConnectionPtr& connection, const std::string& tableName)
 {
-    std::string upper = tableName;
-    CStringHelper::ToUpper(upper);
-    return QueryHasRows(connection, "SELECT * FROM USER_OBJECTS WHERE UPPER(OBJECT_NAME) = ?", "OBJECT_NAME",
-                        upper);
+    return CDialectOracle::ExistTable(connection, tableName);
 }
 
 void CUpgradeOracle2024::CreateClassMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
@@ -46,15 +45,7 @@ void CUpgradeOracle2024::CreateLinkMiddleTable(const ConnectionPtr& connection, 
 void CUpgradeOracle2024::UpdateCreatorAndModifier(const ConnectionPtr& connection, const std::string& table,
                                                   const std::string& personTable)
 {
-    CSqlIdentifier::Check(table);
-    CSqlIdentifier::Check(personTable);
-    ExecuteInTurn(connection,
-                  {"UPDATE " + table + " a SET CREATOR_OBJECT_ID=(SELECT b.OBJECT_ID FROM " + personTable +
-                       " b WHERE b.NAME=a.CREATOR AND ROWNUM<=1)" + " WHERE EXISTS(SELECT 1 FROM " + personTable +
-                       " b WHERE a.CREATOR=b.NAME)",
-                   "UPDATE " + table + " a SET LASTMODIFIER_OBJECT_ID=(SELECT b.OBJECT_ID FROM " + personTable +
-                       " b WHERE b.NAME=a.LASTMODIFIER AND ROWNUM<=1)" + " WHERE EXISTS(SELECT 1 FROM " +
-                       personTable + " b WHERE a.LASTMODIFIER=b.NAME)"});
+    CDialectOracle::UpdateCreatorAndModifier(connection, table, personTable);
 }
 
 void CUpgradeOracle2024::ResetSequence(const ConnectionPtr& connection, const std::string& sequence, int64_t value)
@@ -74,13 +65,7 @@ std::string CUpgradeOracle2024::GetBoolLiteral(const std::string& text)
 std::string CUpgradeOracle2024::GetQualifiedTableName(const std::string&, const std::string& dbUser,
                                                       const std::string& table)
 {
-    CSqlIdentifier::Check(table);
-    if (CSqlIdentifier::IsPlain(dbUser)) return dbUser + "." + table;
-    // Oracle keeps an unquoted user name in upper case; the quoted form must be
-    // written as it is stored.
-    std::string user = dbUser;
-    CStringHelper::ToUpper(user);
-    return CSqlIdentifier::Quote(user, CSqlIdentifier::QuoteStyle::DoubleQuotes) + "." + table;
+    return CDialectOracle::GetQualifiedTableName(dbUser, table);
 }
 
 std::string CUpgradeOracle2024::GetSequenceNextValueSql(const std::string& sequence)

@@ -1,5 +1,7 @@
 #include "UpgradeSQLServer2024.h"
 
+#include "DialectSQLServer.h"
+
 #include "kel/database.h"
 #include "kel/sqlidentifier.h"
 
@@ -13,7 +15,7 @@ const CUpgradeDatabase2024::ColumnTypes& CUpgradeSQLServer2024::Types()
 
 bool CUpgradeSQLServer2024::ExistTable(const ConnectionPtr& connection, const std::string& tableName)
 {
-    return QueryHasRows(connection, "select * from sysobjects where name=? and xtype='U'", "name", tableName);
+    return CDialectSQLServer::ExistTable(connection, tableName);
 }
 
 void CUpgradeSQLServer2024::CreateClassMiddleTable(const ConnectionPtr& connection, const std::string& tableName)
@@ -41,22 +43,7 @@ void CUpgradeSQLServer2024::CreateLinkMiddleTable(const ConnectionPtr& connectio
 void CUpgradeSQLServer2024::UpdateCreatorAndModifier(const ConnectionPtr& connection, const std::string& table,
                                                      const std::string& personTable)
 {
-    CSqlIdentifier::Check(table);
-    CSqlIdentifier::Check(personTable);
-    std::string creator;
-    std::string modifier;
-    if (table != personTable) {
-        creator = "UPDATE " + table + " SET CREATOR_OBJECT_ID=b.OBJECT_ID FROM " + table + " a," + personTable +
-                  " b" + " WHERE a.CREATOR_OBJECT_ID IS NULL AND a.CREATOR = b.NAME";
-        modifier = "UPDATE " + table + " SET LASTMODIFIER_OBJECT_ID=b.OBJECT_ID FROM " + table + " a," +
-                   personTable + " b" + " WHERE a.LASTMODIFIER_OBJECT_ID IS NULL AND a.LASTMODIFIER = b.NAME";
-    } else {
-        creator = "UPDATE " + table + " SET CREATOR_OBJECT_ID=b.OBJECT_ID FROM " + personTable + " b" +
-                  " WHERE CREATOR_OBJECT_ID IS NULL AND CREATOR = b.Name";
-        modifier = "UPDATE " + table + " SET LASTMODIFIER_OBJECT_ID=b.OBJECT_ID FROM " + personTable + " b" +
-                   " WHERE LASTMODIFIER_OBJECT_ID IS NULL AND LASTMODIFIER = b.Name";
-    }
-    ExecuteInTurn(connection, {creator, modifier});
+    CDialectSQLServer::UpdateCreatorAndModifier(connection, table, personTable);
 }
 
 void CUpgradeSQLServer2024::ResetSequence(const ConnectionPtr& connection, const std::string& sequence,
@@ -75,8 +62,7 @@ std::string CUpgradeSQLServer2024::GetBoolLiteral(const std::string& text)
 std::string CUpgradeSQLServer2024::GetQualifiedTableName(const std::string& dbName, const std::string&,
                                                          const std::string& table)
 {
-    CSqlIdentifier::Check(table);
-    return CSqlIdentifier::Quote(dbName, CSqlIdentifier::QuoteStyle::Brackets) + ".dbo." + table;
+    return CDialectSQLServer::GetQualifiedTableName(dbName, table);
 }
 
 std::string CUpgradeSQLServer2024::GetSequenceNextValueSql(const std::string& sequence)

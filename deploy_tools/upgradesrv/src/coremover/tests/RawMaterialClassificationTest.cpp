@@ -6,16 +6,13 @@
 // auxiliary-material rations with two, one linked and no raw materials.
 #include "PlanningFixture.h"
 
+#include "testsupport/LoopbackHttpServer.h"
 #include "testsupport/PlatformServices.h"
 
 #include "kel/context.h"
 #include "kel/exception.h"
 #include "kel/http.h"
 #include "kel/log.h"
-
-#include <httplib.h>
-
-#include <thread>
 
 namespace {
 
@@ -38,27 +35,16 @@ std::string StoreBody(const std::string& name)
 }
 
 // A persistence service on loopback that answers every store with {}.
-class EmptyReplyService {
+class EmptyReplyService : public testsupport::LoopbackHttpServer {
 public:
     EmptyReplyService()
+        : LoopbackHttpServer([](httplib::Server& server) {
+              server.Post(R"([\s\S]*)", [](const httplib::Request&, httplib::Response& res) {
+                  res.set_content("{}", "application/json");
+              });
+          })
     {
-        m_server.Post(R"([\s\S]*)", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("{}", "application/json");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
     }
-    ~EmptyReplyService()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-
-private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
 };
 
 class RawMaterialClassificationTest : public coremovertest::PlanningFixture {

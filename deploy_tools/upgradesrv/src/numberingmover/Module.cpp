@@ -1,1 +1,0 @@
-// The numberingmover library. Its classes are added to this folder.
