@@ -1,14 +1,10 @@
 #include "UpgradeLightFileMappingHelper.h"
 
-#include "PlatformCall.h"
 #include "SettingsMoverHelper.h"
+#include "UploadedConfig.h"
 
-#include "MigrationState.h"
-
-#include "kel/context.h"
 #include "kel/json.h"
 #include "kel/log.h"
-#include "kel/os.h"
 
 #include <stdexcept>
 #include <string>
@@ -46,12 +42,8 @@ CUpgradeLightFileMappingHelper::~CUpgradeLightFileMappingHelper() = default;
 
 void CUpgradeLightFileMappingHelper::Upgrade()
 {
-    const std::string folder = GetMigrationState().GetVersionUpgradeCfgPath() + "/client/client_config/Cfg/" +
-                               GetHandlerContext().GetLang() + "/GlobalCfg/PlatformCfg/UICfg/LightFileMapping";
-    std::vector<std::string> files;
-    CPlatformCall::Check(CFileHelper::GetFilesOfDir(folder, false, files), "CFileHelper::GetFilesOfDir path:" + folder,
-                         kUpgrade);
-
+    const std::vector<std::string> files = UploadedConfigFiles(GetHandlerContext(), GetMigrationState(), "client_config",
+                                                               "PlatformCfg/UICfg/LightFileMapping", kUpgrade);
     CSettingsMoverHelper helper(GetHandlerContext(), GetMigrationState());
     for (const std::string& file : files) {
         CJsonObject document;

@@ -1,8 +1,8 @@
 #include "UpgradeMatchRuleHelper.h"
 
 #include "LoggedFailure.h"
-#include "PlatformCall.h"
 #include "UpgradeDataMgr2024.h"
+#include "UploadedConfig.h"
 
 #include "MetaClass2024.h"
 #include "MetaDictionary2024.h"
@@ -10,10 +10,8 @@
 #include "MetaProperty2024.h"
 #include "MigrationState.h"
 
-#include "kel/context.h"
 #include "kel/json.h"
 #include "kel/log.h"
-#include "kel/os.h"
 #include "kel/string.h"
 
 namespace {
@@ -37,12 +35,8 @@ CUpgradeMatchRuleHelper::~CUpgradeMatchRuleHelper() = default;
 void CUpgradeMatchRuleHelper::Upgrade()
 {
     const auto meta = CMetaMgr2024::Instance().LoadClientMeta(GetMigrationState());
-    const std::string folder = GetMigrationState().GetVersionUpgradeCfgPath() + "/client/server_config/Cfg/" +
-                               GetHandlerContext().GetLang() + "/GlobalCfg/PlatformCfg/ComponentCfg/ObjectPersistence";
-    std::vector<std::string> files;
-    CPlatformCall::Check(CFileHelper::GetFilesOfDir(folder, false, files), "CFileHelper::GetFilesOfDir path:" + folder,
-                         kUpgrade);
-
+    const std::vector<std::string> files = UploadedConfigFiles(GetHandlerContext(), GetMigrationState(), "server_config",
+                                                               "PlatformCfg/ComponentCfg/ObjectPersistence", kUpgrade);
     for (const std::string& file : files) {
         if (file.find("MatchRule.json") == std::string::npos) continue;
         CJsonObject rules;

@@ -199,6 +199,22 @@ void CUpgradeProcessConfigStrategy2024::Remember(int32_t code, const std::string
     m_failureText = text;
 }
 
+void CUpgradeProcessConfigStrategy2024::Caught(const char* function, const char* text)
+{
+    try {
+        throw;
+    } catch (const CKELException& e) {
+        KEL_LOG_ERROR(function, text, e.GetCode());
+        Remember(e.GetCode(), e.GetDescription());
+    } catch (const std::exception& e) {
+        KEL_LOG_ERROR(function, text, KELCode::GeneralFailure);
+        Remember(KELCode::GeneralFailure, e.what());
+    } catch (...) {
+        KEL_LOG_ERROR(function, text, KELCode::GeneralFailure);
+        Remember(KELCode::GeneralFailure, text);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Template files
 
@@ -289,12 +305,8 @@ void CUpgradeProcessConfigStrategy2024::UpgradeProcessTemplate(CHandlerContext& 
             CObjectPersistenceMgr persistence(handlerContext);
             SaveRecordBatch(persistence, saved);
         }
-    } catch (const CKELException& e) {
-        KEL_LOG_ERROR(kUpgradeProcessTemplate, "unknown exception!", e.GetCode());
-        Remember(e.GetCode(), e.GetDescription());
-    } catch (const std::exception& e) {
-        KEL_LOG_ERROR(kUpgradeProcessTemplate, "unknown exception!", KELCode::GeneralFailure);
-        Remember(KELCode::GeneralFailure, e.what());
+    } catch (...) {
+        Caught(kUpgradeProcessTemplate, "unknown exception!");
     }
 }
 
@@ -402,12 +414,8 @@ void CUpgradeProcessConfigStrategy2024::UpgradeProcessMapping(CHandlerContext&, 
             const CKELStatus put = CHttpRequest::Put(address, url, token, *card, reply);
             if (put.Failed()) FailLogged(kUpgradeProcessMapping, "CHttpRequest::Put url=" + url, put.GetErrorCode());
         }
-    } catch (const CKELException& e) {
-        KEL_LOG_ERROR(kUpgradeProcessMapping, "catch an unknown error!", e.GetCode());
-        Remember(e.GetCode(), e.GetDescription());
-    } catch (const std::exception& e) {
-        KEL_LOG_ERROR(kUpgradeProcessMapping, "catch an unknown error!", KELCode::GeneralFailure);
-        Remember(KELCode::GeneralFailure, e.what());
+    } catch (...) {
+        Caught(kUpgradeProcessMapping, "catch an unknown error!");
     }
 }
 
@@ -444,11 +452,7 @@ void CUpgradeProcessConfigStrategy2024::UpgradeProcessView(CHandlerContext&, CMi
                 Remember(put.GetErrorCode(), "CHttpRequest::Put url=" + writePath);
             }
         }
-    } catch (const CKELException& e) {
-        KEL_LOG_ERROR(kUpgradeProcessView, "catch an unknown error!", e.GetCode());
-        Remember(e.GetCode(), e.GetDescription());
-    } catch (const std::exception& e) {
-        KEL_LOG_ERROR(kUpgradeProcessView, "catch an unknown error!", KELCode::GeneralFailure);
-        Remember(KELCode::GeneralFailure, e.what());
+    } catch (...) {
+        Caught(kUpgradeProcessView, "catch an unknown error!");
     }
 }

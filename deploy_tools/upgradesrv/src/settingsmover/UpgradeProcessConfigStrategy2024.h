@@ -71,6 +71,9 @@ private:
     std::shared_ptr<CJsonObject> ProcessCard(CMigrationState& migrationState, const std::string& path);
     // Notes the first failure that an operation caught; Invoke throws it at the end.
     void Remember(int32_t code, const std::string& text);
+    // Inside a handler: logs `text` under the operation with the caught
+    // failure's code, and remembers the failure.
+    void Caught(const char* function, const char* text);
 
     std::string m_templatePath;
     std::vector<std::pair<std::string, bool>> m_processTemplates;

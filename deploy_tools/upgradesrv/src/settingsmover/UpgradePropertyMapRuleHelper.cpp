@@ -1,15 +1,13 @@
 #include "UpgradePropertyMapRuleHelper.h"
 
-#include "PlatformCall.h"
+#include "UploadedConfig.h"
 
 #include "MetaDictionary2024.h"
 #include "MetaMgr2024.h"
 #include "MigrationState.h"
 
-#include "kel/context.h"
 #include "kel/json.h"
 #include "kel/log.h"
-#include "kel/os.h"
 #include "kel/string.h"
 
 namespace {
@@ -55,12 +53,8 @@ CUpgradePropertyMapRuleHelper::~CUpgradePropertyMapRuleHelper() = default;
 void CUpgradePropertyMapRuleHelper::Upgrade()
 {
     const auto meta = CMetaMgr2024::Instance().LoadClientMeta(GetMigrationState());
-    const std::string folder = GetMigrationState().GetVersionUpgradeCfgPath() + "/client/client_config/Cfg/" +
-                               GetHandlerContext().GetLang() + "/GlobalCfg/AppCfg/VornVault/Extract/Config";
-    std::vector<std::string> files;
-    CPlatformCall::Check(CFileHelper::GetFilesOfDir(folder, false, files), "CFileHelper::GetFilesOfDir path:" + folder,
-                         kUpgrade);
-
+    const std::vector<std::string> files = UploadedConfigFiles(GetHandlerContext(), GetMigrationState(), "client_config",
+                                                               "AppCfg/VornVault/Extract/Config", kUpgrade);
     CSettingsMoverHelper helper(GetHandlerContext(), GetMigrationState());
     for (const std::string& file : files) {
         if (file.find("PropertyMapRule.json") == std::string::npos) continue;
