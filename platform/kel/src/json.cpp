@@ -697,6 +697,8 @@ void CJsonObject::SetBoolValue(const std::string& key, bool value)
     SetMember(m_value, key, std::move(v));
 }
 
+void CJsonObject::SetNullValue(const std::string& key) { SetMember(m_value, key, CJsonValue::Make(Kind::Null)); }
+
 void CJsonObject::SetDoubleValue(const std::string& key, double value)
 {
     auto v = CJsonValue::Make(Kind::Double);

@@ -146,6 +146,14 @@ TEST(JsonAccessors, TolerantReadsAndNullMembers)
     EXPECT_TRUE(created);
     link->SetRoleAId(3);
     EXPECT_EQ(o.GetStringValue("fresh"), R"([{"i":1},{"rolea_object_id":3}])");
+
+    // A member set to null keeps its place and reads as null again.
+    o.SetNullValue("NUM");
+    o.SetNullValue("added");
+    EXPECT_EQ(o.ToJson(), R"({"n":{"made":"yes"},"num":null,"obj":{"k":1},"arr":[{"k":2}],)"
+                          R"("fresh":[{"i":1},{"rolea_object_id":3}],"added":null})");
+    EXPECT_TRUE(o.IsExist("added"));
+    EXPECT_EQ(GetSharedJsonObject(o, "added"), nullptr);
 }
 
 // A handle into an array stays valid and writable while siblings are appended.

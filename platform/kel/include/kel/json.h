@@ -130,6 +130,8 @@ public:
     void SetDateTimeValue(const std::string& key, double date);
     void SetStringArrayValue(const std::string& key, const std::vector<std::string>& values);
     void SetInt32ArrayValue(const std::string& key, const std::vector<int32_t>& values);
+    // The member holds JSON null (a reader then finds it as absent or null).
+    void SetNullValue(const std::string& key);
 
     // Status of the last tolerant list read (TryGetJsonObjectList): 0 when the
     // member was read, 0xA4C0003E when it was missing or null, 0xA4C00004 when it

@@ -1,1 +1,0 @@
-// The settingsmover library. Its classes are added to this folder.
