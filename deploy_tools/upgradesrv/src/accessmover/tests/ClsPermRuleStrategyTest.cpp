@@ -167,6 +167,18 @@ TEST_F(ClsPermRuleStrategyTest, WithoutItsMiddleTableTheStepFailsAndWithoutRules
     EXPECT_EQ(Query("SELECT object_id FROM t_class_permission_rule"), (Rows{{"5"}}));
 }
 
+// A mapping folder that cannot be listed ends the step before any change.
+TEST_F(ClsPermRuleStrategyTest, AMappingFolderThatCannotBeListedEndsTheStep)
+{
+    const auto folder = Version() / "broken/class";
+    testsupport::WriteFile(folder, "a file where the folder of class files would be");
+    LogCapture log;
+    EXPECT_EQ(InvokePermission(), KELCode::FileError);
+    EXPECT_TRUE(log.Has("CUpgradeClsPermRuleStrategy2024::GetClassPropertyMappingDict",
+                        "CFileHelper::GetFilesOfDir path:" + folder.string() + "<hr=0xA4C00201>"));
+    EXPECT_TRUE(MiddleRows().empty());
+}
+
 // The rewriting and naming of single rules, beside the step.
 class RuleRewriteTest : public accessmovertest::AccessFixture, public CUpgradeClsPermRuleStrategy2024 {
 protected:
