@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int32_t kMiddleTableMiss = static_cast<int32_t>(0xA4520002);
-
 // The role members of a setting are set; the rest in the order given here.
 void AppendGeneratedSetting(CUpgradeRolePerm::EntityList& settings, std::shared_ptr<CEntity> setting, bool enabled,
                             const std::string* behavior, const std::string* method, const std::string& className,
@@ -66,7 +64,7 @@ void CUpgradeBehaSecuSet::FindRoleInfo(const uint32_t& actorClassId, const uint6
     const auto role = m_roleMapping.find(key);
     if (role == m_roleMapping.end()) {
         KEL_LOG_ERROR("CUpgradeBehaSecuSet::FindRoleInfo", "actorId midTable is not find.actorId is " + key,
-                      kMiddleTableMiss);
+                      AccessMoverCode::MiddleTableMiss);
         return;
     }
     roleName = role->second.internalName;
@@ -75,16 +73,13 @@ void CUpgradeBehaSecuSet::FindRoleInfo(const uint32_t& actorClassId, const uint6
 
 void CUpgradeBehaSecuSet::GetRoleMapping(const LayerPtr& layer)
 {
-    const std::string table = CUpgradeDatabase2024::GetMiddleTableName("role");
-    if (!layer->ExistTable(m_targetConnection, table))
-        KEL_LOG_ERROR("CUpgradeBehaSecuSet::GetRoleMapping", "role midTable is not exist!", kMiddleTableMiss);
     RowList rows;
-    GetRecordset(m_targetConnection, table,
-                 {{"source_class_id", FiledTypeInt64},
-                  {"source_object_id", FiledTypeInt64},
-                  {"object_id", FiledTypeInt64},
-                  {"internal_name", FiledTypeText}},
-                 rows);
+    ReadMiddleTable(layer, CUpgradeDatabase2024::GetMiddleTableName("role"),
+                    {{"source_class_id", FiledTypeInt64},
+                     {"source_object_id", FiledTypeInt64},
+                     {"object_id", FiledTypeInt64},
+                     {"internal_name", FiledTypeText}},
+                    "CUpgradeBehaSecuSet::GetRoleMapping", "role midTable is not exist!", rows);
     for (const auto& row : rows)
         m_roleMapping.emplace(std::to_string(row->GetUInt64Value("source_class_id")) + "_" +
                                   std::to_string(row->GetUInt64Value("source_object_id")),

@@ -20,9 +20,6 @@
 
 namespace {
 
-// A middle-table entry that is not there: logged, never thrown.
-constexpr int32_t kMiddleTableMiss = static_cast<int32_t>(0xA4520002);
-
 const char* const kSettingClass = "role_permission_setting";
 // The row member that carries the new rule's object id while a row is converted.
 const char* const kRuleObjectId = "permission_rule_object_id";
@@ -86,7 +83,7 @@ void CUpgradeRolePerm::UpgradeRolePerms(const LayerPtr& layer, const std::string
                     else
                         KEL_LOG_ERROR("CUpgradeRolePerm::UpgradeRolePerms",
                                       "property_filter_index not find.property_filter_index is " + ruleKey,
-                                      kMiddleTableMiss);
+                                      AccessMoverCode::MiddleTableMiss);
                 } else if (index == 0 && flag && classId != 0) {
                     row->SetUInt32Value(indexField, 1);
                 }
@@ -140,7 +137,7 @@ void CUpgradeRolePerm::SetRolePermInfoByBehaSecuSet(const std::shared_ptr<CJsonO
         const auto mapped = m_classMapping.find(classId);
         if (mapped == m_classMapping.end()) {
             KEL_LOG_ERROR("CUpgradeRolePerm::SetRolePermInfoByBehaSecuSet",
-                          "classId midTable is not find.classId is " + std::to_string(classId), kMiddleTableMiss);
+                          "classId midTable is not find.classId is " + std::to_string(classId), AccessMoverCode::MiddleTableMiss);
             return;
         }
         className = mapped->second;
@@ -231,30 +228,34 @@ void CUpgradeRolePerm::GetRolePermissionSetting(const std::shared_ptr<CDBConnect
                  rows);
 }
 
+void CUpgradeRolePerm::ReadMiddleTable(const LayerPtr& layer, const std::string& table, const ColumnList& columns,
+                                       const char* function, const std::string& missingText, RowList& rows,
+                                       const std::source_location& where)
+{
+    if (!layer->ExistTable(m_targetConnection, table))
+        CLog::Print(where.file_name(), static_cast<int>(where.line()), function, "errormsg", KELLogLevel::Error,
+                    missingText + KELHrText(AccessMoverCode::MiddleTableMiss));
+    GetRecordset(m_targetConnection, table, columns, rows);
+}
+
 void CUpgradeRolePerm::GetClassMapping(const LayerPtr& layer)
 {
-    const std::string table = CUpgradeDatabase2024::GetMiddleTableName("CLASS_MAPPING");
-    if (!layer->ExistTable(m_targetConnection, table))
-        KEL_LOG_ERROR("CUpgradeRolePerm::GetClassMapping", "CLASS_MAPPING midTable is not exist!", kMiddleTableMiss);
     RowList rows;
-    GetRecordset(m_targetConnection, table, {{"source_class_id", FiledTypeUInt32}, {"internal_name", FiledTypeText}},
-                 rows);
+    ReadMiddleTable(layer, CUpgradeDatabase2024::GetMiddleTableName("CLASS_MAPPING"),
+                    {{"source_class_id", FiledTypeUInt32}, {"internal_name", FiledTypeText}},
+                    "CUpgradeRolePerm::GetClassMapping", "CLASS_MAPPING midTable is not exist!", rows);
     for (const auto& row : rows)
         m_classMapping.emplace(row->GetUInt32Value("source_class_id"), row->GetStringValue("internal_name"));
 }
 
 void CUpgradeRolePerm::GetPermissionRuleMapping(const LayerPtr& layer, std::map<std::string, int64_t>& mapping)
 {
-    const std::string table = CUpgradeDatabase2024::GetMiddleTableName("ClassExpIndexSet");
-    if (!layer->ExistTable(m_targetConnection, table))
-        KEL_LOG_ERROR("CUpgradeRolePerm::GetPermissionRuleMapping", "class_permission_rule midTable is not exist!",
-                      kMiddleTableMiss);
     RowList rows;
-    GetRecordset(m_targetConnection, table,
-                 {{"source_property_filter_index", FiledTypeUInt32},
-                  {"source_secu_class_id", FiledTypeUInt32},
-                  {"object_id", FiledTypeInt64}},
-                 rows);
+    ReadMiddleTable(layer, CUpgradeDatabase2024::GetMiddleTableName("ClassExpIndexSet"),
+                    {{"source_property_filter_index", FiledTypeUInt32},
+                     {"source_secu_class_id", FiledTypeUInt32},
+                     {"object_id", FiledTypeInt64}},
+                    "CUpgradeRolePerm::GetPermissionRuleMapping", "class_permission_rule midTable is not exist!", rows);
     for (const auto& row : rows)
         mapping.emplace(std::to_string(row->GetUInt32Value("source_secu_class_id")) + "_" +
                             std::to_string(row->GetUInt32Value("source_property_filter_index")),

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <source_location>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,11 @@ class CMetaClass2024;
 class CMetaProperty2024;
 class CRecordsetWrapper;
 class CUpgradeDatabase2024;
+
+namespace AccessMoverCode {
+// A middle-table entry or table that is not there: logged, never thrown.
+constexpr int32_t MiddleTableMiss = static_cast<int32_t>(0xA4520002);
+}  // namespace AccessMoverCode
 
 // How a column's value is copied into a row record.
 enum CFiledType : int32_t {
@@ -99,6 +105,12 @@ protected:
     // a member per listed column; nothing without a connection.
     void GetRecordset(const std::shared_ptr<CDBConnection>& connection, const std::string& table,
                       const ColumnList& columns, RowList& rows);
+    // The rows of a middle table on m_targetConnection. A missing table is
+    // logged under `function` (text + "<hr=0xA4520002>", at the caller's
+    // place) and its read still tried: the database's refusal ends the step.
+    void ReadMiddleTable(const LayerPtr& layer, const std::string& table, const ColumnList& columns,
+                         const char* function, const std::string& missingText, RowList& rows,
+                         const std::source_location& where = std::source_location::current());
     // A new "role_permission_setting" of the role, its role members set.
     static std::shared_ptr<CEntity> NewRolePermSetting(const std::string& roleName, int64_t roleId);
 

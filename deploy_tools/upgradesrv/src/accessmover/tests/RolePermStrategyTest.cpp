@@ -10,6 +10,8 @@
 #include "kel/json.h"
 #include "kel/log.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 
 namespace {
@@ -132,6 +134,45 @@ TEST_F(RolePermStrategyTest, WithoutSecuritySetsOnlyTheMarkerIsWritten)
     ASSERT_EQ(InvokePermission(), 200);
     EXPECT_TRUE(Exists("u_actorbehasecuset"));
     EXPECT_EQ(Query("SELECT count(*) FROM t_role_permission_setting"), (Rows{{"0"}}));
+}
+
+// A middle table the step reads that is not there: logged where it is read,
+// and the read itself, which the database refuses, ends the step.
+TEST_F(RolePermStrategyTest, AMissingMiddleTableIsLoggedAndItsReadEndsTheStep)
+{
+    // Without 2024 rules the rule strategy reads no middle table.
+    db.Legacy().Exec("DELETE FROM t_classexpindexset");
+    struct Case {
+        const char* table;
+        const char* function;
+        const char* text;
+        const char* file;  // the source the record names
+    };
+    const Case cases[] = {
+        {"u_classexpindexset", "CUpgradeRolePerm::GetPermissionRuleMapping",
+         "class_permission_rule midTable is not exist!<hr=0xA4520002>", "UpgradeRolePerm.cpp"},
+        {"u_role", "CUpgradeBehaSecuSet::GetRoleMapping", "role midTable is not exist!<hr=0xA4520002>",
+         "UpgradeBehaSecuSet.cpp"},
+        {"u_class_mapping", "CUpgradeRolePerm::GetClassMapping", "CLASS_MAPPING midTable is not exist!<hr=0xA4520002>",
+         "UpgradeRolePerm.cpp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        db.Target().Exec(std::string("ALTER TABLE ") + c.table + " RENAME TO later");
+        LogCapture log;
+        EXPECT_EQ(InvokePermission(), KELCode::DatabaseError);
+        const auto records = log.WithKey("errormsg");
+        const auto record = std::find_if(records.begin(), records.end(),
+                                         [&](const testsupport::LogRecord& r) { return r.function == c.function; });
+        ASSERT_NE(record, records.end());
+        EXPECT_EQ(record->text, c.text);
+        EXPECT_EQ(std::filesystem::path(record->file).filename(), c.file);
+        EXPECT_FALSE(Exists("u_actorbehasecuset"));
+        db.Target().Exec(std::string("ALTER TABLE later RENAME TO ") + c.table);
+    }
+    std::string result;
+    ASSERT_EQ(InvokePermission(&result), 200) << result;
+    EXPECT_TRUE(Exists("u_actorbehasecuset"));
 }
 
 class RolePermSourceClassTest : public RolePermStrategyTest {
