@@ -283,6 +283,17 @@ uint32_t ReadUInt32(const CJsonValue& v, const std::string& key)
     return static_cast<uint32_t>(n);
 }
 
+uint64_t ReadUInt64(const CJsonValue& v, const std::string& key)
+{
+    if (v.kind == Kind::UInt) return v.uinteger;
+    if (v.kind == Kind::Double && std::isfinite(v.real) && std::trunc(v.real) == v.real && v.real >= 0 &&
+        v.real < 18446744073709551616.0)
+        return static_cast<uint64_t>(v.real);
+    int64_t n = 0;
+    if (!ToInt64(v, n) || n < 0) ThrowKind(key, "UInt64");
+    return static_cast<uint64_t>(n);
+}
+
 int64_t ReadInt64(const CJsonValue& v, const std::string& key)
 {
     int64_t n = 0;
@@ -634,6 +645,11 @@ uint32_t CJsonObject::GetUInt32Value(const std::string& key) const
 
 int64_t CJsonObject::GetInt64Value(const std::string& key) const { return ReadInt64(RequireMember(m_value, key), key); }
 
+uint64_t CJsonObject::GetUInt64Value(const std::string& key) const
+{
+    return ReadUInt64(RequireMember(m_value, key), key);
+}
+
 bool CJsonObject::GetBoolValue(const std::string& key) const { return ReadBool(RequireMember(m_value, key), key); }
 
 double CJsonObject::GetDoubleValue(const std::string& key) const { return ReadDouble(RequireMember(m_value, key), key); }
@@ -689,6 +705,17 @@ void CJsonObject::SetInt32Value(const std::string& key, int32_t value) { SetMemb
 void CJsonObject::SetUInt32Value(const std::string& key, uint32_t value) { SetMember(m_value, key, MakeInt(value)); }
 
 void CJsonObject::SetInt64Value(const std::string& key, int64_t value) { SetMember(m_value, key, MakeInt(value)); }
+
+void CJsonObject::SetUInt64Value(const std::string& key, uint64_t value)
+{
+    if (value <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+        SetMember(m_value, key, MakeInt(static_cast<int64_t>(value)));
+        return;
+    }
+    auto v = CJsonValue::Make(Kind::UInt);
+    v->uinteger = value;
+    SetMember(m_value, key, std::move(v));
+}
 
 void CJsonObject::SetBoolValue(const std::string& key, bool value)
 {

@@ -328,6 +328,8 @@ TEST(JsonValues, ReadsAndWritesOfEachKind)
     EXPECT_EQ(o.GetInt32Value("int"), -42);
     EXPECT_EQ(o.GetInt64Value("big"), 9007199254740991LL);
     EXPECT_EQ(o.GetInt32Value("whole"), 3);
+    EXPECT_EQ(o.GetUInt64Value("huge"), 18446744073709551615ULL);
+    EXPECT_EQ(o.GetUInt64Value("big"), 9007199254740991ULL);
     EXPECT_EQ(o.GetDoubleValue("int"), -42.0);
     EXPECT_TRUE(o.GetBoolValue("one"));
     EXPECT_EQ(o.GetStringArrayValue("names"), (std::vector<std::string>{"a", "2", ""}));
@@ -341,6 +343,7 @@ TEST(JsonValues, ReadsAndWritesOfEachKind)
              {"int32 overflow", [&] { o.GetInt32Value("big"); }, "json member [big] is not Int32!"},
              {"uint32 of negative", [&] { o.GetUInt32Value("int"); }, "json member [int] is not UInt32!"},
              {"int64 of huge", [&] { o.GetInt64Value("huge"); }, "json member [huge] is not Int64!"},
+             {"uint64 of negative", [&] { o.GetUInt64Value("int"); }, "json member [int] is not UInt64!"},
              {"int of fraction", [&] { o.GetPropertyInt64Value("real"); }, "json member [real] is not Int64!"},
              {"int of text", [&] { o.GetInt32Value("text"); }, "json member [text] is not Int32!"},
              {"bool of text", [&] { o.GetPropertyBoolValue("text"); }, "json member [text] is not Bool!"},
@@ -377,6 +380,14 @@ TEST(JsonValues, ReadsAndWritesOfEachKind)
               R"("sa":["p","q"],"ia":[3,-1],"parsed":[{"k":1}]})");
     EXPECT_EQ(w.GetUInt32Value("u32"), 4000000000u);
     EXPECT_EQ(Parse(w.ToJson()).GetDoubleValue("d"), 0.1);
+
+    // An unsigned value that fits the signed range reads back as either.
+    CJsonObject u;
+    u.SetUInt64Value("small", 7);
+    u.SetUInt64Value("top", 18446744073709551615ULL);
+    EXPECT_EQ(u.ToJson(), R"({"small":7,"top":18446744073709551615})");
+    EXPECT_EQ(u.GetInt64Value("small"), 7);
+    EXPECT_EQ(u.GetUInt64Value("top"), 18446744073709551615ULL);
 }
 
 TEST(JsonValues, DateNumbersAreStoredAsText)

@@ -1,18 +1,11 @@
 #include "UpgradeClassMappingStrategy2024.h"
 
-#include "NewMetaDictionary.h"
+#include "ClassMappingFile.h"
 #include "PlatformCall.h"
 #include "StrategyRegistry.h"
 
-#include "MetaClass2024.h"
-#include "MetaDictionary2024.h"
-#include "MetaMgr2024.h"
-#include "MigrationState.h"
-
 #include "kel/context.h"
 #include "kel/database.h"
-#include "kel/json.h"
-#include "kel/meta.h"
 
 #include <map>
 
@@ -28,20 +21,10 @@ CUpgradeClassMappingStrategy2024::~CUpgradeClassMappingStrategy2024() = default;
 
 void CUpgradeClassMappingStrategy2024::Invoke(CHandlerContext& handlerContext, CMigrationState& migrationState)
 {
-    const auto meta = CMetaMgr2024::Instance().LoadClientMeta(migrationState);
-    CJsonObject mapping;
-    mapping.CreateFromFile(migrationState.GetVersionUpgradeCfgPath() + "/class_mapping.json");
-    std::vector<std::string> names;
-    mapping.GetAllKey(names);
-
     // Everything is resolved before the table is touched.
-    const std::shared_ptr<CMetaDictionary> newMeta = CNewMetaDictionary::Get();
     std::map<int32_t, std::string> rows;  // the first name of a 2024 class counts
-    for (const std::string& name : names) {
-        if (!meta->ExistClass(name)) continue;
-        const auto classId = static_cast<int32_t>(meta->GetClass(name)->GetClassId());
-        rows.emplace(classId, newMeta->QueryClass(mapping.GetStringValue(name))->GetInternalName());
-    }
+    for (const ClassMappingEntry& entry : ReadClassMappingFile(migrationState))
+        rows.emplace(static_cast<int32_t>(entry.classId), entry.toClass);
 
     CDatabaseWrapper db(handlerContext.GetDatabaseConnection());
     CTransaction transaction(handlerContext.GetTransaction());

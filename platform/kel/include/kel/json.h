@@ -94,12 +94,13 @@ public:
     std::string GetStringValue(const std::string& key) const;
     // Numbers and booleans: a missing member throws 0xA4C0003E; a member of
     // another kind (or a number out of range) throws 0xA4C00004
-    // "json member [key] is not Int32!" (Int64, UInt32, Bool, Double).
+    // "json member [key] is not Int32!" (Int64, UInt32, UInt64, Bool, Double).
     // Integral values are read from integers and from whole floating numbers;
     // a boolean is also read from an integer (0 false, other true).
     int32_t GetInt32Value(const std::string& key) const;
     uint32_t GetUInt32Value(const std::string& key) const;
     int64_t GetInt64Value(const std::string& key) const;
+    uint64_t GetUInt64Value(const std::string& key) const;
     bool GetBoolValue(const std::string& key) const;
     double GetDoubleValue(const std::string& key) const;
     // The texts of an array member (each element as GetStringValue gives it);
@@ -122,6 +123,8 @@ public:
     void SetInt32Value(const std::string& key, int32_t value);
     void SetUInt32Value(const std::string& key, uint32_t value);
     void SetInt64Value(const std::string& key, int64_t value);
+    // Stored as a signed integer while it fits one, so GetInt64Value reads it too.
+    void SetUInt64Value(const std::string& key, uint64_t value);
     void SetBoolValue(const std::string& key, bool value);
     void SetDoubleValue(const std::string& key, double value);
     // The date number as "YYYY-MM-DD" (the time of day is dropped).

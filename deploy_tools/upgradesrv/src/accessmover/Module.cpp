@@ -1,1 +1,0 @@
-// The accessmover library. Its classes are added to this folder.
