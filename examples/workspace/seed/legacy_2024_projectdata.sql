@@ -1,0 +1,34 @@
+-- The 2024 project data (run as the 2024 login after legacy_2024.sql). Class ids:
+-- PMProjectClass 1701, PMTemplateClass 1702, PMProject 1703, PMTemplate 1704,
+-- PMTask 1705, PMTplTask 1706; links PMProjectClassProjectLink 2701,
+-- PMTemplateClassTemplateLink 2702, PMTaskPersonLink 2703 (task > person),
+-- PMTplTaskPersonLink 2704.
+CREATE TABLE t_pmprojectclass (obj_id int PRIMARY KEY, class_id int NOT NULL, name varchar(128));
+INSERT INTO t_pmprojectclass VALUES (1701001, 1701, 'Body projects');
+CREATE TABLE t_pmtemplateclass (obj_id int PRIMARY KEY, class_id int NOT NULL, name varchar(128));
+INSERT INTO t_pmtemplateclass VALUES (1702001, 1702, 'Standard templates');
+CREATE TABLE t_pmproject (obj_id int PRIMARY KEY, class_id int NOT NULL, name varchar(128), code varchar(32));
+INSERT INTO t_pmproject VALUES (1703001, 1703, 'Door module', 'PRJ-001'), (1703002, 1703, 'Hinge redesign', 'PRJ-002');
+CREATE TABLE t_pmtemplate (obj_id int PRIMARY KEY, class_id int NOT NULL, name varchar(128));
+INSERT INTO t_pmtemplate VALUES (1704001, 1704, 'New part'), (1704002, 1704, 'Quick change');
+-- A task names the 2024 id of its project.
+CREATE TABLE t_pmtask (obj_id int PRIMARY KEY, class_id int NOT NULL, name varchar(128), ownerprojectid bigint);
+INSERT INTO t_pmtask VALUES (1705001, 1705, 'Design the bracket', 1703001), (1705002, 1705, 'Release the drawings', 1703001),
+                            (1705003, 1705, 'Test the hinge', 1703002);
+CREATE TABLE t_pmtpltask (obj_id int PRIMARY KEY, class_id int NOT NULL, name varchar(128));
+INSERT INTO t_pmtpltask VALUES (1706001, 1706, 'Plan'), (1706002, 1706, 'Review');
+-- "Hinge redesign" and "Quick change" stand in no classification: role A 0.
+CREATE TABLE t_pmprojectclassprojectlink (obj_id int PRIMARY KEY, class_id int NOT NULL, rolea_id int,
+                                          rolea_class_id int, roleb_id int, roleb_class_id int);
+INSERT INTO t_pmprojectclassprojectlink VALUES (2701001, 2701, 1701001, 1701, 1703001, 1703),
+                                               (2701002, 2701, 0, 1701, 1703002, 1703);
+CREATE TABLE t_pmtemplateclasstemplatelink (LIKE t_pmprojectclassprojectlink INCLUDING ALL);
+INSERT INTO t_pmtemplateclasstemplatelink VALUES (2702001, 2702, 1702001, 1702, 1704001, 1704),
+                                                 (2702002, 2702, 0, 1702, 1704002, 1704);
+-- The people of the tasks: one link class, taken as managers and as performers.
+CREATE TABLE t_pmtaskpersonlink (LIKE t_pmprojectclassprojectlink INCLUDING ALL);
+INSERT INTO t_pmtaskpersonlink VALUES (2703001, 2703, 1705001, 1705, 1200002, 1002),
+                                      (2703002, 2703, 1705002, 1705, 1200003, 1002),
+                                      (2703003, 2703, 1705003, 1705, 1200002, 1002);
+CREATE TABLE t_pmtpltaskpersonlink (LIKE t_pmprojectclassprojectlink INCLUDING ALL);
+INSERT INTO t_pmtpltaskpersonlink VALUES (2704001, 2704, 1706001, 1706, 1200003, 1002);
