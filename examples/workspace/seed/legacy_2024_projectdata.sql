@@ -1,8 +1,9 @@
 -- The 2024 project data (run as the 2024 login after legacy_2024.sql). Class ids:
 -- PMProjectClass 1701, PMTemplateClass 1702, PMProject 1703, PMTemplate 1704,
--- PMTask 1705, PMTplTask 1706; links PMProjectClassProjectLink 2701,
--- PMTemplateClassTemplateLink 2702, PMTaskPersonLink 2703 (task > person),
--- PMTplTaskPersonLink 2704.
+-- PMTask 1705, PMTplTask 1706, PMChangeForm 1707, PMWorkload 1708; links
+-- PMProjectClassProjectLink 2701, PMTemplateClassTemplateLink 2702,
+-- PMTaskPersonLink 2703 (task > person), PMTplTaskPersonLink 2704,
+-- PMProjectPersonLink 2705 (project > person).
 CREATE TABLE t_pmprojectclass (obj_id int PRIMARY KEY, class_id int NOT NULL, name varchar(128));
 INSERT INTO t_pmprojectclass VALUES (1701001, 1701, 'Body projects');
 CREATE TABLE t_pmtemplateclass (obj_id int PRIMARY KEY, class_id int NOT NULL, name varchar(128));
@@ -32,3 +33,26 @@ INSERT INTO t_pmtaskpersonlink VALUES (2703001, 2703, 1705001, 1705, 1200002, 10
                                       (2703003, 2703, 1705003, 1705, 1200002, 1002);
 CREATE TABLE t_pmtpltaskpersonlink (LIKE t_pmprojectclassprojectlink INCLUDING ALL);
 INSERT INTO t_pmtpltaskpersonlink VALUES (2704001, 2704, 1706001, 1706, 1200003, 1002);
+-- Change forms (PMChangeForm 1707) and the tasks they change (task-to-form links,
+-- read by their table): one form on two tasks, one on none. The contents are
+-- JSON in the 2024 key names.
+CREATE TABLE t_pmchangeform (obj_id int PRIMARY KEY, class_id int NOT NULL, name varchar(128),
+                             changereason varchar(256), sourcecontent varchar(2000), changecontent varchar(2000));
+INSERT INTO t_pmchangeform VALUES
+  (1707001, 1707, 'Later drawing release', 'supplier late', '{"planendtime":"2024-06-28","planworkdays":3}',
+   '{"planendtime":"2024-07-12","planworkdays":5}'),
+  (1707002, 1707, 'Draft without task', 'none', '{}', '{}');
+CREATE TABLE t_pmtaskchangeformlink (LIKE t_pmprojectclassprojectlink INCLUDING ALL);
+INSERT INTO t_pmtaskchangeformlink VALUES (2707001, 2707, 1705002, 1705, 1707001, 1707),
+                                          (2707002, 2707, 1705003, 1705, 1707001, 1707);
+-- Project managers (PMProjectPersonLink 2705): the door module has two, the
+-- later one counts.
+CREATE TABLE t_pmprojectpersonlink (LIKE t_pmprojectclassprojectlink INCLUDING ALL);
+INSERT INTO t_pmprojectpersonlink VALUES (2705001, 2705, 1703001, 1703, 1200003, 1002),
+                                         (2705002, 2705, 1703001, 1703, 1200002, 1002),
+                                         (2705003, 2705, 1703002, 1703, 1200003, 1002);
+-- Workloads (PMWorkload 1708): counted in days (unit ...035413) or another unit.
+CREATE TABLE t_pmworkload (obj_id int PRIMARY KEY, class_id int NOT NULL, name varchar(128), workloadcount float8,
+                           workloadunit varchar(24), hours float8);
+INSERT INTO t_pmworkload VALUES (1708001, 1708, 'Bracket design review', 1.5, '000000000001000000035413', 2),
+                                (1708002, 1708, 'Hinge test bench', 6, '000000000001000000035412', 6);

@@ -48,6 +48,33 @@ CREATE TABLE t_project_template_task (
   creation_date timestamp,
   name varchar(128)
 );
+CREATE TABLE t_task_change_request (
+  object_id bigint PRIMARY KEY,
+  internal_name varchar(64),
+  creation_date timestamp,
+  name varchar(128),
+  owner_project_internal_name varchar(64),
+  owner_project_object_id bigint,
+  change_reason varchar(256)
+);
+CREATE TABLE t_task_change_request_item (
+  object_id bigint PRIMARY KEY,
+  internal_name varchar(64),
+  creation_date timestamp,
+  task_internal_name varchar(64),
+  task_object_id bigint,
+  owner_task_change_request_internal_name varchar(64),
+  owner_task_change_request_object_id bigint,
+  source_change_content text,
+  change_content text
+);
+CREATE TABLE t_work_report (
+  object_id bigint PRIMARY KEY,
+  internal_name varchar(64),
+  creation_date timestamp,
+  name varchar(128),
+  work_hours double precision
+);
 CREATE TABLE t_project_classification_to_project (LIKE plm_department_to_child INCLUDING ALL);
 CREATE TABLE t_project_template_classification_to_project_template (LIKE plm_department_to_child INCLUDING ALL);
 CREATE TABLE t_project_classification_to_child (LIKE plm_department_to_child INCLUDING ALL);
@@ -55,6 +82,7 @@ CREATE TABLE t_project_template_classification_to_child (LIKE plm_department_to_
 CREATE TABLE t_project_task_to_manager (LIKE plm_department_to_child INCLUDING ALL);
 CREATE TABLE t_project_task_to_performer (LIKE plm_department_to_child INCLUDING ALL);
 CREATE TABLE t_project_template_task_to_performer (LIKE plm_department_to_child INCLUDING ALL);
+CREATE TABLE t_task_change_request_to_item (LIKE plm_department_to_child INCLUDING ALL);
 INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'class', 'project_classification', $meta$
 {"meta_type":"class","internal_name":"project_classification","display_name":{"en-us":"Project classification","zh-cn":"项目分类"},"visibility":"public",
  "table_name":"t_project_classification","history_table_name":"","property_sets":["object_base"],
@@ -101,6 +129,33 @@ INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'cla
  "properties":[
   {"meta_type":"property","internal_name":"name","field":"name","data_type":"string","display_name":{"en-us":"Name","zh-cn":"名称"},"length":128}
  ]}$meta$);
+INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'class', 'task_change_request', $meta$
+{"meta_type":"class","internal_name":"task_change_request","display_name":{"en-us":"Task change request","zh-cn":"任务变更申请"},"visibility":"public",
+ "table_name":"t_task_change_request","history_table_name":"","property_sets":["object_base"],
+ "properties":[
+  {"meta_type":"property","internal_name":"name","field":"name","data_type":"string","display_name":{"en-us":"Name","zh-cn":"名称"},"length":128},
+  {"meta_type":"property","internal_name":"owner_project_internal_name","field":"owner_project_internal_name","data_type":"meta_internal_name","length":64},
+  {"meta_type":"property","internal_name":"owner_project_object_id","field":"owner_project_object_id","data_type":"int64"},
+  {"meta_type":"property","internal_name":"change_reason","field":"change_reason","data_type":"string","length":256}
+ ]}$meta$);
+INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'class', 'task_change_request_item', $meta$
+{"meta_type":"class","internal_name":"task_change_request_item","display_name":{"en-us":"Task change request item","zh-cn":"任务变更项"},"visibility":"public",
+ "table_name":"t_task_change_request_item","history_table_name":"","property_sets":["object_base"],
+ "properties":[
+  {"meta_type":"property","internal_name":"task_internal_name","field":"task_internal_name","data_type":"meta_internal_name","length":64},
+  {"meta_type":"property","internal_name":"task_object_id","field":"task_object_id","data_type":"int64"},
+  {"meta_type":"property","internal_name":"owner_task_change_request_internal_name","field":"owner_task_change_request_internal_name","data_type":"meta_internal_name","length":64},
+  {"meta_type":"property","internal_name":"owner_task_change_request_object_id","field":"owner_task_change_request_object_id","data_type":"int64"},
+  {"meta_type":"property","internal_name":"source_change_content","field":"source_change_content","data_type":"text"},
+  {"meta_type":"property","internal_name":"change_content","field":"change_content","data_type":"text"}
+ ]}$meta$);
+INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'class', 'work_report', $meta$
+{"meta_type":"class","internal_name":"work_report","display_name":{"en-us":"Work report","zh-cn":"工时报告"},"visibility":"public",
+ "table_name":"t_work_report","history_table_name":"","property_sets":["object_base"],
+ "properties":[
+  {"meta_type":"property","internal_name":"name","field":"name","data_type":"string","display_name":{"en-us":"Name","zh-cn":"名称"},"length":128},
+  {"meta_type":"property","internal_name":"work_hours","field":"work_hours","data_type":"float64"}
+ ]}$meta$);
 INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'link', 'project_classification_to_project', $meta$
 {"meta_type":"link","internal_name":"project_classification_to_project","display_name":{"en-us":"Projects","zh-cn":"项目"},"visibility":"public",
  "table_name":"t_project_classification_to_project","history_table_name":"","rolea":"classification","rolea_name":"project_classification",
@@ -129,3 +184,7 @@ INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'lin
 {"meta_type":"link","internal_name":"project_template_task_to_performer","display_name":{"en-us":"Performers","zh-cn":"执行人"},"visibility":"public",
  "table_name":"t_project_template_task_to_performer","history_table_name":"","rolea":"performed_task","rolea_name":"project_template_task",
  "roleb":"performer","roleb_name":"person","property_sets":["link_base"]}$meta$);
+INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'link', 'task_change_request_to_item', $meta$
+{"meta_type":"link","internal_name":"task_change_request_to_item","display_name":{"en-us":"Items","zh-cn":"变更项"},"visibility":"public",
+ "table_name":"t_task_change_request_to_item","history_table_name":"","rolea":"request","rolea_name":"task_change_request",
+ "roleb":"item","roleb_name":"task_change_request_item","property_sets":["link_base"]}$meta$);

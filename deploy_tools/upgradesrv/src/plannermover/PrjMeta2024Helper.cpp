@@ -9,7 +9,10 @@
 
 std::string CPrjMeta2024Helper::GetLinkTable(CMigrationState& migrationState, const std::string& linkName)
 {
-    const std::shared_ptr<CMetaLink2024> link = CMetaMgr2024::Instance().LoadClientMeta(migrationState)->GetLink(linkName);
-    if (!link) FailLogged("CPrjMeta2024Helper::GetLinkTable", "link [" + linkName + "] not exist.", MetaCode2024::LinkNotExist);
+    const std::shared_ptr<CMetaLink2024> link =
+        CMetaMgr2024::Instance().LoadClientMeta(migrationState)->GetLink(linkName);
+    if (!link)
+        FailLogged("CPrjMeta2024Helper::GetLinkTable", "link [" + linkName + "] not exist.",
+                   MetaCode2024::LinkNotExist);
     return link->GetTableName();
 }

@@ -42,6 +42,8 @@ public:
     std::shared_ptr<CUpgradeDatabase2024> GetUpgradeDatabase() const { return m_upgradeDatabase; }
     // Runs the query text on the connection and hands back its rows.
     std::shared_ptr<CDBRecordset> ExecuteQuery(const ConnectionPtr& connection, const std::string& sql);
+    // Runs one statement on the connection.
+    static void Execute(const ConnectionPtr& connection, const std::string& sql);
 
     // Every row of the table (GetSelectAllSql).
     virtual std::shared_ptr<CDBRecordset> QueryTable(const ConnectionPtr& connection, const std::string& table);
@@ -85,8 +87,6 @@ protected:
     WorkReportNames CheckWorkReportNames(const std::string& fromTable, const std::string& dbUser,
                                          const std::string& dbName, const std::string& targetTable,
                                          const std::string& middleTable);
-    // Runs one statement on the connection.
-    static void Execute(const ConnectionPtr& connection, const std::string& sql);
 
 private:
     friend class CPrjUpgradeDatabase2024Factory;

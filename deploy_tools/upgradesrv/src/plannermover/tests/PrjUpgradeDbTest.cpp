@@ -97,7 +97,8 @@ protected:
 
     testsupport::PgDatabase pg;
     std::shared_ptr<CDBConnection> connection;
-    const std::shared_ptr<CPrjUpgradeDb2024> layer = CPrjUpgradeDatabase2024Factory::CreateUpgradeDatabase(DBTYPE_POSTGRESQL);
+    const std::shared_ptr<CPrjUpgradeDb2024> layer =
+        CPrjUpgradeDatabase2024Factory::CreateUpgradeDatabase(DBTYPE_POSTGRESQL);
 };
 
 TEST_F(QueryDestEntityTest, GivesTheNewObjectOfTheOneMiddleRow)
@@ -157,7 +158,8 @@ TEST(PrjUpgradeDb2024, QueryTableReadsTheWholeTable)
     testsupport::PgDatabase pg;
     pg.Legacy().Exec("CREATE TABLE t_links (obj_id int, rolea_id bigint); INSERT INTO t_links VALUES (1, 31), (2, 32)");
     const auto legacy = CDatabaseMgr().CreateConnection(pg.LegacyConnectionString(), "PostgreSQL");
-    const auto rows = CPrjUpgradeDatabase2024Factory::CreateUpgradeDatabase(DBTYPE_POSTGRESQL)->QueryTable(legacy, "t_links");
+    const auto rows =
+        CPrjUpgradeDatabase2024Factory::CreateUpgradeDatabase(DBTYPE_POSTGRESQL)->QueryTable(legacy, "t_links");
     ASSERT_NE(rows, nullptr);
     EXPECT_EQ(rows->GetRecordCount(), 2);
     EXPECT_EQ(rows->GetColumnCount(), 2u);

@@ -1,9 +1,12 @@
 // The library's export, reached as the strategy factory reaches it: through
 // dlopen and dlsym of the built library.
 #include "PrjUpgradeCalendarTaskManagerStrategy2024.h"
+#include "PrjUpgradeChangeFormStrategy2024.h"
 #include "PrjUpgradeProjectBaseDataStrategy2024.h"
+#include "PrjUpgradeProjectManagerStrategy2024.h"
 #include "PrjUpgradeTaskManagerStrategy2024.h"
 #include "PrjUpgradeTemplateTaskManagerStrategy2024.h"
+#include "PrjUpgradeWorkloadStrategy2024.h"
 
 #include "UpgradeStrategy.h"
 
@@ -25,7 +28,8 @@ bool Is(CUpgradeStrategy* strategy)
 
 TEST(PlannermoverRegistration, TheExportCreatesEachStrategyByNameInAnyLetterCase)
 {
-    void* library = dlopen((std::string(UPGRADE_BINARY_DIR) + "/bin/libplannermover.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library =
+        dlopen((std::string(UPGRADE_BINARY_DIR) + "/bin/libplannermover.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     auto create = reinterpret_cast<CreateReflectionClassObjectFunc>(dlsym(library, kCreateReflectionClassObjectExport));
     ASSERT_NE(create, nullptr);
@@ -36,9 +40,12 @@ TEST(PlannermoverRegistration, TheExportCreatesEachStrategyByNameInAnyLetterCase
     };
     const Case cases[] = {
         {"CPrjUpgradeCalendarTaskManagerStrategy2024", Is<CPrjUpgradeCalendarTaskManagerStrategy2024>},
+        {"CPrjUpgradeChangeFormStrategy2024", Is<CPrjUpgradeChangeFormStrategy2024>},
         {"CPrjUpgradeProjectBaseDataStrategy2024", Is<CPrjUpgradeProjectBaseDataStrategy2024>},
+        {"CPrjUpgradeProjectManagerStrategy2024", Is<CPrjUpgradeProjectManagerStrategy2024>},
         {"CPrjUpgradeTaskManagerStrategy2024", Is<CPrjUpgradeTaskManagerStrategy2024>},
         {"CPrjUpgradeTemplateTaskManagerStrategy2024", Is<CPrjUpgradeTemplateTaskManagerStrategy2024>},
+        {"CPrjUpgradeWorkloadStrategy2024", Is<CPrjUpgradeWorkloadStrategy2024>},
     };
     for (const Case& c : cases) {
         std::string lower = c.name, upper = c.name;
