@@ -1,9 +1,9 @@
 -- The 2024 project data (run as the 2024 login after legacy_2024.sql). Class ids:
 -- PMProjectClass 1701, PMTemplateClass 1702, PMProject 1703, PMTemplate 1704,
--- PMTask 1705, PMTplTask 1706, PMChangeForm 1707, PMWorkload 1708; links
--- PMProjectClassProjectLink 2701, PMTemplateClassTemplateLink 2702,
--- PMTaskPersonLink 2703 (task > person), PMTplTaskPersonLink 2704,
--- PMProjectPersonLink 2705 (project > person).
+-- PMTask 1705, PMTplTask 1706, PMChangeForm 1707, PMWorkload 1708, Team 1709,
+-- TeamRole 1710; links PMProjectClassProjectLink 2701, PMTemplateClassTemplateLink
+-- 2702, PMTaskPersonLink 2703 (task > person), PMTplTaskPersonLink 2704,
+-- PMProjectPersonLink 2705 (project > person), TeamRoleLink 2706.
 CREATE TABLE t_pmprojectclass (obj_id int PRIMARY KEY, class_id int NOT NULL, name varchar(128));
 INSERT INTO t_pmprojectclass VALUES (1701001, 1701, 'Body projects');
 CREATE TABLE t_pmtemplateclass (obj_id int PRIMARY KEY, class_id int NOT NULL, name varchar(128));
@@ -56,3 +56,19 @@ CREATE TABLE t_pmworkload (obj_id int PRIMARY KEY, class_id int NOT NULL, name v
                            workloadunit varchar(24), hours float8);
 INSERT INTO t_pmworkload VALUES (1708001, 1708, 'Bracket design review', 1.5, '000000000001000000035413', 2),
                                 (1708002, 1708, 'Hinge test bench', 6, '000000000001000000035412', 6);
+-- Teams (Team 1709, TeamRole 1710, TeamRoleLink 2706 team > role) and the
+-- persons of each team role (t_teamrolepersonlink, read by its table): Jia
+-- Chen owns the door module's team and designs in it too; Li Wang tests.
+CREATE TABLE t_team (obj_id int PRIMARY KEY, class_id int NOT NULL, name varchar(128));
+INSERT INTO t_team VALUES (1709001, 1709, 'Door module team');
+CREATE TABLE t_teamrole (obj_id int PRIMARY KEY, class_id int NOT NULL, name varchar(128), label varchar(64));
+INSERT INTO t_teamrole VALUES (1710001, 1710, 'Project owner', 'project_owner'),
+                              (1710002, 1710, 'Designer', 'designer'), (1710003, 1710, 'Tester', 'tester');
+CREATE TABLE t_teamrolelink (LIKE t_pmprojectclassprojectlink INCLUDING ALL);
+INSERT INTO t_teamrolelink VALUES (2706001, 2706, 1709001, 1709, 1710001, 1710),
+                                  (2706002, 2706, 1709001, 1709, 1710002, 1710),
+                                  (2706003, 2706, 1709001, 1709, 1710003, 1710);
+CREATE TABLE t_teamrolepersonlink (LIKE t_pmprojectclassprojectlink INCLUDING ALL);
+INSERT INTO t_teamrolepersonlink VALUES (2708001, 2708, 1710001, 1710, 1200002, 1002),
+                                        (2708002, 2708, 1710002, 1710, 1200002, 1002),
+                                        (2708003, 2708, 1710003, 1710, 1200003, 1002);

@@ -2,10 +2,14 @@
 // dlopen and dlsym of the built library.
 #include "PrjUpgradeCalendarTaskManagerStrategy2024.h"
 #include "PrjUpgradeChangeFormStrategy2024.h"
+#include "PrjUpgradeDeliverySettingStrategy2024.h"
 #include "PrjUpgradeProjectBaseDataStrategy2024.h"
 #include "PrjUpgradeProjectManagerStrategy2024.h"
+#include "PrjUpgradeReferenceMaterialStrategy2024.h"
 #include "PrjUpgradeTaskManagerStrategy2024.h"
+#include "PrjUpgradeTeamStrategy2024.h"
 #include "PrjUpgradeTemplateTaskManagerStrategy2024.h"
+#include "PrjUpgradeWorkflowSettingStrategy2024.h"
 #include "PrjUpgradeWorkloadStrategy2024.h"
 
 #include "UpgradeStrategy.h"
@@ -41,10 +45,14 @@ TEST(PlannermoverRegistration, TheExportCreatesEachStrategyByNameInAnyLetterCase
     const Case cases[] = {
         {"CPrjUpgradeCalendarTaskManagerStrategy2024", Is<CPrjUpgradeCalendarTaskManagerStrategy2024>},
         {"CPrjUpgradeChangeFormStrategy2024", Is<CPrjUpgradeChangeFormStrategy2024>},
+        {"CPrjUpgradeDeliverySettingStrategy2024", Is<CPrjUpgradeDeliverySettingStrategy2024>},
         {"CPrjUpgradeProjectBaseDataStrategy2024", Is<CPrjUpgradeProjectBaseDataStrategy2024>},
         {"CPrjUpgradeProjectManagerStrategy2024", Is<CPrjUpgradeProjectManagerStrategy2024>},
+        {"CPrjUpgradeReferenceMaterialStrategy2024", Is<CPrjUpgradeReferenceMaterialStrategy2024>},
         {"CPrjUpgradeTaskManagerStrategy2024", Is<CPrjUpgradeTaskManagerStrategy2024>},
+        {"CPrjUpgradeTeamStrategy2024", Is<CPrjUpgradeTeamStrategy2024>},
         {"CPrjUpgradeTemplateTaskManagerStrategy2024", Is<CPrjUpgradeTemplateTaskManagerStrategy2024>},
+        {"CPrjUpgradeWorkflowSettingStrategy2024", Is<CPrjUpgradeWorkflowSettingStrategy2024>},
         {"CPrjUpgradeWorkloadStrategy2024", Is<CPrjUpgradeWorkloadStrategy2024>},
     };
     for (const Case& c : cases) {
