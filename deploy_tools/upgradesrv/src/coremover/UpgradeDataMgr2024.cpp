@@ -432,10 +432,7 @@ void CUpgradeDataMgr2024::MigrateLink(const std::string& configFile, const LinkR
 
 void CUpgradeDataMgr2024::InTransaction(const char* function, const std::function<void()>& write)
 {
-    CTransaction transaction(GetHandlerContext().GetTransaction());
-    CPlatformCall::Check(transaction.BeginTrans(), "CTransaction::BeginTrans", function);
-    write();
-    CPlatformCall::Check(transaction.CommitTrans(), "CTransaction::CommitTrans", function);
+    CPlatformCall::InTransaction(GetHandlerContext(), function, write);
 }
 
 bool CUpgradeDataMgr2024::ReadFlag(const CJsonObject& config, const std::string& key, bool absent)

@@ -81,14 +81,13 @@ void CPrjUpgradeChangeFormStrategy2024::Invoke(CHandlerContext& handlerContext, 
                       PrjMoverCode::GeneralError);
         return;
     }
-    CTransaction transaction(handlerContext.GetTransaction());
-    CPlatformCall::Check(transaction.BeginTrans(), "CTransaction::BeginTrans", kFunction);
-    InsertClassToMiddleTable(handlerContext, migrationState.GetDBName(), migrationState.GetDBUser(), kMiddleTable);
-    UpgradeRequestData(handlerContext, migrationState);
-    UpgradeItemData(handlerContext, migrationState);
-    BuildRequestItemRelation(handlerContext, migrationState);
-    RepairSourceChangeContent(handlerContext, migrationState);
-    CPlatformCall::Check(transaction.CommitTrans(), "CTransaction::CommitTrans", kFunction);
+    CPlatformCall::InTransaction(handlerContext, kFunction, [&] {
+        InsertClassToMiddleTable(handlerContext, migrationState.GetDBName(), migrationState.GetDBUser(), kMiddleTable);
+        UpgradeRequestData(handlerContext, migrationState);
+        UpgradeItemData(handlerContext, migrationState);
+        BuildRequestItemRelation(handlerContext, migrationState);
+        RepairSourceChangeContent(handlerContext, migrationState);
+    });
 }
 
 void CPrjUpgradeChangeFormStrategy2024::InsertClassToMiddleTable(CHandlerContext& handlerContext,

@@ -7,7 +7,6 @@
 #include "StrategyRegistry.h"
 
 #include "kel/context.h"
-#include "kel/database.h"
 
 namespace {
 
@@ -25,10 +24,8 @@ void CPrjUpgradeDeliverySettingStrategy2024::Invoke(CHandlerContext& handlerCont
     if (!CPrjUpgradeDatabase2024Factory::CreateUpgradeDatabase(handlerContext.GetDatabaseType())
              ->TemplatesMigrated(handlerContext.GetDatabaseConnection(), kFunction))
         return;
-    CTransaction transaction(handlerContext.GetTransaction());
-    CPlatformCall::Check(transaction.BeginTrans(), "CTransaction::BeginTrans", kFunction);
-    SupplementDeliveryLocationTemplate(handlerContext, migrationState);
-    CPlatformCall::Check(transaction.CommitTrans(), "CTransaction::CommitTrans", kFunction);
+    CPlatformCall::InTransaction(handlerContext, kFunction,
+                                 [&] { SupplementDeliveryLocationTemplate(handlerContext, migrationState); });
 }
 
 void CPrjUpgradeDeliverySettingStrategy2024::SupplementDeliveryLocationTemplate(CHandlerContext& handlerContext,

@@ -12,7 +12,6 @@
 #include "kel/persistence.h"
 #include "kel/query.h"
 
-#include <functional>
 #include <vector>
 
 namespace {
@@ -41,18 +40,12 @@ void CPrjUpgradeProjectBaseDataStrategy2024::Invoke(CHandlerContext& handlerCont
 
     const ConnectionPtr connection = handlerContext.GetDatabaseConnection();
     const auto layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(handlerContext.GetDatabaseType());
-    auto inTransaction = [&](const std::function<void()>& repair) {
-        CTransaction transaction(handlerContext.GetTransaction());
-        CPlatformCall::Check(transaction.BeginTrans(), "CTransaction::BeginTrans", kFunction);
-        repair();
-        CPlatformCall::Check(transaction.CommitTrans(), "CTransaction::CommitTrans", kFunction);
-    };
     if (layer->ExistTable(connection, kProjects.middleTable) && CheckProjectInZero(connection))
-        inTransaction([&] {
+        CPlatformCall::InTransaction(handlerContext, kFunction, [&] {
             MoveProjectFromZeroToSpecialClassify(connection, ObtainDefaultProjectClassification(handlerContext));
         });
     if (layer->ExistTable(connection, kTemplates.middleTable) && CheckPrjTemplateInZero(connection))
-        inTransaction([&] {
+        CPlatformCall::InTransaction(handlerContext, kFunction, [&] {
             MovePrjTemplateFromZeroToSpecialClassify(connection,
                                                      ObtainDefaultPrjTemplateClassification(handlerContext));
         });

@@ -101,10 +101,10 @@ void CPrjUpgradeProjectManagerStrategy2024::Invoke(CHandlerContext& handlerConte
         projects.push_back(std::move(projectEntity));
     }
 
-    CTransaction transaction(handlerContext.GetTransaction());
-    CPlatformCall::Check(transaction.BeginTrans(), "CTransaction::BeginTrans", kFunction);
-    UpdateEntityList(persistence, projects);
-    layer->InsertLinkMiddleTableWithoutDestLink(target, false, migrationState.GetDBName(), migrationState.GetDBUser(),
-                                                table, kProjects, kPersons, middleTable);
-    CPlatformCall::Check(transaction.CommitTrans(), "CTransaction::CommitTrans", kFunction);
+    CPlatformCall::InTransaction(handlerContext, kFunction, [&] {
+        UpdateEntityList(persistence, projects);
+        layer->InsertLinkMiddleTableWithoutDestLink(target, false, migrationState.GetDBName(),
+                                                    migrationState.GetDBUser(), table, kProjects, kPersons,
+                                                    middleTable);
+    });
 }

@@ -9,7 +9,6 @@
 #include "MigrationState.h"
 
 #include "kel/context.h"
-#include "kel/database.h"
 #include "kel/log.h"
 #include "kel/sqlidentifier.h"
 
@@ -77,12 +76,11 @@ void CPrjUpgradeReferenceMaterialStrategy2024::Invoke(CHandlerContext& handlerCo
         if (layer->QueryCount(target, kind.middleTable) != 0) continue;
         // The middle rows and the links together: middle rows left without
         // their links would mark the kind as done for good.
-        CTransaction transaction(handlerContext.GetTransaction());
-        CPlatformCall::Check(transaction.BeginTrans(), "CTransaction::BeginTrans", kFunction);
-        InsertDataToMiddleTable(handlerContext, dbName, dbUser, kind.ownerLinkTable, kind.newLinkName,
-                                kind.middleTable, kind.ownerMiddleTable);
-        UpgradeLink(handlerContext, dbName, dbUser, kind.newLinkTable, kind.middleTable);
-        CPlatformCall::Check(transaction.CommitTrans(), "CTransaction::CommitTrans", kFunction);
+        CPlatformCall::InTransaction(handlerContext, kFunction, [&] {
+            InsertDataToMiddleTable(handlerContext, dbName, dbUser, kind.ownerLinkTable, kind.newLinkName,
+                                    kind.middleTable, kind.ownerMiddleTable);
+            UpgradeLink(handlerContext, dbName, dbUser, kind.newLinkTable, kind.middleTable);
+        });
     }
 }
 

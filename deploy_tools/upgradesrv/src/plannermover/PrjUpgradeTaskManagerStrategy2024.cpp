@@ -2,12 +2,12 @@
 
 #include "PlatformCall.h"
 #include "PrjUpgradeDataMgr2024.h"
+#include "PrjUpgradeDb2024.h"
 #include "StrategyRegistry.h"
 
 #include "MigrationState.h"
 
 #include "kel/context.h"
-#include "kel/database.h"
 
 namespace {
 
@@ -26,11 +26,9 @@ void CPrjUpgradeTaskManagerStrategy2024::Invoke(CHandlerContext& handlerContext,
     mgr.UpgradeLink(folder + "/PMTaskPersonLink_manager.json", "U_PMTaskPersonLink_manager");
     mgr.UpgradeLink(folder + "/PMTaskPersonLink_performer.json", "U_PMTaskPersonLink_performer");
 
-    CTransaction transaction(handlerContext.GetTransaction());
-    CPlatformCall::Check(transaction.BeginTrans(), "CTransaction::BeginTrans", kFunction);
-    CDatabaseWrapper db(handlerContext.GetDatabaseConnection());
-    db.InitializeSQL("update t_project_task set owner_project_internal_name =  'project' where "
-                     "owner_project_internal_name  is null");
-    db.ExecuteSQL();
-    CPlatformCall::Check(transaction.CommitTrans(), "CTransaction::CommitTrans", kFunction);
+    CPlatformCall::InTransaction(handlerContext, kFunction, [&] {
+        CPrjUpgradeDb2024::Execute(handlerContext.GetDatabaseConnection(),
+                                   "update t_project_task set owner_project_internal_name =  'project' where "
+                                   "owner_project_internal_name  is null");
+    });
 }

@@ -46,13 +46,12 @@ void CPrjUpgradeTeamStrategy2024::Invoke(CHandlerContext& handlerContext, CMigra
                       PrjMoverCode::GeneralError);
         return;
     }
-    CTransaction transaction(handlerContext.GetTransaction());
-    CPlatformCall::Check(transaction.BeginTrans(), "CTransaction::BeginTrans", kFunction);
-    InsertDataToMiddleTable(handlerContext, migrationState.GetDBName(), migrationState.GetDBUser());
-    UpgradeTeamActorLink(target, layer);
-    UpgradeTeamActorSet(target, layer);
-    AssignPermission(handlerContext, migrationState);
-    CPlatformCall::Check(transaction.CommitTrans(), "CTransaction::CommitTrans", kFunction);
+    CPlatformCall::InTransaction(handlerContext, kFunction, [&] {
+        InsertDataToMiddleTable(handlerContext, migrationState.GetDBName(), migrationState.GetDBUser());
+        UpgradeTeamActorLink(target, layer);
+        UpgradeTeamActorSet(target, layer);
+        AssignPermission(handlerContext, migrationState);
+    });
 }
 
 void CPrjUpgradeTeamStrategy2024::InsertDataToMiddleTable(CHandlerContext& handlerContext, const std::string& dbName,

@@ -7,7 +7,6 @@
 #include "StrategyRegistry.h"
 
 #include "kel/context.h"
-#include "kel/database.h"
 
 namespace {
 
@@ -25,11 +24,10 @@ void CPrjUpgradeWorkflowSettingStrategy2024::Invoke(CHandlerContext& handlerCont
     if (!CPrjUpgradeDatabase2024Factory::CreateUpgradeDatabase(handlerContext.GetDatabaseType())
              ->TemplatesMigrated(handlerContext.GetDatabaseConnection(), kFunction))
         return;
-    CTransaction transaction(handlerContext.GetTransaction());
-    CPlatformCall::Check(transaction.BeginTrans(), "CTransaction::BeginTrans", kFunction);
-    SupplementProjectCategory(handlerContext, migrationState);
-    SupplementProjectTemplateCategory(handlerContext, migrationState);
-    CPlatformCall::Check(transaction.CommitTrans(), "CTransaction::CommitTrans", kFunction);
+    CPlatformCall::InTransaction(handlerContext, kFunction, [&] {
+        SupplementProjectCategory(handlerContext, migrationState);
+        SupplementProjectTemplateCategory(handlerContext, migrationState);
+    });
 }
 
 void CPrjUpgradeWorkflowSettingStrategy2024::SupplementProjectCategory(CHandlerContext& handlerContext,
