@@ -759,6 +759,16 @@ void CJsonObject::SetInt32ArrayValue(const std::string& key, const std::vector<i
     SetMember(m_value, key, std::move(v));
 }
 
+JsonValuePtr CJsonObject::GetGeneralValue(const std::string& key) const
+{
+    return KELJsonInner::DeepCopy(RequireMember(m_value, key));
+}
+
+void CJsonObject::SetGeneralValue(const std::string& key, const JsonValuePtr& value)
+{
+    SetMember(m_value, key, value ? KELJsonInner::DeepCopy(*value) : CJsonValue::Make(Kind::Null));
+}
+
 // ==================================================================== header accessors
 
 namespace KELJsonDetail {

@@ -304,6 +304,29 @@ TEST(JsonDocument, SharedViewsAndDeepCopies)
     EXPECT_TRUE(paramView->IsExist("driver")) << "a handle on a replaced value stays usable";
 }
 
+TEST(JsonValues, GeneralValuesCarryAnyKindAsCopies)
+{
+    CJsonObject source = Parse(R"({"n":5,"t":"x","o":{"a":[1,{"b":null}]},"z":null})");
+    CJsonObject target = Parse(R"({"N":3,"keep":true})");
+    std::vector<std::string> keys;
+    source.GetAllKey(keys);
+    for (const std::string& key : keys) target.SetGeneralValue(key, source.GetGeneralValue(key));
+    // A matching member is replaced in place, under its first spelling.
+    EXPECT_EQ(target.ToJson(), R"({"N":5,"keep":true,"t":"x","o":{"a":[1,{"b":null}]},"z":null})");
+    // Copies: later changes of either side stay on that side.
+    GetSharedJsonObject(source, "o")->SetStringValue("c", "source only");
+    EXPECT_EQ(target.GetStringValue("o"), R"({"a":[1,{"b":null}]})");
+    target.SetGeneralValue("none", nullptr);
+    EXPECT_EQ(target.GetStringValue("none"), "");
+    EXPECT_TRUE(target.IsExist("none"));
+    try {
+        source.GetGeneralValue("missing");
+        ADD_FAILURE() << "no exception";
+    } catch (const CKELException& e) {
+        EXPECT_EQ(e.GetCode(), static_cast<int32_t>(0xA4C0003E));
+    }
+}
+
 TEST(JsonValues, ReadsAndWritesOfEachKind)
 {
     CJsonObject o = Parse(

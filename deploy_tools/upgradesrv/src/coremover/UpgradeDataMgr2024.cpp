@@ -23,6 +23,7 @@
 #include "kel/os.h"
 #include "kel/string.h"
 
+#include <algorithm>
 #include <functional>
 #include <unordered_set>
 
@@ -328,7 +329,7 @@ bool CUpgradeDataMgr2024::NeedsMigration(CUpgradeDatabase2024& layer, ElementPla
     // The 2024 login reaches its own tables by their bare names.
     const int64_t sourceCount = layer.QueryCount(GetMigrationState().GetDatabaseConnection(), plan.fromTable);
     if (sourceCount == 0) return false;
-    plan.middleTable = CUpgradeDatabase2024::GetMiddleTableName(plan.fromName);
+    if (plan.middleTable.empty()) plan.middleTable = CUpgradeDatabase2024::GetMiddleTableName(plan.fromName);
     plan.dbName = GetMigrationState().GetDBName();
     plan.dbUser = GetMigrationState().GetDBUser();
     return !IsMigrated(layer, GetHandlerContext().GetDatabaseConnection(), plan.middleTable, sourceCount,
@@ -383,22 +384,33 @@ void CUpgradeDataMgr2024::MigrateClass(const std::string& configFile, bool fileC
 
 void CUpgradeDataMgr2024::UpgradeLink(const std::string& configFile)
 {
-    static const char* const kFunction = "CUpgradeDataMgr2024::UpgradeLink";
+    MigrateLink(configFile, LinkRun{"CUpgradeDataMgr2024::UpgradeLink", std::string(), false, false});
+}
+
+void CUpgradeDataMgr2024::MigrateLink(const std::string& configFile, const LinkRun& run)
+{
     CJsonObject config;
     Meta2024Ptr meta;
     LinkPlan plan;
     const std::shared_ptr<CMetaLink2024> fromLink = OpenLinkMapping(configFile, config, meta, plan);
     const auto layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(GetHandlerContext().GetDatabaseType());
+    plan.middleTable = run.middleTable;
     bool middleTableExists = false;
-    if (!NeedsMigration(*layer, plan, "fromLink:", kFunction, middleTableExists)) return;
+    if (!NeedsMigration(*layer, plan, "fromLink:", run.function, middleTableExists)) return;
+    const std::shared_ptr<CDBConnection> connection = GetHandlerContext().GetDatabaseConnection();
+    if (run.createBeforeTransaction && !middleTableExists) {
+        layer->CreateLinkMiddleTable(connection, plan.middleTable);
+        middleTableExists = true;
+    }
     PlanLink(config, meta, fromLink, plan);
+    if (run.roleBClassLast)
+        std::rotate(plan.roleBClasses.begin(), plan.roleBClasses.begin() + 1, plan.roleBClasses.end());
     // The 2024 class ids of the links without a role-A object, by key order.
     std::vector<std::pair<int32_t, std::string>> zeroRoleA;
     for (const auto& [fromClass, toClass] : ReadZeroRoleAClassMapping(config))
         zeroRoleA.emplace_back(static_cast<int32_t>(meta->GetClass(fromClass)->GetClassId()), toClass);
 
-    const std::shared_ptr<CDBConnection> connection = GetHandlerContext().GetDatabaseConnection();
-    InTransaction(kFunction, [&] {
+    InTransaction(run.function, [&] {
         if (!middleTableExists) layer->CreateLinkMiddleTable(connection, plan.middleTable);
         using Db = CUpgradeDatabase2024;
         const std::vector<std::string> roleBClasses = ClassesWithMiddleTable(*layer, connection, plan.roleBClasses);
@@ -420,10 +432,7 @@ void CUpgradeDataMgr2024::UpgradeLink(const std::string& configFile)
 
 void CUpgradeDataMgr2024::InTransaction(const char* function, const std::function<void()>& write)
 {
-    CTransaction transaction(GetHandlerContext().GetTransaction());
-    CPlatformCall::Check(transaction.BeginTrans(), "CTransaction::BeginTrans", function);
-    write();
-    CPlatformCall::Check(transaction.CommitTrans(), "CTransaction::CommitTrans", function);
+    CPlatformCall::InTransaction(GetHandlerContext(), function, write);
 }
 
 bool CUpgradeDataMgr2024::ReadFlag(const CJsonObject& config, const std::string& key, bool absent)

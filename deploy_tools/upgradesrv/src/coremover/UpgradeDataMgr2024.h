@@ -158,10 +158,21 @@ protected:
                                                    Meta2024Ptr& meta, ElementPlan& plan);
     // Whether a migration has work to do: false when the 2024 table (counted
     // on the 2024 connection) has no row or the element was migrated before.
-    // Sets the middle table, the database name and user, and whether the
-    // middle table exists.
+    // Sets the middle table ("U_" + the 2024 name unless the plan names one),
+    // the database name and user, and whether the middle table exists.
     bool NeedsMigration(CUpgradeDatabase2024& layer, ElementPlan& plan, const std::string& label, const char* function,
                         bool& middleTableExists);
+
+    // How a link migration names and makes its middle table.
+    struct LinkRun {
+        const char* function;             // the operation named in the records
+        std::string middleTable;          // empty: "U_" + the 2024 link name
+        bool createBeforeTransaction;     // a missing middle table is made before, and outside, the transaction
+        bool roleBClassLast;              // the role-B class after its sub-classes, not before them
+    };
+    // The link migration of a link mapping file (UpgradeLink) in the form
+    // the run asks for.
+    void MigrateLink(const std::string& configFile, const LinkRun& run);
 
     // Runs `write` in one transaction of the handler context, begun and then
     // committed; an exception leaves it uncommitted, and the guard's end

@@ -135,6 +135,12 @@ public:
     void SetInt32ArrayValue(const std::string& key, const std::vector<int32_t>& values);
     // The member holds JSON null (a reader then finds it as absent or null).
     void SetNullValue(const std::string& key);
+    // A member's value of whatever kind, carried between objects:
+    // GetGeneralValue gives a deep copy of member `key`'s value (missing:
+    // 0xA4C0003E); SetGeneralValue sets member `key` to a deep copy of
+    // `value` (added, or replaced in place; an empty pointer writes null).
+    JsonValuePtr GetGeneralValue(const std::string& key) const;
+    void SetGeneralValue(const std::string& key, const JsonValuePtr& value);
 
     // Status of the last tolerant list read (TryGetJsonObjectList): 0 when the
     // member was read, 0xA4C0003E when it was missing or null, 0xA4C00004 when it

@@ -49,9 +49,16 @@ std::string TableDdl(const std::string& table, const CMetaPropertyList& properti
 
 void CreatePlatformModel(OdbcSession& target)
 {
+    CreatePlatformModel(target, {});
+}
+
+void CreatePlatformModel(OdbcSession& target, const std::vector<std::filesystem::path>& moreFolders)
+{
     std::vector<CMetaDictionary::Row> rows;
     std::vector<std::string> tableElements;
-    for (const auto& folder : {MetaElementFixtures(), PlatformModelFixtures()}) {
+    std::vector<std::filesystem::path> folders = {MetaElementFixtures(), PlatformModelFixtures()};
+    folders.insert(folders.end(), moreFolders.begin(), moreFolders.end());
+    for (const auto& folder : folders) {
         for (const nlohmann::json& doc : InstallMetaElementDocuments(target, folder)) {
             CMetaDictionary::Row row{doc.at("meta_type").get<std::string>(), doc.at("internal_name").get<std::string>(),
                                      0, doc.dump()};

@@ -1,6 +1,7 @@
 // The shared list persistence on the product-data fixture's new database: classes
 // stored as new objects, links as new links, existing ones updated in the
-// members set, and a list that cannot be stored whole stores nothing.
+// members set, records stored as their marker says, and a list that cannot be
+// stored whole stores nothing.
 #include "ProductDataFixture.h"
 
 #include "PersistEntityList.h"
@@ -130,6 +131,41 @@ TEST_F(PersistEntityListTest, AnUpdateThatCannotBeStoredWholeChangesNothing)
     EXPECT_EQ(CodeOf([&] { UpdateEntityList(persistence, {part, unknown}); }), KELCode::MetaClassNotExist);
     EXPECT_EQ(CodeOf([&] { UpdateEntityList(persistence, {part, nullptr}); }), KELCode::GeneralFailure);
     EXPECT_EQ(Query("SELECT name FROM t_part WHERE object_id = 90"), (Rows{{"installed"}}));
+}
+
+// Each record as its marker says, in list order: a link to an object stored
+// after it in the same batch, and an update; a record without a marker or
+// with an operation that is none stores nothing of the list.
+TEST_F(PersistEntityListTest, MarkedRecordsAreStoredAsTheirMarkerSays)
+{
+    CObjectPersistenceMgr persistence(context);
+    auto spring = NewPart("spring");
+    spring->SetObjectId(500);
+    spring->SetInt32Value(kPersistMarker, PERSIST_NEW_OBJECT);
+    auto link = Follow(500);
+    link->SetInt32Value(kPersistMarker, PERSIST_NEW_LINK);
+    auto renamed = std::make_shared<CEntity>();
+    renamed->SetInternalName("part");
+    renamed->SetObjectId(91);
+    renamed->SetStringValue("name", "renamed");
+    renamed->SetInt32Value(kPersistMarker, PERSIST_UPDATE_OBJECT);
+
+    auto unmarked = NewPart("unmarked");
+    auto wrong = NewPart("wrong");
+    wrong->SetInt32Value(kPersistMarker, 3);
+    for (const auto& bad : {unmarked, wrong}) {
+        SCOPED_TRACE(bad->GetStringValue("name"));
+        EXPECT_NE(CodeOf([&] { PersistMarkedEntityList(persistence, {link, spring, renamed, bad}); }), 0);
+        EXPECT_EQ(Query("SELECT count(*) FROM t_part"), (Rows{{"2"}}));
+        EXPECT_EQ(Query("SELECT name FROM t_part WHERE object_id = 91"), (Rows{{"variant"}}));
+        EXPECT_EQ(Query("SELECT count(*) FROM t_person_to_followable_object"), (Rows{{"0"}}));
+    }
+    EXPECT_EQ(CodeOf([&] { PersistMarkedEntityList(persistence, {unmarked}); }), KELCode::JsonMemberNotExist);
+
+    PersistMarkedEntityList(persistence, {link, spring, renamed});
+    EXPECT_EQ(Query("SELECT object_id, name FROM t_part ORDER BY 1"),
+              (Rows{{"90", "installed"}, {"91", "renamed"}, {"500", "spring"}}));
+    EXPECT_EQ(Query("SELECT rolea_object_id, roleb_object_id FROM t_person_to_followable_object"), (Rows{{"11", "500"}}));
 }
 
 }  // namespace

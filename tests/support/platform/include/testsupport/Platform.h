@@ -6,6 +6,7 @@
 // fills from them.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -52,6 +53,9 @@ void CreatePersonClass(OdbcSession& target);
 // sequence "seq_id_" + name. Made from the dictionary, so tables and documents
 // always agree. Tables and sequences that exist already are kept.
 void CreatePlatformModel(OdbcSession& target);
+// The same with the documents of further folders (an area's own classes and
+// links) on top, their tables and sequences made as well.
+void CreatePlatformModel(OdbcSession& target, const std::vector<std::filesystem::path>& moreFolders);
 
 // The tables of the test plug-in package "upgradefixture": "legacy_item"
 // (empty) in the 2024 schema and "fixture_rows" in the target database.

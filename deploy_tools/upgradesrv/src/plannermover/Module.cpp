@@ -1,1 +1,0 @@
-// The plannermover library. Its classes are added to this folder.
