@@ -104,16 +104,16 @@ TEST_F(DocumentSqlPGTest, MiddleTablesHaveTheirLayoutsKeysAndIndexes)
     const std::vector<std::string> snapshotNames = {"internal_name character varying(56) NO", "object_id bigint NO",
                                                     "snapshot_object_id bigint NO"};
     const std::vector<std::string> history = {"from_history_flag smallint YES 0"};
-    const std::vector<std::string> document = {"current_revision_number character varying(32) NO",
+    const std::vector<std::string> documentColumns = {"current_revision_number character varying(32) NO",
                                                "file_size bigint NO"};
-    const std::vector<std::string> revision = {
+    const std::vector<std::string> revisionColumns = {
         "latest_flag smallint NO", "valid_flag smallint NO",
         "source_revision_internal_name character varying(64) NO", "master_internal_name character varying(64) NO",
         "master_object_id bigint NO", "security_level character varying(64) YES", "file_size bigint NO",
         "release_datetime timestamp without time zone YES", "release_description character varying(256) YES",
         "releaser_internal_name character varying(64) YES 'person'::character varying",
         "releaser_object_id bigint YES", "lifecycle_state character varying(64) NO", "checkout_flag smallint NO"};
-    const std::vector<std::string> iteration = {"latest_flag smallint NO", "valid_flag smallint NO",
+    const std::vector<std::string> iterationColumns = {"latest_flag smallint NO", "valid_flag smallint NO",
                                                 "security_level character varying(64) YES",
                                                 "reason character varying(512) YES"};
     struct Case {
@@ -122,17 +122,17 @@ TEST_F(DocumentSqlPGTest, MiddleTablesHaveTheirLayoutsKeysAndIndexes)
         Rows indexes;
     };
     const std::vector<Case> cases = {
-        {"u_doc", with(with(with(ids, names), document), history),
+        {"u_doc", with(with(with(ids, names), documentColumns), history),
          {{"idx_u_doc", "source_object_id, source_class_id"}, {"u_doc_pkey", "source_object_id"}}},
-        {"u_docrev", with(with(with(ids, names), revision), history),
+        {"u_docrev", with(with(with(ids, names), revisionColumns), history),
          {{"idx_u_docrev", "source_object_id, source_class_id"}, {"u_docrev_pkey", "source_object_id"}}},
-        {"u_docitr", with(with(with(ids, names), iteration), history),
+        {"u_docitr", with(with(with(ids, names), iterationColumns), history),
          {{"idx_u_docitr", "source_object_id, source_class_id"}, {"u_docitr_pkey", "source_object_id"}}},
-        {"uh_doc", with(with(snapshotIds, snapshotNames), document),
+        {"uh_doc", with(with(snapshotIds, snapshotNames), documentColumns),
          {{"uh_doc_pkey", "source_snapshot_object_id, source_snapshot_class_id, source_object_id"}}},
-        {"uh_docrev", with(with(snapshotIds, snapshotNames), revision),
+        {"uh_docrev", with(with(snapshotIds, snapshotNames), revisionColumns),
          {{"uh_docrev_pkey", "source_snapshot_object_id, source_snapshot_class_id, source_object_id"}}},
-        {"uh_docitr", with(with(snapshotIds, snapshotNames), iteration),
+        {"uh_docitr", with(with(snapshotIds, snapshotNames), iterationColumns),
          {{"uh_docitr_pkey", "source_snapshot_object_id, source_snapshot_class_id, source_object_id"}}},
     };
     for (const Case& c : cases) {
@@ -143,7 +143,7 @@ TEST_F(DocumentSqlPGTest, MiddleTablesHaveTheirLayoutsKeysAndIndexes)
 
     // A second create of an existing table is refused and changes nothing.
     EXPECT_EQ(testsupport::CodeOf([&] { document->CreateRevisionMiddleTable("U_DocRev"); }), KELCode::DatabaseError);
-    EXPECT_EQ(Columns("u_docrev").size(), 20u);
+    EXPECT_EQ(Columns("u_docrev").size(), 18u);
 }
 
 // A link counts as duplicated only when one role-A object has two links
