@@ -6,6 +6,8 @@
 
 #include "kel/exception.h"
 
+#include <filesystem>
+
 namespace {
 
 using testsupport::LogCapture;
@@ -137,6 +139,37 @@ TEST_F(DocumentStrategyTest, ASecondRunChangesNothing)
     EXPECT_EQ(Infos(log, "CUpgradeDataMgr2024::LoadPropertiesByConfig"),
               (std::vector<std::string>{
                   "tableDataCount != middleDataCount. fromClass:Drawing tableDataCount=5 middleDataCount=4"}));
+}
+
+// A class that both models manage gets its creator and modifier ids.
+TEST_F(DocumentStrategyTest, AManagedClassGetsItsCreatorAndModifierIds)
+{
+    const std::filesystem::path drawing = Meta2024() / "Class/Drawing.xml";
+    std::string xml = testsupport::ReadFile(drawing);
+    xml.replace(xml.find("<Properties>"), 0, "<Behaviors><Behavior internalName=\"BaseBehavior\"/></Behaviors>");
+    testsupport::WriteFile(drawing, xml);
+    const std::filesystem::path mapping = Version() / "document/class/drawing.json";
+    std::string items = testsupport::ReadFile(mapping);
+    items.replace(items.find("[") + 1, 0,
+                  R"({"from_property": "Name", "to_property": "creator", "conversion_method": "fixed_value",
+                      "fixed_value": "alice"},
+                     {"from_property": "Name", "to_property": "lastmodifier", "conversion_method": "fixed_value",
+                      "fixed_value": "bob"},)");
+    testsupport::WriteFile(mapping, items);
+    // The engine reads the new model when it starts.
+    platform.reset();
+    db.Target().Exec("UPDATE meta_element SET meta = jsonb_set(meta, '{behaviors}', '[\"manageable_behavior\"]') "
+                     "WHERE meta_type = 'class' AND internal_name = 'document'");
+    platform = std::make_unique<testsupport::PlatformContext>(ws.Str(), db);
+    db.Target().Exec("ALTER TABLE t_document ADD creator_object_id bigint, ADD lastmodifier_object_id bigint");
+    db.Target().Exec("INSERT INTO plm_person (object_id, internal_name, name) VALUES (11, 'person', 'alice'), "
+                     "(12, 'person', 'bob')");
+
+    ASSERT_EQ(InvokeStep("UpgradeDocument"), 200);
+    EXPECT_EQ(Query("SELECT DISTINCT creator, creator_object_id, lastmodifier, lastmodifier_object_id FROM t_document"),
+              (Rows{{"alice", "11", "bob", "12"}}));
+    // Revisions are not managed here.
+    EXPECT_EQ(Query("SELECT count(*) FROM t_document_revision WHERE creator IS NOT NULL"), (Rows{{"0"}}));
 }
 
 // A failing file ends the step: the files before it stay committed, nothing
