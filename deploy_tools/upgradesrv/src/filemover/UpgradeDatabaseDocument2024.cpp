@@ -389,6 +389,11 @@ std::string CUpgradeDatabaseDocument2024::ReleaseCase(const std::string& value)
            kArchive + ")  THEN " + value + " ELSE NULL END ";
 }
 
+std::string CUpgradeDatabaseDocument2024::GetReleaseDatetimeSql()
+{
+    return ReleaseCase("itr.lastmodifydate");
+}
+
 std::string CUpgradeDatabaseDocument2024::GetEmptyTextSql()
 {
     return "''";
@@ -474,9 +479,69 @@ void CUpgradeDatabaseDocument2024::Execute(const std::string& sql)
     db.ExecuteSQL();
 }
 
-void CUpgradeDatabaseDocument2024::CreateMiddleTable(const std::string& table, Layout layout, bool snapshot,
-                                                     const ColumnWords& words)
+void CUpgradeDatabaseDocument2024::CreateDocumentMiddleTable(const std::string& middleTable)
 {
+    CreateMiddleTable(middleTable, Layout::Document, false);
+}
+
+void CUpgradeDatabaseDocument2024::CreateRevisionMiddleTable(const std::string& middleTable)
+{
+    CreateMiddleTable(middleTable, Layout::Revision, false);
+}
+
+void CUpgradeDatabaseDocument2024::CreateIterationMiddleTable(const std::string& middleTable)
+{
+    CreateMiddleTable(middleTable, Layout::Iteration, false);
+}
+
+void CUpgradeDatabaseDocument2024::CreateHDocumentMiddleTable(const std::string& middleTable)
+{
+    CreateMiddleTable(middleTable, Layout::Document, true);
+}
+
+void CUpgradeDatabaseDocument2024::CreateHRevisionMiddleTable(const std::string& middleTable)
+{
+    CreateMiddleTable(middleTable, Layout::Revision, true);
+}
+
+void CUpgradeDatabaseDocument2024::CreateHIterationMiddleTable(const std::string& middleTable)
+{
+    CreateMiddleTable(middleTable, Layout::Iteration, true);
+}
+
+void CUpgradeDatabaseDocument2024::UpdateFileType(const std::string& fileTable, const std::string& iterationTable,
+                                                  const std::string& itrToFileTable)
+{
+    Execute(FileTypeUpdateSql(fileTable, iterationTable, itrToFileTable, false));
+}
+
+void CUpgradeDatabaseDocument2024::UpdateHFileType(const std::string& fileTable, const std::string& iterationTable,
+                                                   const std::string& itrToFileTable)
+{
+    Execute(FileTypeUpdateSql(fileTable, iterationTable, itrToFileTable, true));
+}
+
+void CUpgradeDatabaseDocument2024::UpdateRedlineFile(const std::string& redlineTable,
+                                                     const std::string& itrToFileTable,
+                                                     const std::string& revToItrTable,
+                                                     const std::string& docToRevTable,
+                                                     const std::string& documentTable)
+{
+    Execute(RedlineUpdateSql(redlineTable, itrToFileTable, revToItrTable, docToRevTable, documentTable, false));
+}
+
+void CUpgradeDatabaseDocument2024::UpdateHRedlineFile(const std::string& redlineTable,
+                                                      const std::string& itrToFileTable,
+                                                      const std::string& revToItrTable,
+                                                      const std::string& docToRevTable,
+                                                      const std::string& documentTable)
+{
+    Execute(RedlineUpdateSql(redlineTable, itrToFileTable, revToItrTable, docToRevTable, documentTable, true));
+}
+
+void CUpgradeDatabaseDocument2024::CreateMiddleTable(const std::string& table, Layout layout, bool snapshot)
+{
+    const ColumnWords& words = GetColumnWords();
     std::string sql = "CREATE TABLE " + CSqlIdentifier::Check(table) + "(";
     bool first = true;
     for (const Column& c : Columns(static_cast<int>(layout), snapshot)) {

@@ -43,17 +43,17 @@ public:
     // per pair of links down to an iteration. The five tables are the
     // family's 2024 tables, unqualified; a missing middle table is created
     // first.
-    virtual void CreateDocumentMiddleTable(const std::string& middleTable) = 0;
+    virtual void CreateDocumentMiddleTable(const std::string& middleTable);
     virtual void InsertDocumentMiddleTable(const std::string& middleTable, const std::string& toClass,
                                            const std::string& documentTable, const std::string& docToRevTable,
                                            const std::string& revisionTable, const std::string& revToItrTable,
                                            const std::string& iterationTable);
-    virtual void CreateRevisionMiddleTable(const std::string& middleTable) = 0;
+    virtual void CreateRevisionMiddleTable(const std::string& middleTable);
     virtual void InsertRevisionMiddleTable(const std::string& middleTable, const std::string& toClass,
                                            const std::string& documentTable, const std::string& docToRevTable,
                                            const std::string& revisionTable, const std::string& revToItrTable,
                                            const std::string& iterationTable);
-    virtual void CreateIterationMiddleTable(const std::string& middleTable) = 0;
+    virtual void CreateIterationMiddleTable(const std::string& middleTable);
     virtual void InsertIterationMiddleTable(const std::string& middleTable, const std::string& toClass,
                                             const std::string& documentTable, const std::string& docToRevTable,
                                             const std::string& revisionTable, const std::string& revToItrTable,
@@ -62,19 +62,19 @@ public:
     // Snapshot rows: the same over the family's history tables, rows joined
     // only within one snapshot, and only the snapshots that the snapshot
     // class's middle table (unqualified, alias u) maps to a new object.
-    virtual void CreateHDocumentMiddleTable(const std::string& middleTable) = 0;
+    virtual void CreateHDocumentMiddleTable(const std::string& middleTable);
     virtual void InsertHDocumentMiddleTableWithSnap(const std::string& middleTable, const std::string& toClass,
                                                     const std::string& documentTable, const std::string& docToRevTable,
                                                     const std::string& revisionTable, const std::string& revToItrTable,
                                                     const std::string& iterationTable,
                                                     const std::string& snapshotMiddleTable);
-    virtual void CreateHRevisionMiddleTable(const std::string& middleTable) = 0;
+    virtual void CreateHRevisionMiddleTable(const std::string& middleTable);
     virtual void InsertHRevisionMiddleTableWithSnap(const std::string& middleTable, const std::string& toClass,
                                                     const std::string& documentTable, const std::string& docToRevTable,
                                                     const std::string& revisionTable, const std::string& revToItrTable,
                                                     const std::string& iterationTable,
                                                     const std::string& snapshotMiddleTable);
-    virtual void CreateHIterationMiddleTable(const std::string& middleTable) = 0;
+    virtual void CreateHIterationMiddleTable(const std::string& middleTable);
     virtual void InsertHIterationMiddleTableWithSnap(const std::string& middleTable, const std::string& toClass,
                                                      const std::string& documentTable,
                                                      const std::string& docToRevTable,
@@ -89,22 +89,22 @@ public:
     // "-" + its creator + ".red", of file type "red". The H forms pair rows
     // of one snapshot only.
     virtual void UpdateFileType(const std::string& fileTable, const std::string& iterationTable,
-                                const std::string& itrToFileTable) = 0;
+                                const std::string& itrToFileTable);
     virtual void UpdateHFileType(const std::string& fileTable, const std::string& iterationTable,
-                                 const std::string& itrToFileTable) = 0;
+                                 const std::string& itrToFileTable);
     virtual void UpdateRedlineFile(const std::string& redlineTable, const std::string& itrToFileTable,
                                    const std::string& revToItrTable, const std::string& docToRevTable,
-                                   const std::string& documentTable) = 0;
+                                   const std::string& documentTable);
     virtual void UpdateHRedlineFile(const std::string& redlineTable, const std::string& itrToFileTable,
                                     const std::string& revToItrTable, const std::string& docToRevTable,
-                                    const std::string& documentTable) = 0;
+                                    const std::string& documentTable);
 
     // The literal the database stores a boolean as ("1" true on SQL Server,
     // "-1" elsewhere; "0" false), as the general SQL layer writes it.
     virtual std::string GetBoolSqlValue(bool value);
     // A revision's release date and description: an older revision's
     // iteration's, the current revision's only when its document is released.
-    virtual std::string GetReleaseDatetimeSql() = 0;
+    virtual std::string GetReleaseDatetimeSql();
     virtual std::string GetReleaseDescriptionSql() = 0;
     // The releaser: the person named by the iteration's last modifier.
     virtual std::string GetReleaserSql();
@@ -129,13 +129,14 @@ protected:
         const char* time;
         const char* ending;   // after the closing parenthesis
     };
-    enum class Layout { Document, Revision, Iteration };
-    // CREATE TABLE of a middle table; a current one also gets its index
-    // "IDX_" + table over (source_object_id, source_class_id).
-    void CreateMiddleTable(const std::string& table, Layout layout, bool snapshot, const ColumnWords& words);
-
-    // Runs one statement on the connection.
-    void Execute(const std::string& sql);
+    virtual const ColumnWords& GetColumnWords() = 0;
+    // The statements of the updates in the dialect's form (snapshot rows with
+    // `snapshot`), built on the join conditions below.
+    virtual std::string FileTypeUpdateSql(const std::string& fileTable, const std::string& iterationTable,
+                                          const std::string& itrToFileTable, bool snapshot) = 0;
+    virtual std::string RedlineUpdateSql(const std::string& redlineTable, const std::string& itrToFileTable,
+                                         const std::string& revToItrTable, const std::string& docToRevTable,
+                                         const std::string& documentTable, bool snapshot) = 0;
     // The release-date and release-description frame around a value of the
     // revision's iteration: an older revision's always, the current
     // revision's when its document is released, else NULL.
@@ -150,10 +151,15 @@ protected:
     // The conditions joined by " AND ".
     static std::string AllOf(const std::vector<std::string>& conditions);
 
-    const LayerPtr& Layer() const { return m_layer; }
-    const ConnectionPtr& Connection() const { return m_connection; }
 
 private:
+    enum class Layout { Document, Revision, Iteration };
+    // CREATE TABLE of a middle table; a current one also gets its index
+    // "IDX_" + table over (source_object_id, source_class_id).
+    void CreateMiddleTable(const std::string& table, Layout layout, bool snapshot);
+    // Runs one statement on the connection.
+    void Execute(const std::string& sql);
+
     // What the six inserts share: the five qualified table names.
     struct Family {
         std::string document, docToRev, revision, revToItr, iteration;

@@ -2,52 +2,21 @@
 
 #include "kel/sqlidentifier.h"
 
-const CUpgradeDatabaseDocument2024::ColumnWords& CUpgradeOracleDocument2024::Words()
+const CUpgradeDatabaseDocument2024::ColumnWords& CUpgradeOracleDocument2024::GetColumnWords()
 {
     static const ColumnWords words{"int", "number(19,0)", "nvarchar2", "int", "timestamp", ""};
     return words;
 }
 
-void CUpgradeOracleDocument2024::CreateDocumentMiddleTable(const std::string& middleTable)
-{
-    CreateMiddleTable(middleTable, Layout::Document, false, Words());
-}
-
-void CUpgradeOracleDocument2024::CreateRevisionMiddleTable(const std::string& middleTable)
-{
-    CreateMiddleTable(middleTable, Layout::Revision, false, Words());
-}
-
-void CUpgradeOracleDocument2024::CreateIterationMiddleTable(const std::string& middleTable)
-{
-    CreateMiddleTable(middleTable, Layout::Iteration, false, Words());
-}
-
-void CUpgradeOracleDocument2024::CreateHDocumentMiddleTable(const std::string& middleTable)
-{
-    CreateMiddleTable(middleTable, Layout::Document, true, Words());
-}
-
-void CUpgradeOracleDocument2024::CreateHRevisionMiddleTable(const std::string& middleTable)
-{
-    CreateMiddleTable(middleTable, Layout::Revision, true, Words());
-}
-
-void CUpgradeOracleDocument2024::CreateHIterationMiddleTable(const std::string& middleTable)
-{
-    CreateMiddleTable(middleTable, Layout::Iteration, true, Words());
-}
-
-namespace {
-
 // One value per file row: a correlated subquery that found two rows (a file
 // under two iterations) would fail the whole update, so the iteration of the
 // lowest id gives it.
-std::string FileTypeUpdate(const std::string& fileTable, const std::string& iterationTable,
-                           const std::string& itrToFileTable, const std::string& join)
+std::string CUpgradeOracleDocument2024::FileTypeUpdateSql(const std::string& fileTable,
+                                                          const std::string& iterationTable,
+                                                          const std::string& itrToFileTable, bool snapshot)
 {
     const std::string rows = " FROM " + CSqlIdentifier::Check(itrToFileTable) + " itrToFile ," +
-                             CSqlIdentifier::Check(iterationTable) + " itr WHERE " + join;
+                             CSqlIdentifier::Check(iterationTable) + " itr WHERE " + AllOf(FileTypeJoin(snapshot));
     return "UPDATE " + CSqlIdentifier::Check(fileTable) +
            " f SET (FILE_TYPE,FILE_TYPE_NUMBER) = (SELECT MIN(itr.FILE_TYPE) KEEP (DENSE_RANK FIRST ORDER BY "
            "itr.OBJECT_ID), MIN(itr.FILE_TYPE_NUMBER) KEEP (DENSE_RANK FIRST ORDER BY itr.OBJECT_ID)" +
@@ -56,55 +25,22 @@ std::string FileTypeUpdate(const std::string& fileTable, const std::string& iter
 
 // The name loses its file type only where it ends with "." + the type; a
 // file under two documents takes the name of the lowest document id.
-std::string RedlineUpdate(const std::string& redlineTable, const std::string& itrToFileTable,
-                          const std::string& revToItrTable, const std::string& docToRevTable,
-                          const std::string& documentTable, const std::string& join)
+std::string CUpgradeOracleDocument2024::RedlineUpdateSql(const std::string& redlineTable,
+                                                         const std::string& itrToFileTable,
+                                                         const std::string& revToItrTable,
+                                                         const std::string& docToRevTable,
+                                                         const std::string& documentTable, bool snapshot)
 {
     const std::string rows = " FROM " + CSqlIdentifier::Check(itrToFileTable) + " itrToFile," +
                              CSqlIdentifier::Check(revToItrTable) + " revToItr," +
                              CSqlIdentifier::Check(docToRevTable) + " docToRev," +
-                             CSqlIdentifier::Check(documentTable) + " doc  WHERE " + join;
+                             CSqlIdentifier::Check(documentTable) + " doc  WHERE " + AllOf(RedlineFileJoin(snapshot));
     return "UPDATE " + CSqlIdentifier::Check(redlineTable) +
            " f SET (NAME,FILE_TYPE)= (SELECT MIN(CASE WHEN length(doc.file_type) >0 and SUBSTR(doc.name, "
            "-(length(doc.file_type)+1)) = N'.'||doc.file_type THEN SUBSTR(doc.Name,1, "
            "(length(doc.Name)-length(doc.File_type)-1) ) ELSE doc.name END || N'-' || f.CREATOR || N'.red') KEEP "
            "(DENSE_RANK FIRST ORDER BY doc.OBJECT_ID), N'red'" +
            rows + ") WHERE EXISTS (SELECT 1" + rows + ")";
-}
-
-}  // namespace
-
-void CUpgradeOracleDocument2024::UpdateFileType(const std::string& fileTable, const std::string& iterationTable,
-                                            const std::string& itrToFileTable)
-{
-    Execute(FileTypeUpdate(fileTable, iterationTable, itrToFileTable, AllOf(FileTypeJoin(false))));
-}
-
-void CUpgradeOracleDocument2024::UpdateHFileType(const std::string& fileTable, const std::string& iterationTable,
-                                             const std::string& itrToFileTable)
-{
-    Execute(FileTypeUpdate(fileTable, iterationTable, itrToFileTable, AllOf(FileTypeJoin(true))));
-}
-
-void CUpgradeOracleDocument2024::UpdateRedlineFile(const std::string& redlineTable, const std::string& itrToFileTable,
-                                               const std::string& revToItrTable, const std::string& docToRevTable,
-                                               const std::string& documentTable)
-{
-    Execute(RedlineUpdate(redlineTable, itrToFileTable, revToItrTable, docToRevTable, documentTable,
-                          AllOf(RedlineFileJoin(false))));
-}
-
-void CUpgradeOracleDocument2024::UpdateHRedlineFile(const std::string& redlineTable, const std::string& itrToFileTable,
-                                                const std::string& revToItrTable, const std::string& docToRevTable,
-                                                const std::string& documentTable)
-{
-    Execute(RedlineUpdate(redlineTable, itrToFileTable, revToItrTable, docToRevTable, documentTable,
-                          AllOf(RedlineFileJoin(true))));
-}
-
-std::string CUpgradeOracleDocument2024::GetReleaseDatetimeSql()
-{
-    return ReleaseCase("itr.lastmodifydate");
 }
 
 std::string CUpgradeOracleDocument2024::GetReleaseDescriptionSql()
