@@ -5,7 +5,6 @@
 #include "UpgradeDatabaseDocument2024.h"
 #include "UpgradeDatabaseDocument2024Factory.h"
 
-#include "LoggedFailure.h"
 #include "MetaClass2024.h"
 #include "MetaDictionary2024.h"
 #include "MetaLink2024.h"
@@ -13,19 +12,31 @@
 
 #include "kel/context.h"
 #include "kel/json.h"
+#include "kel/log.h"
 #include "kel/meta.h"
+
+#include <utility>
+#include <vector>
 
 namespace {
 
 // The table of a new-model class or link, or its history table.
 std::string TableOf(const CMetaClass& element, bool history)
 {
-    if (!history) return element.GetTableName();
-    const std::string& table = element.GetHistoryTableName();
-    if (table.empty())
-        FailLogged("CDocumentFamily2024::TableOf", "meta element keeps no history. element=" + element.GetInternalName(),
-                   KELCode::MetaClassNotExist);
-    return table;
+    return history ? element.GetHistoryTableName() : element.GetTableName();
+}
+
+// Whether every table is there. An element that keeps no history has no
+// history rows to update: the update is passed over with an "infomsg" record.
+bool AllKept(const std::vector<std::pair<const CMetaClass*, std::string>>& tables, const char* function)
+{
+    for (const auto& [element, table] : tables) {
+        if (!table.empty()) continue;
+        CLog::Print(__FILE__, __LINE__, function, "infomsg", KELLogLevel::Info,
+                    "meta element keeps no history, update passed over. element=" + element->GetInternalName());
+        return false;
+    }
+    return true;
 }
 
 std::string ToClassOf(const std::string& configFile)
@@ -93,9 +104,15 @@ std::function<void()> CDocumentFamily2024::FileTypeUpdate(CHandlerContext& handl
     if (!HasConcept(toClass, "is_iteration")) return {};
     const Layers layers = MakeLayers(handlerContext, migrationState);
     const auto meta = CNewMetaDictionary::Get();
-    const std::string fileTable = TableOf(*meta->QueryClass("file"), history);
-    const std::string iterationTable = TableOf(*meta->QueryClass(toClass), history);
-    const std::string linkTable = TableOf(*meta->QueryLink(toClass + "_to_file"), history);
+    const auto file = meta->QueryClass("file");
+    const auto iteration = meta->QueryClass(toClass);
+    const auto link = meta->QueryLink(toClass + "_to_file");
+    const std::string fileTable = TableOf(*file, history);
+    const std::string iterationTable = TableOf(*iteration, history);
+    const std::string linkTable = TableOf(*link, history);
+    if (!AllKept({{file.get(), fileTable}, {iteration.get(), iterationTable}, {link.get(), linkTable}},
+                 "CDocumentFamily2024::FileTypeUpdate"))
+        return {};
     return [=] {
         if (history) layers.document->UpdateHFileType(fileTable, iterationTable, linkTable);
         else layers.document->UpdateFileType(fileTable, iterationTable, linkTable);
@@ -110,11 +127,23 @@ std::function<void()> CDocumentFamily2024::RedlineUpdate(CHandlerContext& handle
     if (!HasConcept(toClass, "is_documentation")) return {};
     const Layers layers = MakeLayers(handlerContext, migrationState);
     const auto meta = CNewMetaDictionary::Get();
-    const std::string redlineTable = TableOf(*meta->QueryClass("redline_markup_file"), history);
-    const std::string documentTable = TableOf(*meta->QueryClass(toClass), history);
-    const std::string docToRevTable = TableOf(*meta->QueryLink(toClass + "_to_revision"), history);
-    const std::string revToItrTable = TableOf(*meta->QueryLink(toClass + "_revision_to_iteration"), history);
-    const std::string itrToFileTable = TableOf(*meta->QueryLink(toClass + "_iteration_to_file"), history);
+    const auto redline = meta->QueryClass("redline_markup_file");
+    const auto document = meta->QueryClass(toClass);
+    const auto docToRev = meta->QueryLink(toClass + "_to_revision");
+    const auto revToItr = meta->QueryLink(toClass + "_revision_to_iteration");
+    const auto itrToFile = meta->QueryLink(toClass + "_iteration_to_file");
+    const std::string redlineTable = TableOf(*redline, history);
+    const std::string documentTable = TableOf(*document, history);
+    const std::string docToRevTable = TableOf(*docToRev, history);
+    const std::string revToItrTable = TableOf(*revToItr, history);
+    const std::string itrToFileTable = TableOf(*itrToFile, history);
+    if (!AllKept({{redline.get(), redlineTable},
+                  {document.get(), documentTable},
+                  {docToRev.get(), docToRevTable},
+                  {revToItr.get(), revToItrTable},
+                  {itrToFile.get(), itrToFileTable}},
+                 "CDocumentFamily2024::RedlineUpdate"))
+        return {};
     return [=] {
         if (history)
             layers.document->UpdateHRedlineFile(redlineTable, itrToFileTable, revToItrTable, docToRevTable,

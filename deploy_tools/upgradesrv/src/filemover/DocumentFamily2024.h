@@ -53,7 +53,8 @@ public:
     // ("is_iteration" for the file types, "is_documentation" for the
     // redline files). With `history` it runs on the history tables. Every
     // new-model element it names is looked up first: one the model lacks
-    // (or, with `history`, that keeps no history) fails naming it.
+    // fails naming it; with `history`, one that keeps no history leaves
+    // nothing to update (an "infomsg" record names it).
     static std::function<void()> FileTypeUpdate(CHandlerContext& handlerContext, CMigrationState& migrationState,
                                                 const std::string& configFile, bool history);
     static std::function<void()> RedlineUpdate(CHandlerContext& handlerContext, CMigrationState& migrationState,

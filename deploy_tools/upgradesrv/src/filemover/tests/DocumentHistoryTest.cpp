@@ -136,6 +136,23 @@ TEST_F(DocumentHistoryTest, AClassWithoutSnapshotsGetsNoHistory)
     EXPECT_EQ(Query("SELECT count(*) FROM uh_drawingrev"), (Rows{{"3"}}));
 }
 
+// A new class that keeps no history has no history rows to update.
+TEST_F(DocumentHistoryTest, UpdatesOfElementsWithoutHistoryArePassedOver)
+{
+    platform.reset();
+    db.Target().Exec("UPDATE meta_element SET meta = jsonb_set(meta, '{history_table_name}', '\"\"') "
+                     "WHERE meta_type = 'class' AND internal_name = 'redline_markup_file'");
+    platform = std::make_unique<testsupport::PlatformContext>(ws.Str(), db);
+    LogCapture log;
+    ASSERT_EQ(InvokeStep("UpgradeDocument"), 200);
+    EXPECT_EQ(Infos(log, "CDocumentFamily2024::RedlineUpdate"),
+              (std::vector<std::string>{"meta element keeps no history, update passed over. element=redline_markup_file"}));
+    EXPECT_EQ(Query("SELECT name FROM t_redline_markup_file_h ORDER BY 1"), (Rows{{"x"}, {"x"}}));
+    // The current rows and the history file types are updated.
+    EXPECT_EQ(Query("SELECT count(*) FROM t_redline_markup_file WHERE file_type = 'red'"), (Rows{{"3"}}));
+    EXPECT_EQ(Query("SELECT file_type FROM t_file_h WHERE object_id = 905 ORDER BY 1"), (Rows{{"dxf"}, {"pdf"}}));
+}
+
 // A failing copy keeps nothing of its class: no history middle table, no row.
 TEST_F(DocumentHistoryTest, AFailingCopyKeepsNothingOfItsClass)
 {
