@@ -1,6 +1,7 @@
 #include "UpgradeDocumentHDataMgr2024.h"
 
 #include "DocumentFamily2024.h"
+#include "LoggedFailure.h"
 #include "NewMetaDictionary.h"
 #include "UpgradeDatabase2024.h"
 #include "UpgradeDatabase2024Factory.h"
@@ -60,6 +61,10 @@ void CUpgradeDocumentHDataMgr2024::LoadHPropertiesByConfig(
     properties = std::move(plan.properties);
     toTable = plan.toTable;
     toHTable = CNewMetaDictionary::Get()->QueryClass(toClass)->GetHistoryTableName();
+    // History rows with nowhere to go are an error, not something to pass over.
+    if (toHTable.empty())
+        FailLogged("CUpgradeDocumentHDataMgr2024::LoadHPropertiesByConfig",
+                   "meta element keeps no history. element=" + toClass, KELCode::MetaClassNotExist);
     dbName = plan.dbName;
     dbUser = plan.dbUser;
     personTable = plan.personTable;

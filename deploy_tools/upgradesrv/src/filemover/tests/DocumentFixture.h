@@ -33,7 +33,7 @@ protected:
 
     // Every row of the tables, each table's rows in the order of its first
     // columns.
-    testsupport::Rows Snapshot(std::initializer_list<const char*> tables)
+    testsupport::Rows TableRows(std::initializer_list<const char*> tables)
     {
         testsupport::Rows rows;
         for (const char* table : tables) {

@@ -5,6 +5,7 @@
 #include "DocumentFixture.h"
 
 #include "kel/exception.h"
+#include "kel/meta.h"
 
 #include <filesystem>
 
@@ -21,7 +22,7 @@ class DocumentHistoryTest : public filemovertest::DocumentFixture {
 protected:
     Rows HistoryWritten()
     {
-        return Snapshot({"uh_drawing", "uh_drawingrev", "uh_drawingitr", "t_document_h", "t_document_revision_h",
+        return TableRows({"uh_drawing", "uh_drawingrev", "uh_drawingitr", "t_document_h", "t_document_revision_h",
                          "t_document_iteration_h", "t_file_h", "t_redline_markup_file_h"});
     }
     Rows MappedSnapshots(const std::string& middleTable)
@@ -151,6 +152,21 @@ TEST_F(DocumentHistoryTest, UpdatesOfElementsWithoutHistoryArePassedOver)
     // The current rows and the history file types are updated.
     EXPECT_EQ(Query("SELECT count(*) FROM t_redline_markup_file WHERE file_type = 'red'"), (Rows{{"3"}}));
     EXPECT_EQ(Query("SELECT file_type FROM t_file_h WHERE object_id = 905 ORDER BY 1"), (Rows{{"dxf"}, {"pdf"}}));
+}
+
+// History rows of a class whose new class keeps no history table end the step
+// before anything of the class is written.
+TEST_F(DocumentHistoryTest, HistoryRowsWithoutANewHistoryTableFail)
+{
+    platform.reset();
+    db.Target().Exec("UPDATE meta_element SET meta = jsonb_set(meta, '{history_table_name}', '\"\"') "
+                     "WHERE meta_type = 'class' AND internal_name = 'document'");
+    platform = std::make_unique<testsupport::PlatformContext>(ws.Str(), db);
+    LogCapture log;
+    EXPECT_EQ(InvokeStep("UpgradeDocument"), KELCode::MetaClassNotExist);
+    EXPECT_TRUE(log.Has(kLoad, "meta element keeps no history. element=document<hr=0xA4C00050>"));
+    EXPECT_FALSE(Exists("uh_drawing"));
+    EXPECT_EQ(Query("SELECT count(*) FROM u_drawing"), (Rows{{"4"}}));
 }
 
 // A failing copy keeps nothing of its class: no history middle table, no row.

@@ -20,7 +20,7 @@ protected:
     // Every table the step writes.
     Rows Written()
     {
-        return Snapshot({"u_drawing", "u_drawingrev", "u_drawingitr", "t_document", "t_document_revision",
+        return TableRows({"u_drawing", "u_drawingrev", "u_drawingitr", "t_document", "t_document_revision",
                          "t_document_iteration", "t_file", "t_redline_markup_file", "uh_drawing", "uh_drawingrev",
                          "uh_drawingitr", "t_document_h", "t_document_revision_h", "t_document_iteration_h",
                          "t_file_h", "t_redline_markup_file_h"});
