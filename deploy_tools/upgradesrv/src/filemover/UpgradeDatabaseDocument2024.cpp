@@ -199,8 +199,9 @@ void CUpgradeDatabaseDocument2024::InsertDocumentMiddleTable(const std::string& 
                                                              const std::string& iterationTable)
 {
     if (!m_layer->ExistTable(m_connection, middleTable)) CreateDocumentMiddleTable(middleTable);
-    m_tables = Qualify(documentTable, docToRevTable, revisionTable, revToItrTable, iterationTable);
-    InsertDocuments(middleTable, toClass, m_tables, nullptr, "CUpgradeDatabaseDocument2024::InsertDocumentMiddleTable");
+    InsertDocuments(middleTable, toClass,
+                    Qualify(documentTable, docToRevTable, revisionTable, revToItrTable, iterationTable), nullptr,
+                    "CUpgradeDatabaseDocument2024::InsertDocumentMiddleTable");
 }
 
 void CUpgradeDatabaseDocument2024::InsertRevisionMiddleTable(const std::string& middleTable, const std::string& toClass,
@@ -211,8 +212,9 @@ void CUpgradeDatabaseDocument2024::InsertRevisionMiddleTable(const std::string& 
                                                              const std::string& iterationTable)
 {
     if (!m_layer->ExistTable(m_connection, middleTable)) CreateRevisionMiddleTable(middleTable);
-    m_tables = Qualify(documentTable, docToRevTable, revisionTable, revToItrTable, iterationTable);
-    InsertRevisions(middleTable, toClass, m_tables, nullptr, "CUpgradeDatabaseDocument2024::InsertRevisionMiddleTable");
+    InsertRevisions(middleTable, toClass,
+                    Qualify(documentTable, docToRevTable, revisionTable, revToItrTable, iterationTable), nullptr,
+                    "CUpgradeDatabaseDocument2024::InsertRevisionMiddleTable");
 }
 
 void CUpgradeDatabaseDocument2024::InsertIterationMiddleTable(const std::string& middleTable,
@@ -224,8 +226,8 @@ void CUpgradeDatabaseDocument2024::InsertIterationMiddleTable(const std::string&
                                                               const std::string& iterationTable)
 {
     if (!m_layer->ExistTable(m_connection, middleTable)) CreateIterationMiddleTable(middleTable);
-    m_tables = Qualify(documentTable, docToRevTable, revisionTable, revToItrTable, iterationTable);
-    InsertIterations(middleTable, toClass, m_tables, nullptr);
+    InsertIterations(middleTable, toClass,
+                     Qualify(documentTable, docToRevTable, revisionTable, revToItrTable, iterationTable), nullptr);
 }
 
 void CUpgradeDatabaseDocument2024::InsertHDocumentMiddleTableWithSnap(

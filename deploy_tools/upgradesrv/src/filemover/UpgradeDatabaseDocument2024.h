@@ -188,6 +188,4 @@ private:
     ConnectionPtr m_connection;
     std::string m_dbName;
     std::string m_dbUser;
-    // The current inserts' qualified 2024 tables, as the last one set them.
-    Family m_tables;
 };
