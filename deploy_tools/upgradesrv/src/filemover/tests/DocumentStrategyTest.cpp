@@ -172,6 +172,25 @@ TEST_F(DocumentStrategyTest, AManagedClassGetsItsCreatorAndModifierIds)
     EXPECT_EQ(Query("SELECT count(*) FROM t_document_revision WHERE creator IS NOT NULL"), (Rows{{"0"}}));
 }
 
+// A mapping folder that cannot be listed ends each strategy before any file;
+// an empty one changes nothing.
+TEST_F(DocumentStrategyTest, TheMappingFolderIsListedFirst)
+{
+    const std::filesystem::path folder = Version() / "document/class";
+    const std::filesystem::path aside = Version() / "document/aside";
+    std::filesystem::rename(folder, aside);
+    {
+        LogCapture log;
+        EXPECT_EQ(InvokeStep("UpgradeDocument"), KELCode::FileError);
+        EXPECT_TRUE(log.Has("CUpgradeDocumentStrategy2024::Invoke",
+                            "CFileHelper::GetFilesOfDir path:" + folder.string() + KELHrText(KELCode::FileError)));
+    }
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(InvokeStep("UpgradeDocument"), 200);
+    EXPECT_FALSE(Exists("u_drawing"));
+    EXPECT_EQ(Query("SELECT count(*) FROM t_file WHERE file_type IS NOT NULL"), (Rows{{"1"}}));
+}
+
 // A failing file ends the step: the files before it stay committed, nothing
 // of it is kept, and no snapshot rows are copied.
 TEST_F(DocumentStrategyTest, AFailureKeepsTheFilesBeforeIt)
