@@ -210,7 +210,7 @@ TEST_F(MetaDictionaryDbTest, LookUpsGiveTheInstallationsAnswers)
     EXPECT_EQ(order, (std::vector<std::string>{"lifecycle_state", "security_level", "object_id", "internal_name",
                                                "creation_date", "creator", "creation_datetime", "lastmodifier",
                                                "lastmodify_datetime", "recycle_bin_item_object_id", "name", "description",
-                                               "current_revision_number", "file_size"}));
+                                               "current_revision_number", "file_size", "file_type"}));
 }
 
 TEST_F(MetaDictionaryDbTest, UnknownNamesThrowTheirCodes)

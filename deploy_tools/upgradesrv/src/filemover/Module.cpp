@@ -1,1 +1,0 @@
-// The filemover library. Its classes are added to this folder.
