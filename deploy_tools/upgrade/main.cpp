@@ -149,11 +149,13 @@ int main(int argc, char** argv)
     std::thread browser;
     int port = args.port;
     bool serve = true;
+    int status = 0;
     if (port <= 0) {
         auto free = setupkit::utils::GetFreePort();
         if (!free.Ok()) {
             logger->ErrErr("utils.GetFreePort", free.err);
             serve = false;
+            status = 1;
         }
         port = free.value;
     }
@@ -165,8 +167,13 @@ int main(int argc, char** argv)
                 setupkit::utils::OpenURL(url, *logger);
             });
         }
-        // Serving ends only when the web server fails; that is not reported.
-        engine.Run(port);
+        // Serving ends only when the web server fails: a port it cannot serve
+        // on (another program holds it) is reported and ends the program with
+        // a failure status.
+        if (errorhandler::Error e = engine.Run(port)) {
+            logger->ErrErr("engine.Run", e);
+            status = 1;
+        }
     }
 
     // The way out: wait for the browser task, then shut the platform's server
@@ -174,5 +181,5 @@ int main(int argc, char** argv)
     if (browser.joinable()) browser.join();
     if (errorhandler::Error e = upgradeinterop::UnInitialize()) logger->ErrErr("upgradeinterop.UnInitialize", e);
     logger->Sync();
-    return 0;
+    return status;
 }

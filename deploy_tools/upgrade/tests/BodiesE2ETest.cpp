@@ -1,6 +1,6 @@
 // The built upgradepanel's handling of large request bodies: uploads streamed
-// to disk with flat memory, cut uploads that leave the previous one in place,
-// and JSON bodies beyond the limit refused. Memory is the panel's peak resident
+// to disk with flat memory, cut uploads and refused archives that leave the
+// previous one in place, and JSON bodies beyond the limit refused. Memory is the panel's peak resident
 // size (VmHWM) as the kernel reports it.
 #include "deploy_tools/pkg/setupkit/tests/TestWorkspace.h"
 #include "deploy_tools/upgrade/tests/PanelProcess.h"
@@ -173,6 +173,57 @@ TEST(PanelBodies, ALargeUploadStreamsWithFlatMemoryAndACutOneLeavesTheEarlierInP
     EXPECT_EQ(whole->status, 200) << whole->body;
     EXPECT_EQ(fs::file_size(saved), fs::file_size(second));
     EXPECT_TRUE(HoldsNoise(unpacked / "data/noise.bin", 8, 7));
+}
+
+// Archives received whole but refused when unpacked (no zip, cut short, an
+// entry outside its folder): the earlier upload's unpacked folder stays as it
+// was, and no half-unpacked folder is left beside it.
+TEST(PanelBodies, ARefusedArchiveLeavesTheEarlierUnpackedFolderAsItWas)
+{
+    Panel p;
+    ASSERT_GT(p.port, 0) << p.panel->proc->Stdout() << p.panel->proc->Stderr();
+    testsupport::TempDir made("zips");
+    const fs::path good = made / "good.zip";
+    MakeArchive(good, 1, 5, R"({"Lang": "zh-cn"})");
+    const fs::path client = p.ws / "install/upgrade/supported_version/V2.0/client";
+    auto up = webtest::PostFile(*p.cli, "/api/upgrade/func/upload_client_config", FromFile(good, "client.zip"));
+    ASSERT_TRUE(up);
+    ASSERT_EQ(up->status, 200) << up->body;
+
+    const fs::path notZip = made / "not.zip";
+    std::ofstream(notZip) << "not an archive";
+    // A whole archive cut after its first entry: the second one cannot be read.
+    const fs::path cut = made / "cut.zip";
+    MakeArchive(cut, 2, 9, R"({"Lang": "en-us"})");
+    fs::resize_file(cut, fs::file_size(cut) - kMiB);
+    // A readable first entry, then one that would land outside the folder.
+    const fs::path outside = made / "outside.zip";
+    {
+        zipFile zf = zipOpen64(outside.c_str(), APPEND_STATUS_CREATE);
+        ASSERT_NE(zf, nullptr);
+        zip_fileinfo info{};
+        for (const char* name : {"config/lang.json", "../escaped.txt"}) {
+            ASSERT_EQ(zipOpenNewFileInZip64(zf, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                            Z_DEFAULT_COMPRESSION, 0),
+                      ZIP_OK);
+            ASSERT_EQ(zipWriteInFileInZip(zf, "{}", 2), ZIP_OK);
+            ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
+        }
+        ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
+    }
+    for (const fs::path& archive : {notZip, cut, outside}) {
+        SCOPED_TRACE(archive.filename().string());
+        auto refused =
+            webtest::PostFile(*p.cli, "/api/upgrade/func/upload_client_config", FromFile(archive, "client.zip"));
+        ASSERT_TRUE(refused);
+        EXPECT_NE(refused->status, 200);
+        EXPECT_EQ(testsupport::ReadFile(client / "client_config/config/lang.json"), R"({"Lang": "zh-cn"})");
+        EXPECT_TRUE(HoldsNoise(client / "client_config/data/noise.bin", 1, 5));
+        std::vector<std::string> entries;
+        for (auto& e : fs::directory_iterator(client)) entries.push_back(e.path().filename().string());
+        EXPECT_EQ(entries, std::vector<std::string>{"client_config"});
+        EXPECT_FALSE(fs::exists(client / "escaped.txt"));
+    }
 }
 
 TEST(PanelBodies, AJsonBodyBeyondTheLimitIsRefusedAndServingGoesOn)

@@ -142,6 +142,22 @@ TEST(PanelDatabase, RecordConnectRuntimeCheckAndPostScripts)
                                           "] may not hold quotes, \"]\", \";\", control characters, \"--\" or \"/*\"");
     EXPECT_EQ(json::parse(p.etcd.Get("/vorn/plm/upgrade/database"))["user"], pg.LegacyUser());
 
+    // A record of an empty or unknown database type is refused before anything
+    // is stored: the stored user and password stay.
+    const json storedBefore = json::parse(p.etcd.Get("/vorn/plm/upgrade/database"));
+    for (const char* type : {"", "mysql", "POSTGRES", "../../x"}) {
+        SCOPED_TRACE(std::string("type ") + type);
+        ordered_json r = record;
+        r["db_type"] = type;
+        r["user"] = "someone";
+        r["password"] = "other";
+        auto put = cli.Put("/api/upgrade/database", r.dump(), "application/json");
+        ASSERT_TRUE(put);
+        EXPECT_EQ(put->status, 400);
+        EXPECT_EQ(ErrorOf(put->body), std::string("dbtype [") + type + "] creator not implemented");
+        EXPECT_EQ(json::parse(p.etcd.Get("/vorn/plm/upgrade/database")), storedBefore);
+    }
+
     // Every other record that decodes is stored: names as databases take them,
     // and a type whose scripts the version does not have.
     struct Stored {
@@ -152,7 +168,6 @@ TEST(PanelDatabase, RecordConnectRuntimeCheckAndPostScripts)
     } storedCases[] = {
         {"postgres", "PLM-2024", "DOMAIN\\plm.2024", 200},
         {"sqlserver", "2024plm", "sa#1", 200},  // no template for the type: nothing to run
-        {"../../x", "plm", "u", 500},         // names no folder: stored, and the script step fails
     };
     for (const Stored& c : storedCases) {
         SCOPED_TRACE(c.type);
@@ -454,7 +469,8 @@ TEST(PanelDatabase, TheEngineIsUninitialisedWhenTheProgramEnds)
     int port = holder.bind_to_any_port("0.0.0.0");
     ASSERT_GT(port, 0);
     paneltest::RunningPanel panel(program, {"-s", "-p", std::to_string(port)}, {{"HOSTCORE_JOURNAL", journal}});
-    EXPECT_EQ(panel.proc->Wait(30000), 0) << panel.proc->Stdout();
+    // The taken port is a failure of the program; the way out is taken all the same.
+    EXPECT_EQ(panel.proc->Wait(30000), 1) << panel.proc->Stdout();
     std::vector<ordered_json> calls = Journal(journal);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0]["call"], "ServerEngineUninitialize");

@@ -200,7 +200,7 @@ TEST(PanelProgram, WithoutTheSiteFolderTheApiIsStillServed)
     EXPECT_EQ(cli.Get("/api/upgrade/version")->status, 200);
 }
 
-TEST(PanelProgram, TakenFixedPortEndsAfterTheAddressesAndTheBrowserTask)
+TEST(PanelProgram, TakenFixedPortIsReportedAndEndsWithAFailureAfterTheBrowserTask)
 {
     paneltest::Workspace ws;
     std::string program = InstallProgram(ws.Root());
@@ -226,8 +226,12 @@ TEST(PanelProgram, TakenFixedPortEndsAfterTheAddressesAndTheBrowserTask)
     RunningPanel panel(program, {"-p", std::to_string(port)}, {{"PATH", path}});
     int code = panel.proc->Wait(30000);
     close(fd);
-    EXPECT_EQ(code, 0) << panel.proc->Stdout() << panel.proc->Stderr();
+    // Reported, naming the port, and ended with a failure status.
+    EXPECT_EQ(code, 1) << panel.proc->Stdout() << panel.proc->Stderr();
     std::string out = panel.proc->Stdout();
+    const std::string all = out + panel.proc->Stderr();
+    EXPECT_NE(all.find("engine.Run"), std::string::npos) << all;
+    EXPECT_NE(all.find("listen tcp :" + std::to_string(port) + ":"), std::string::npos) << all;
     EXPECT_NE(out.find("Upgrade Control Panel:"), std::string::npos) << out;
     EXPECT_EQ(PrintedPort(out), port);
     std::smatch first;

@@ -241,13 +241,17 @@ public:
 };
 }  // namespace
 
+Error CheckDbType(const std::string& type)
+{
+    if (type == "sqlserver" || type == "postgres" || type == "oracle" || type == "dm") return {};
+    return Error::New("dbtype [" + type + "] creator not implemented");
+}
+
 Result<std::unique_ptr<DBCreator>> newDBCreator(const DBParams& params)
 {
+    if (Error e = CheckDbType(params.DBType)) return e;
     if (params.DBType == "sqlserver") return std::unique_ptr<DBCreator>(new SqlServerCreator(params));
-    if (params.DBType == "postgres" || params.DBType == "oracle" || params.DBType == "dm") {
-        return std::make_unique<DBCreator>(params);
-    }
-    return Error::New("dbtype [" + params.DBType + "] creator not implemented");
+    return std::make_unique<DBCreator>(params);
 }
 
 Result<rdb::ConnectionConfig> DBCreator::getDBConnectionCfg(const std::string& delimiter) const

@@ -85,7 +85,10 @@ protected:
     DBParams m_params;
 };
 
-// "dbtype [%s] creator not implemented" for another type.
+// "dbtype [%s] creator not implemented" for a type other than "sqlserver",
+// "postgres", "oracle" and "dm" (exactly so written).
+Error CheckDbType(const std::string& type);
+// CheckDbType's error for another type.
 Result<std::unique_ptr<DBCreator>> newDBCreator(const DBParams& params);
 
 // The connection configuration of the described database; "pwd" is in the stored form.

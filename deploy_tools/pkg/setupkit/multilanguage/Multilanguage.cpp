@@ -17,7 +17,12 @@ namespace {
 std::mutex g_mutex;
 std::string g_systemLanguage = "en-us";
 
-Error NotDetected() { return Error::New("not detected"); }
+// Names what is read, so an administrator whose reply carries it knows what to set.
+Error NotDetected()
+{
+    return Error::New("not detected: the system language is read from LC_ALL, then LANG (a locale such as "
+                      "zh_CN.UTF-8); neither names one");
+}
 
 // The locale of the environment as a language name.
 Result<std::vector<std::string>> LocaleDetector()

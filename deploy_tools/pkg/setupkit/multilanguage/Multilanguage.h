@@ -11,7 +11,8 @@ namespace setupkit::multilanguage {
 // when none is detected).
 void Init();
 std::string SystemLanguage();
-// The first non-empty list of a detector; "not detected" when none yields one.
+// The first non-empty list of a detector; an error beginning "not detected" and
+// naming the variables read when none yields one.
 // The detector here reads the locale of LC_ALL, else LANG ("zh_CN.UTF-8" -> "zh-cn").
 errorhandler::Result<std::vector<std::string>> GetOSInstalledLanguages();
 

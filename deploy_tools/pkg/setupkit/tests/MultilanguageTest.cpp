@@ -38,7 +38,8 @@ TEST(OSLanguage, FromTheLocaleOfTheEnvironment)
             ASSERT_TRUE(r.Ok()) << (c.lang ? c.lang : "");
             EXPECT_EQ(r.value, std::vector<std::string>{c.expected});
         } else {
-            EXPECT_EQ(r.err.Text(), "not detected");
+            EXPECT_EQ(r.err.Text(), "not detected: the system language is read from LC_ALL, then LANG (a locale "
+                                    "such as zh_CN.UTF-8); neither names one");
         }
         setupkit::multilanguage::Init();
         EXPECT_EQ(setupkit::multilanguage::SystemLanguage(), c.expected ? c.expected : "en-us");

@@ -3,6 +3,7 @@
 // etcd, a real PostgreSQL database, the platform context), with the test
 // plug-in package "upgradefixture" named by the version's strategy
 // configuration and two rows in the 2024 table it reads.
+#include "Gate.h"
 #include "StepEnvironment.h"
 #include "deploy_tools/pkg/setupkit/db/DbType.h"
 #include "deploy_tools/pkg/setupkit/encrypt/Encrypt.h"
@@ -22,6 +23,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 
 namespace {
@@ -390,4 +392,76 @@ TEST(StringRef, ReleasesItsBufferOnceAndNothingForNull)
     moved.Destruct();  // nothing left to release
     sptinterop::CStringRef empty(nullptr, 0);
     EXPECT_TRUE(empty.ByteArr.empty());
+}
+
+// A step, or anything else that runs the strategy runner or (re)starts the
+// server engine, never overlaps another: while one runs, a second start of
+// the same step or of another is refused at once and changes nothing; the
+// guard is released when the step ends, also when it fails.
+TEST_F(StrategyStepTest, WhileAStepRunsEveryOtherStartIsRefusedAndChangesNothing)
+{
+    paneltest::Gate gate;
+    const auto writeRow = [](const char* tag, const nlohmann::json& more = nlohmann::json::object()) {
+        nlohmann::json parameters = {{"source", "legacy_item"}, {"target", "fixture_rows"}, {"tag", tag}};
+        parameters.update(more);
+        return nlohmann::json::array({paneltest::FixtureStrategy("CFixtureWriteRowStrategy", parameters)});
+    };
+    nlohmann::json config = {{"UpgradeData", writeRow("data", {{"hold_port", gate.Port()}})}};
+    for (const char* step : {"UpgradeBaseData", "UpgradeWorkflow", "CheckMeta", "CheckVault", "UpgradeCodeData",
+                             "QueryWorkflowTemplate", "upgradeWorkflowTemplate", "UpgradeChangeLink"})
+        config[step] = writeRow(step);
+    env.WriteStrategies(config);
+
+    auto first = std::async(std::launch::async, [&] { return Post("upgrade_data"); });
+    ASSERT_TRUE(gate.WaitHeld());
+    struct Case {
+        const char* route;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"upgrade_data", ""},  // a double click
+        {"upgrade_basedata", ""},
+        {"upgrade_workflow", R"({"state": 0, "from": "", "to": ""})"},
+        {"check_meta", ""},
+        {"check_vault", ""},
+        {"check_rt", ""},  // would restart the engine under the running step
+        {"upgrade_code_data", ""},
+        {"query_original_workflow_template", ""},
+        {"upgrade_workflow_template", "{}"},
+        {"upgrade_change_link", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route);
+        auto r = Post(c.route, c.body);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 500);
+        EXPECT_EQ(ErrorText(r), "action is in excution, please try it later");
+    }
+    // Routes that do not run a step are served meanwhile.
+    httplib::Client client("127.0.0.1", env.serving->port);
+    auto version = client.Get("/api/upgrade/version");
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->status, 200);
+
+    gate.Release();
+    auto done = first.get();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->status, 200) << done->body;
+    // The rows of one run only: the held step's, no one else's.
+    EXPECT_EQ(Tags(), (std::vector<std::string>{"data"}));
+
+    // Released once the step ended, and after a failed step too.
+    auto other = Post("upgrade_basedata");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->status, 200) << other->body;
+    env.WriteStrategies(
+        {{"UpgradeData", {paneltest::FixtureStrategy("CFixtureEchoStrategy", {{"fail_code", 2764636173u}})}},
+         {"UpgradeBaseData", writeRow("again")}});
+    auto failed = Post("upgrade_data");
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, 500);
+    auto after = Post("upgrade_basedata");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->status, 200) << after->body;
+    EXPECT_EQ(Tags(), (std::vector<std::string>{"data", "UpgradeBaseData", "again"}));
 }

@@ -3,6 +3,7 @@
 // that the real strategy leaves for the panel, the route imports the files
 // into the configuration database's workflow metadata tables and keeps the
 // middle tables of the business database in step.
+#include "Gate.h"
 #include "StepEnvironment.h"
 
 #include "deploy_tools/pkg/upgrade/upgrade_api/ConfigDb.h"
@@ -48,52 +49,6 @@ std::string Replaced(std::string text, const std::vector<std::pair<std::string, 
 
 std::string TemplateFile() { return testsupport::ReadFile(paneltest::FixturePath("wfmeta/WFTemplate/7001.json")); }
 std::string InstanceFile() { return testsupport::ReadFile(paneltest::FixturePath("wfmeta/WfTemplateIns/8001.json")); }
-
-// A loopback port the test strategy reports to and then waits on, so a test
-// holds the step inside the strategy for as long as it wants.
-class Gate {
-public:
-    Gate()
-    {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof(address);
-        if (bind(m_listen, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(m_listen, 1) != 0 ||
-            getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            throw std::runtime_error("the gate cannot listen");
-        m_port = ntohs(address.sin_port);
-    }
-    ~Gate()
-    {
-        Release();
-        close(m_listen);
-    }
-    int Port() const { return m_port; }
-    // Whether the strategy reported that it holds (a bound wait, only so a
-    // broken step cannot hang the test).
-    bool WaitHeld()
-    {
-        pollfd p{m_listen, POLLIN, 0};
-        if (poll(&p, 1, 120000) != 1) return false;
-        m_held = accept(m_listen, nullptr, nullptr);
-        char said[5];
-        return m_held >= 0 && recv(m_held, said, sizeof(said), MSG_WAITALL) == 5;
-    }
-    void Release()
-    {
-        if (m_held < 0) return;
-        send(m_held, "g", 1, MSG_NOSIGNAL);
-        close(m_held);
-        m_held = -1;
-    }
-
-private:
-    int m_listen = -1;
-    int m_held = -1;
-    int m_port = 0;
-};
 
 class WorkflowTemplateStep : public ::testing::Test {
 protected:
@@ -222,7 +177,7 @@ TEST_F(WorkflowTemplateStep, ImportsTheGoodFilesReportsTheBadOneAndKeepsTheMiddl
 
 TEST_F(WorkflowTemplateStep, ASecondStartWhileOneRunsIsRefusedAndTheGuardIsReleasedAfterwards)
 {
-    Gate gate;
+    paneltest::Gate gate;
     env.WriteStrategies(
         {{"upgradeWorkflowTemplate",
           {FixtureStrategy("CFixtureWfTemplateStrategy", {{"hold_port", gate.Port()}, {"failed_info", kNoFailures}})}},
@@ -235,10 +190,11 @@ TEST_F(WorkflowTemplateStep, ASecondStartWhileOneRunsIsRefusedAndTheGuardIsRelea
     EXPECT_EQ(second->status, 500);
     EXPECT_EQ(second->get_header_value("Content-Type"), "application/json; charset=utf-8");
     EXPECT_EQ(env.ErrorText(second), "action is in excution, please try it later");
-    // Other steps are not held up by it.
+    // Nor does any other step start meanwhile.
     auto other = env.Post("func/upgrade_data");
     ASSERT_TRUE(other);
-    EXPECT_EQ(other->status, 200);
+    EXPECT_EQ(other->status, 500);
+    EXPECT_EQ(env.ErrorText(other), "action is in excution, please try it later");
 
     gate.Release();
     auto done = first.get();

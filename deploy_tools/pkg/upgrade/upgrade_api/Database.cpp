@@ -47,6 +47,8 @@ void putDatabase(web::Context& c)
     Error err = record.err;
     // The 2024 names go into the administrator's preparation script.
     if (!err) err = upgrade_db::CheckLegacyNames(record.value.db_name, record.value.user);
+    // Refused before anything is stored: the stored record stays usable.
+    if (!err) err = setupkit::db::CheckDbType(record.value.db_type);
     if (err) {
         log.ErrErr("c.ShouldBindJSON", err);
         c.ErrorObject(400, err.Text());

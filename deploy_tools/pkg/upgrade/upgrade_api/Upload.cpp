@@ -8,6 +8,9 @@
 #include "pkg/web/Context.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -122,6 +125,54 @@ private:
     Error m_err;
 };
 
+// A new folder beside the destination folder that an archive unpacks into;
+// PutInPlace swaps it with the destination in one step (the destination's
+// former content goes). Until then, and when it fails, the destination is
+// untouched and the new folder is removed with this object.
+class UnpackingFolder {
+public:
+    static Result<std::unique_ptr<UnpackingFolder>> Create(const std::string& destination)
+    {
+        const fs::path parent = fs::path(destination).parent_path();
+        std::error_code ec;
+        fs::create_directories(parent, ec);
+        if (ec) return Error::New("mkdir " + parent.string() + ": " + ec.message());
+        std::string temp = (parent / ("." + fs::path(destination).filename().string() + ".unpack-XXXXXX")).string();
+        if (::mkdtemp(temp.data()) == nullptr) return errorhandler::SysError("mkdir", temp, errno);
+        return std::unique_ptr<UnpackingFolder>(new UnpackingFolder(destination, temp));
+    }
+    UnpackingFolder(const UnpackingFolder&) = delete;
+    UnpackingFolder& operator=(const UnpackingFolder&) = delete;
+    ~UnpackingFolder()
+    {
+        std::error_code ec;
+        if (!m_temp.empty()) fs::remove_all(m_temp, ec);
+    }
+
+    const std::string& Path() const { return m_temp; }
+
+    Error PutInPlace()
+    {
+        if (Missing(m_destination)) {
+            if (::rename(m_temp.c_str(), m_destination.c_str()) != 0)
+                return errorhandler::SysError("rename", m_destination, errno);
+            m_temp.clear();
+            return {};
+        }
+        // The two swap atomically; the former content is then the temporary one.
+        if (::renameat2(AT_FDCWD, m_temp.c_str(), AT_FDCWD, m_destination.c_str(), RENAME_EXCHANGE) != 0)
+            return errorhandler::SysError("rename", m_destination, errno);
+        return {};
+    }
+
+private:
+    UnpackingFolder(std::string destination, std::string temp)
+        : m_destination(std::move(destination)), m_temp(std::move(temp))
+    {
+    }
+    std::string m_destination, m_temp;
+};
+
 // A reply that ends the upload.
 struct Refusal {
     int status = 0;
@@ -189,13 +240,21 @@ void Upload(web::Context& c, const std::string& folder)
         c.ErrorObject(500, target.err.Text());
         return;
     }
-    if (Error e = clearDir(target.value)) {
-        log.ErrErrf("clearDir path=%s", e, target.value);
+    // Unpacked beside the folder and put in its place only once the whole
+    // archive unpacked: a refused archive leaves the earlier upload as it was.
+    auto unpacked = UnpackingFolder::Create(target.value);
+    if (unpacked.err) {
+        log.ErrErrf("create the unpacking folder of %s", unpacked.err, target.value);
+        c.ErrorObject(500, unpacked.err.Text());
+        return;
+    }
+    if (Error e = archive::UnZip(saved, unpacked.value->Path())) {
+        log.ErrErrf("archive.UnZip zipfile=%s unzippath=%s", e, saved, target.value);
         c.ErrorObject(500, e.Text());
         return;
     }
-    if (Error e = archive::UnZip(saved, target.value)) {
-        log.ErrErrf("archive.UnZip zipfile=%s unzippath=%s", e, saved, target.value);
+    if (Error e = unpacked.value->PutInPlace()) {
+        log.ErrErrf("put the unpacked folder in place of %s", e, target.value);
         c.ErrorObject(500, e.Text());
         return;
     }
@@ -222,46 +281,6 @@ void Finding(web::Context& c, const char* logFormat, const std::string& path, co
 }
 
 }  // namespace
-
-Error clearDir(const std::string& folder)
-{
-    auto& log = AdminLogger();
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) {
-        if (ec == std::errc::no_such_file_or_directory) return {};
-        Error e = Error::New("open " + folder + ": " + ec.message());
-        log.ErrErr("os.ReadDir path:" + folder, e);
-        return e;
-    }
-    std::vector<fs::path> entries;
-    for (fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) break;
-        entries.push_back(it->path());
-    }
-    if (ec) {
-        Error e = Error::New("read " + folder + ": " + ec.message());
-        log.ErrErr("os.ReadDir path:" + folder, e);
-        return e;
-    }
-    for (const fs::path& p : entries) {
-        // A sub-folder goes with all its content; a link is removed, not followed.
-        bool dir = fs::symlink_status(p, ec).type() == fs::file_type::directory;
-        if (dir) {
-            fs::remove_all(p, ec);
-            if (ec) {
-                Error e = Error::New("remove " + p.string() + ": " + ec.message());
-                log.ErrErr("os.RemoveAll path:" + p.string(), e);
-                return e;
-            }
-        } else if (::unlink(p.c_str()) != 0) {
-            Error e = errorhandler::SysError("remove", p.string(), errno);
-            log.ErrErr("os.Remove filePath:" + p.string(), e);
-            return e;
-        }
-    }
-    return {};
-}
 
 void uploadClientConfig(web::Context& c) { Upload(c, "client_config"); }
 void uploadServerConfig(web::Context& c) { Upload(c, "server_config"); }

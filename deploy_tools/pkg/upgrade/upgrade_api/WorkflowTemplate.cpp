@@ -2,7 +2,6 @@
 
 #include "deploy_tools/pkg/setupkit/AdminLogger.h"
 #include "deploy_tools/pkg/upgrade/jsontext/JsonText.h"
-#include "deploy_tools/pkg/upgrade/upgrade_api/Scheduler.h"
 #include "deploy_tools/pkg/upgrade/upgrade_api/Strategy.h"
 #include "deploy_tools/pkg/upgrade/upgrade_api/TemplateFileMgr.h"
 #include "pkg/web/Bind.h"
@@ -79,13 +78,6 @@ void UpgradeWorkflowTemplate(web::Context& c)
         c.ErrorObject(400, param.err.Text());
         return;
     }
-    if (!scheduler().Register(kUpgradeWorkflowTemplateAction)) {
-        c.ErrorObject(500, "action is in excution, please try it later");
-        return;
-    }
-    // Cleared on every way out, after the manager and the result buffer.
-    SchedulerGuard guard(scheduler(), kUpgradeWorkflowTemplateAction);
-
     auto state = newMigrationState();
     if (state.err) {
         log.ErrErr("newMigrationState failed.", state.err);
