@@ -132,50 +132,34 @@ void CUpgradeWorkflowMgr2024::UpgradeWFWorkitemReviewObjectLink(const std::strin
 void CUpgradeWorkflowMgr2024::MigrateLayerFilled(const std::string& configFile, const char* function,
                                                  WorkflowLayerFill fill, bool selectsProcesses)
 {
-    bool needUpgrade = false;
-    bool updateCreator = false;
-    bool keepId = true;
-    bool ignoreSameId = false;
-    std::string middleTable, dbName, dbUser, personTable, fromClass, fromTable, toClass, toTable;
-    PropertyList properties;
-    LoadPropertiesByConfig(configFile, "", needUpgrade, middleTable, properties, updateCreator, keepId, ignoreSameId,
-                           dbName, dbUser, personTable, fromClass, fromTable, toClass, toTable);
-    if (!needUpgrade) return;
+    const ClassCopy copy = PrepareClassCopy(configFile, "", false);
+    if (!copy.needUpgrade) return;
 
     const auto layer = Layer(GetHandlerContext());
     const auto workflow = WorkflowLayer(GetHandlerContext(), layer);
     const std::shared_ptr<CDBConnection> connection = GetHandlerContext().GetDatabaseConnection();
     InTransaction(function, [&] {
         if (selectsProcesses) workflow->SetUpgradeParam(GetMigrationState().GetParam());
-        ((*workflow).*fill)(connection, dbName, dbUser);
-        layer->UpgradeClass(connection, dbName, dbUser, fromTable, toTable, middleTable, ignoreSameId, properties);
-        if (updateCreator) layer->UpdateCreatorAndModifier(connection, toTable, personTable);
+        ((*workflow).*fill)(connection, copy.dbName, copy.dbUser);
+        CopyRows(*layer, connection, copy);
     });
 }
 
 void CUpgradeWorkflowMgr2024::MigrateWhereFiltered(const std::string& configFile, const std::string& whereSql,
                                                    const char* function)
 {
-    bool needUpgrade = false;
-    bool updateCreator = false;
-    bool keepId = true;
-    bool ignoreSameId = false;
-    std::string middleTable, dbName, dbUser, personTable, fromClass, fromTable, toClass, toTable;
-    PropertyList properties;
-    LoadPropertiesByConfig(configFile, whereSql, needUpgrade, middleTable, properties, updateCreator, keepId,
-                           ignoreSameId, dbName, dbUser, personTable, fromClass, fromTable, toClass, toTable);
-    if (!needUpgrade) return;
+    const ClassCopy copy = PrepareClassCopy(configFile, whereSql, false);
+    if (!copy.needUpgrade) return;
 
     const auto layer = Layer(GetHandlerContext());
     const std::shared_ptr<CDBConnection> connection = GetHandlerContext().GetDatabaseConnection();
     // Made before the transaction: it stays when the copy fails.
-    if (!layer->ExistTable(connection, middleTable)) layer->CreateClassMiddleTable(connection, middleTable);
-    const std::string fixup = HandlerFixupSql(middleTable);
+    if (!layer->ExistTable(connection, copy.middleTable)) layer->CreateClassMiddleTable(connection, copy.middleTable);
+    const std::string fixup = HandlerFixupSql(copy.middleTable);
     InTransaction(function, [&] {
-        layer->InsertClassMiddleTableWithWhereSql(connection, keepId, dbName, dbUser, fromTable, toClass, middleTable,
-                                                  whereSql);
-        layer->UpgradeClass(connection, dbName, dbUser, fromTable, toTable, middleTable, ignoreSameId, properties);
-        if (updateCreator) layer->UpdateCreatorAndModifier(connection, toTable, personTable);
+        layer->InsertClassMiddleTableWithWhereSql(connection, copy.keepId, copy.dbName, copy.dbUser, copy.fromTable,
+                                                  copy.toName, copy.middleTable, whereSql);
+        CopyRows(*layer, connection, copy);
         CDatabaseWrapper db(connection);
         db.InitializeSQL(fixup);
         db.ExecuteSQL();
@@ -185,26 +169,41 @@ void CUpgradeWorkflowMgr2024::MigrateWhereFiltered(const std::string& configFile
 void CUpgradeWorkflowMgr2024::MigrateClassToLink(const std::string& configFile, const char* function,
                                                  WorkflowLinkFill fill, bool linkProcesses)
 {
-    bool needUpgrade = false;
-    bool updateCreator = false;
-    bool keepId = true;
-    bool ignoreSameId = false;
-    std::string middleTable, dbName, dbUser, personTable, fromClass, fromTable, toLink, toTable;
-    PropertyList properties;
-    LoadPropertiesClass2LinkByConfig(configFile, "", needUpgrade, middleTable, properties, updateCreator, keepId,
-                                     ignoreSameId, dbName, dbUser, personTable, fromClass, fromTable, toLink, toTable);
-    if (!needUpgrade) return;
+    const ClassCopy copy = PrepareClassCopy(configFile, "", true);
+    if (!copy.needUpgrade) return;
 
     const auto layer = Layer(GetHandlerContext());
     const auto workflow = WorkflowLayer(GetHandlerContext(), layer);
     const Meta2024Ptr meta = CMetaMgr2024::Instance().LoadClientMeta(GetMigrationState());
     const std::shared_ptr<CDBConnection> connection = GetHandlerContext().GetDatabaseConnection();
     InTransaction(function, [&] {
-        ((*workflow).*fill)(meta, connection, dbName, dbUser);
-        layer->UpgradeClass(connection, dbName, dbUser, fromTable, toTable, middleTable, ignoreSameId, properties);
-        if (updateCreator) layer->UpdateCreatorAndModifier(connection, toTable, personTable);
-        if (linkProcesses) workflow->InsertProcessToOpinionFromOpinionLink(connection, dbName, dbUser);
+        ((*workflow).*fill)(meta, connection, copy.dbName, copy.dbUser);
+        CopyRows(*layer, connection, copy);
+        if (linkProcesses) workflow->InsertProcessToOpinionFromOpinionLink(connection, copy.dbName, copy.dbUser);
     });
+}
+
+CUpgradeWorkflowMgr2024::ClassCopy CUpgradeWorkflowMgr2024::PrepareClassCopy(const std::string& configFile,
+                                                                             const std::string& whereSql, bool toLink)
+{
+    ClassCopy c;
+    if (toLink)
+        LoadPropertiesClass2LinkByConfig(configFile, whereSql, c.needUpgrade, c.middleTable, c.properties,
+                                         c.updateCreator, c.keepId, c.ignoreSameId, c.dbName, c.dbUser, c.personTable,
+                                         c.fromName, c.fromTable, c.toName, c.toTable);
+    else
+        LoadPropertiesByConfig(configFile, whereSql, c.needUpgrade, c.middleTable, c.properties, c.updateCreator,
+                               c.keepId, c.ignoreSameId, c.dbName, c.dbUser, c.personTable, c.fromName, c.fromTable,
+                               c.toName, c.toTable);
+    return c;
+}
+
+void CUpgradeWorkflowMgr2024::CopyRows(CUpgradeDatabase2024& layer, const std::shared_ptr<CDBConnection>& connection,
+                                       const ClassCopy& copy)
+{
+    layer.UpgradeClass(connection, copy.dbName, copy.dbUser, copy.fromTable, copy.toTable, copy.middleTable,
+                       copy.ignoreSameId, copy.properties);
+    if (copy.updateCreator) layer.UpdateCreatorAndModifier(connection, copy.toTable, copy.personTable);
 }
 
 void CUpgradeWorkflowMgr2024::UpgradeWFWorkitemToForm(const std::string& configFile)

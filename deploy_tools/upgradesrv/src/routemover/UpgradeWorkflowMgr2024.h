@@ -88,6 +88,22 @@ private:
                                           std::string& dbUser, std::string& personTable, std::string& fromClass,
                                           std::string& fromTable, std::string& toLink, std::string& toTable);
 
+    // What a class copy needs, as the preparation gives it.
+    struct ClassCopy {
+        bool needUpgrade = false;
+        bool updateCreator = false;
+        bool keepId = true;
+        bool ignoreSameId = false;
+        std::string middleTable, dbName, dbUser, personTable, fromName, fromTable, toName, toTable;
+        PropertyList properties;
+    };
+    // LoadPropertiesByConfig, or with `toLink` LoadPropertiesClass2LinkByConfig.
+    ClassCopy PrepareClassCopy(const std::string& configFile, const std::string& whereSql, bool toLink);
+    // The copy through the filled middle table, then the creators and
+    // modifiers when the copy fills them.
+    static void CopyRows(CUpgradeDatabase2024& layer, const std::shared_ptr<CDBConnection>& connection,
+                         const ClassCopy& copy);
+
     // A migration whose middle table the workflow layer fills with `fill`.
     void MigrateLayerFilled(const std::string& configFile, const char* function, WorkflowLayerFill fill,
                             bool selectsProcesses = false);

@@ -9,6 +9,7 @@
 
 #include "kel/context.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ protected:
     void SetUp() override
     {
         Install("workflow", {"workflow/meta2024"});
+        // The id-mapping tables, as the workflow-template step's tests make them.
+        db.Target().Exec(testsupport::ReadFile(std::filesystem::path(UPGRADE_FIXTURES_DIR) / "flowdef/sql/target.sql"));
         InstallData("workflow");
     }
 

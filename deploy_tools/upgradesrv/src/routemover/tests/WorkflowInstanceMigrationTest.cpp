@@ -325,8 +325,7 @@ TEST_F(WorkflowInstanceMigrationTest, OpinionTargetsAndProcessLinksOfMigratedPro
 {
     Contexts(kJanuary);
     MigrateTables();
-    db.Target().Exec("CREATE TABLE U_CLASS_MAPPING (source_class_id int, internal_name varchar(56));"
-                     "INSERT INTO U_CLASS_MAPPING VALUES (2469, 'workflow_task')");
+    db.Target().Exec("INSERT INTO U_CLASS_MAPPING VALUES (2469, 'workflow_task')");
     WithLayer([&](CUpgradeDatabaseWorkflow2024& w, const auto& c, const std::string& n, const std::string& u) {
         w.InsertOpinionToTarget(c, n, u);
         w.InsertProcessToOpinion(c, n, u);
