@@ -87,7 +87,6 @@ public:
     std::shared_ptr<CJsonObject> GetUpgradeParam() const;
 
 protected:
-    CUpgradeDatabase2024& Layer() const { return *m_layer; }
     // The 2024 table as a statement on the target connection names it.
     std::string Qualified(const std::string& dbName, const std::string& dbUser, const std::string& table) const;
     // The next value of "seq_id_" + internal name, as an expression.
