@@ -4,6 +4,7 @@
 #include "MetaDictionary2024.h"
 #include "MetaMgr2024.h"
 #include "MigrationState.h"
+#include "ProcessSelection.h"
 #include "UpgradeDatabase2024.h"
 #include "UpgradeDatabase2024Factory.h"
 #include "UpgradeRecordHelper.h"
@@ -128,22 +129,13 @@ std::set<int32_t> CWfTemplateUpgrader::QueryInstanceIDsByState()
 {
     CHandlerContext& context = GetHandlerContext();
     const auto layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(context.GetDatabaseType());
-    const std::shared_ptr<CJsonObject> param = GetMigrationState().GetParam();
-    if (!param) throw CKELException(KELCode::JsonMemberNotExist, "json member [param] not exist!");
-    const int32_t state = param->GetInt32Value("state");
-    // The panel always sends both texts, empty when the administrator gave
-    // none: an empty one counts as absent.
-    const std::string from = param->GetPropertyStringValue("from").second;
-    const std::string to = param->GetPropertyStringValue("to").second;
-    const bool dateRange = state == 2 && !from.empty() && !to.empty();
+    const CProcessSelection selection = CProcessSelection::Read(GetMigrationState().GetParam());
 
     CDatabaseWrapper database(context.GetDatabaseConnection());
     database.InitializeSQL(InstanceSelectionSql(*layer, GetMigrationState().GetDBName(),
-                                                GetMigrationState().GetDBUser(), state, dateRange));
-    if (dateRange) {
-        database.AddDateParameter("creationdate", CDBVariantHelper::StringToDate(from));
-        database.AddDateParameter("creationdate", CDBVariantHelper::StringToDate(to));
-    }
+                                                GetMigrationState().GetDBUser(), selection.GetState(),
+                                                selection.HasDateRange()));
+    if (selection.HasDateRange()) selection.BindDates(database);
     std::set<int32_t> selected;
     CRecordsetWrapper rows(database.ExecuteSQLResult());
     for (; !rows.IsEof(); rows.MoveNext()) selected.insert(rows.GetInt32FieldByIndex(0));

@@ -117,10 +117,24 @@ protected:
     // The version folder of the workspace.
     std::filesystem::path Version() const { return ws / "install/upgrade/supported_version/9.0.1"; }
     std::string VersionFile(const std::string& relative) const { return (Version() / relative).string(); }
-    // The upgrade context as the control panel writes it, in the run's language.
-    std::string Context() const { return testsupport::UpgradeContext(db, "9.0.1", language); }
+    // The upgrade context as the control panel writes it, in the run's
+    // language, with `param` as its "param" object when one is set.
+    std::string Context() const
+    {
+        const std::string context = testsupport::UpgradeContext(db, "9.0.1", language);
+        if (param.empty()) return context;
+        CJsonObject object;
+        object.CreateFrom(context);
+        CJsonObject parameter;
+        parameter.CreateFrom(param);
+        SetJsonObject(object, "param", parameter);
+        return object.ToJson();
+    }
 
     std::string language = "en-us";
+    // The step's parameter object as the workflow routes send it; empty gives
+    // {"state": 0, "from": "", "to": ""}.
+    std::string param;
 
     testsupport::TempDir ws{"mapping"};
     testsupport::PgDatabase db;

@@ -1,14 +1,7 @@
 -- The tables of the signature migration that no library creates, and the id
 -- sequences of its new classes and links. Each statement leaves what exists.
--- The activities of the migrated workflow templates (the workflow-template step
--- writes them), and the working copy the signature step rebuilds from them.
-CREATE TABLE IF NOT EXISTS u_workflow_meta_activity (source_class_id integer NOT NULL,
-  source_object_id bigint NOT NULL, workflow_meta_template_id varchar(64),
-  source_workflow_meta_process_id varchar(128), workflow_meta_process_id varchar(64),
-  source_workflow_meta_activity_id varchar(128), workflow_meta_activity_id varchar(64),
-  workflow_meta_template_name varchar(256), workflow_meta_template_file_name varchar(256),
-  workflow_meta_process_name varchar(256), workflow_meta_activity_name varchar(256),
-  workflow_meta_activity_type varchar(32), upgrade_success_flag integer, import_success_flag integer DEFAULT 0);
+-- The working copy of the migrated templates' activities (u_workflow_meta_activity,
+-- which the workflow scripts make) that the signature step rebuilds.
 CREATE TABLE IF NOT EXISTS u_workflow_meta_template_activity (source_class_id integer NOT NULL,
   source_object_id bigint NOT NULL, workflow_meta_template_id varchar(64), workflow_meta_template_name varchar(256),
   workflow_meta_activity_id varchar(64), workflow_meta_activity_name varchar(256),

@@ -1,1 +1,0 @@
-// The routemover library. Its classes are added to this folder.
