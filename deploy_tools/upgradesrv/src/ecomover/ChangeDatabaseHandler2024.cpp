@@ -187,7 +187,7 @@ void CChangeDatabaseHandler2024::CreateMiddleTable(const std::string& table, boo
         if (c.defaultValue) sql += std::string(" DEFAULT ") + c.defaultValue;
         sql += c.notNull ? " NOT NULL, " : " NULL, ";
     }
-    Execute(sql + "primary key(source_object_id));");
+    Execute(EndStatement(sql + "primary key(source_object_id))"));
     m_upgradeDatabase->CreateIndex(m_dbConnection, table, "IDX_" + table, "source_object_id, source_class_id");
 }
 
@@ -346,8 +346,9 @@ void CChangeDatabaseHandler2024::UpdateObjectColumn(const std::string& middleTab
         object.SetStringValue("internal_name", value->GetStringValue("internal_name"));
         object.SetInt64Value("object_id", value->GetInt64Value("object_id"));
         object.SetStringValue("name", value->GetStringValue("name"));
-        db.InitializeSQL("update " + middleTable + " set " + column + " = " + TextLiteral("[" + object.ToJson() + "]") +
-                         " where " + idColumn + " = '" + std::to_string(key) + "';");
+        db.InitializeSQL(EndStatement("update " + middleTable + " set " + column + " = " +
+                                      TextLiteral("[" + object.ToJson() + "]") + " where " + idColumn + " = '" +
+                                      std::to_string(key) + "'"));
         db.ExecuteSQL();
     }
 }
@@ -848,6 +849,12 @@ void CChangeDatabaseHandler2024::RequireMiddleTable(const std::string& table, co
 std::string CChangeDatabaseHandler2024::MissingTableText(const std::string& table)
 {
     return "middleTable is not exist, the table name is " + table;
+}
+
+std::string CChangeDatabaseHandler2024::EndStatement(const std::string& sql) const
+{
+    // Oracle refuses a single statement that ends with a semicolon.
+    return m_dbConnection->GetDatabaseType() == DBTYPE_ORACLE ? sql : sql + ";";
 }
 
 std::string CChangeDatabaseHandler2024::TextLiteral(const std::string& text) const

@@ -194,6 +194,9 @@ protected:
     // A text literal as the database needs it for its national-character
     // columns (N'...' on SQL Server), quotes doubled.
     std::string TextLiteral(const std::string& text) const;
+    // A single statement as the database takes it: ending with ";" except on
+    // Oracle.
+    std::string EndStatement(const std::string& sql) const;
     void Execute(const std::string& sql);
     std::shared_ptr<CDBRecordset> Query(const std::string& sql);
 
