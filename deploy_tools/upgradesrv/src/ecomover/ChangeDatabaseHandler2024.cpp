@@ -142,6 +142,23 @@ CChangeDatabaseHandler2024::CChangeDatabaseHandler2024(const CChangeDatabaseHand
 CChangeDatabaseHandler2024& CChangeDatabaseHandler2024::operator=(const CChangeDatabaseHandler2024& other) = default;
 CChangeDatabaseHandler2024::~CChangeDatabaseHandler2024() = default;
 
+void CChangeDatabaseHandler2024::SetLegacyTableNames()
+{
+    auto qualified = [&](const char* table) {
+        return m_upgradeDatabase->GetQualifiedTableName(m_dbName, m_dbUser, table);
+    };
+    m_ecnTable = qualified("t_ecn");
+    m_ecrTable = qualified("t_ecr");
+    m_ecnFormInstTable = qualified("t_ecnforminst");
+    m_ecrFormInstTable = qualified("t_ecrforminst");
+    m_formTemplateMasterTable = qualified("t_fmtemplatemaster");
+    m_wfTemplateTable = qualified("t_wftemplate");
+    m_wfTemplateInstanceTable = qualified("t_wftemplateinstance");
+    m_wfProcessTemplateTable = qualified("t_wfprocesstemplate");
+    m_wfMetaTemplateMiddleTable = CUpgradeDatabase2024::GetMiddleTableName("workflow_meta_template");
+    m_wfMetaProcessMiddleTable = CUpgradeDatabase2024::GetMiddleTableName("workflow_meta_process");
+}
+
 void CChangeDatabaseHandler2024::CreateEcnMiddleTable(const std::string&) {}
 
 void CChangeDatabaseHandler2024::CreateEcrMiddleTable(const std::string&) {}
@@ -403,46 +420,39 @@ std::string CChangeDatabaseHandler2024::StateUpdatesSql(const std::string& middl
 CChangeDatabaseHandler2024::ClassificationPage CChangeDatabaseHandler2024::QueryClassificationForEcn(
     const std::string& middleTable, int32_t firstRow, int32_t lastRow, int32_t& rowsRead)
 {
-    RequireMiddleTable(middleTable, "CChangeDatabaseHandler2024::QueryClassificationForEcn",
-                       MissingTableText(middleTable));
-    return ReadClassificationPage(
-        Query(ClassificationQuerySql(true, middleTable, firstRow, lastRow, "b.attribute_value", " number_data")),
-        rowsRead);
+    return QueryClassification(true, middleTable, firstRow, lastRow, rowsRead,
+                               "CChangeDatabaseHandler2024::QueryClassificationForEcn", "b.attribute_value",
+                               " number_data");
 }
 
 CChangeDatabaseHandler2024::ClassificationPage CChangeDatabaseHandler2024::QueryClassificationForEcr(
     const std::string& middleTable, int32_t firstRow, int32_t lastRow, int32_t& rowsRead)
 {
-    RequireMiddleTable(middleTable, "CChangeDatabaseHandler2024::QueryClassificationForEcr",
-                       MissingTableText(middleTable));
-    return ReadClassificationPage(
-        Query(ClassificationQuerySql(false, middleTable, firstRow, lastRow, "b.attribute_value", " number_data")),
-        rowsRead);
+    return QueryClassification(false, middleTable, firstRow, lastRow, rowsRead,
+                               "CChangeDatabaseHandler2024::QueryClassificationForEcr", "b.attribute_value",
+                               " number_data");
 }
 
-std::string CChangeDatabaseHandler2024::ClassificationQuerySql(bool ecn, const std::string& middleTable,
-                                                               int32_t firstRow, int32_t lastRow,
-                                                               const char* attributeColumn,
-                                                               const char* derivedTableAlias)
+CChangeDatabaseHandler2024::ClassificationPage CChangeDatabaseHandler2024::QueryClassification(
+    bool ecn, const std::string& middleTable, int32_t firstRow, int32_t lastRow, int32_t& rowsRead,
+    const char* function, const char* attributeColumn, const char* derivedTableAlias, const std::source_location& where)
 {
+    RequireMiddleTable(middleTable, function, MissingTableText(middleTable), where);
     const std::string& formInst = ecn ? m_ecnFormInstTable : m_ecrFormInstTable;
     // Rows of one object (a template name of two classifications) follow each
     // other in the order of the classification's id, on every run.
-    return "select * from (select ROW_NUMBER() OVER (ORDER BY a.obj_id, d.object_id) as row_num, a.obj_id as "
-           "source_object_id, d.object_id as cls_id, d.cls_meta_property_set as cls_meta_property_set, " +
-           std::string(attributeColumn) +
-           " as attribute_value,c.form_meta_template_internal_name as form_meta_template_internal_name from " +
-           (ecn ? m_ecnTable : m_ecrTable) + " a inner join " + FirstFormInstances(formInst) +
-           " bk on bk.owner_classid = a.class_id and bk.owner_id = a.obj_id inner join " + formInst +
-           " b on b.OBJ_ID = bk.form_id inner join " + CSqlIdentifier::Check(middleTable) +
-           " c on c.source_object_id = a.obj_id inner join t_object_classification d on d.name = "
-           "c.form_meta_template_internal_name)" +
-           derivedTableAlias + " where row_num between " + std::to_string(firstRow) + " and " + std::to_string(lastRow);
-}
+    const std::shared_ptr<CDBRecordset> recordset = Query(
+        "select * from (select ROW_NUMBER() OVER (ORDER BY a.obj_id, d.object_id) as row_num, a.obj_id as "
+        "source_object_id, d.object_id as cls_id, d.cls_meta_property_set as cls_meta_property_set, " +
+        std::string(attributeColumn) +
+        " as attribute_value,c.form_meta_template_internal_name as form_meta_template_internal_name from " +
+        (ecn ? m_ecnTable : m_ecrTable) + " a inner join " + FirstFormInstances(formInst) +
+        " bk on bk.owner_classid = a.class_id and bk.owner_id = a.obj_id inner join " + formInst +
+        " b on b.OBJ_ID = bk.form_id inner join " + middleTable +
+        " c on c.source_object_id = a.obj_id inner join t_object_classification d on d.name = "
+        "c.form_meta_template_internal_name)" +
+        derivedTableAlias + " where row_num between " + std::to_string(firstRow) + " and " + std::to_string(lastRow));
 
-CChangeDatabaseHandler2024::ClassificationPage CChangeDatabaseHandler2024::ReadClassificationPage(
-    const std::shared_ptr<CDBRecordset>& recordset, int32_t& rowsRead)
-{
     rowsRead = 0;
     std::vector<std::string> templates;
     m_propertyMap->GetAllKey(templates);

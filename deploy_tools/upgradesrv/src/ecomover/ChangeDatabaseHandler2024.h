@@ -147,6 +147,10 @@ public:
     virtual bool NeedUpdateEcrLinkForEcn(std::string middleTable, std::string fromLinkTable, std::string linkTable);
     virtual bool NeedUpdateFMLinkForEcr(std::string middleTable, std::string fromLinkTable, std::string linkTable);
 
+    // The qualified names of the 2024 tables (from the 2024 database's name
+    // and user given at construction) and the workflow middle tables.
+    void SetLegacyTableNames();
+
     // Filled by the change data manager after construction: the new model's
     // person and department tables, the qualified 2024 tables, the workflow
     // middle tables, and the content of "change/propertyMap.json".
@@ -202,12 +206,13 @@ protected:
 
     // Pieces that the Oracle forms share with the base forms.
     //
-    // The classification query; attributeColumn reads the form data,
+    // One page of the classification query after the middle-table test
+    // (its record under `function`); attributeColumn reads the form data,
     // derivedTableAlias follows the numbered derived table ("" for none).
-    std::string ClassificationQuerySql(bool ecn, const std::string& middleTable, int32_t firstRow, int32_t lastRow,
-                                       const char* attributeColumn, const char* derivedTableAlias);
-    // The entries of a classification query's rows.
-    ClassificationPage ReadClassificationPage(const std::shared_ptr<CDBRecordset>& rows, int32_t& rowsRead);
+    ClassificationPage QueryClassification(bool ecn, const std::string& middleTable, int32_t firstRow, int32_t lastRow,
+                                           int32_t& rowsRead, const char* function, const char* attributeColumn,
+                                           const char* derivedTableAlias,
+                                           const std::source_location& where = std::source_location::current());
     // The paging of UpdateClassification; inBlock wraps each object's three
     // updates in "begin ... end;".
     void WriteClassification(const std::string& middleTable, bool ecn, bool inBlock);

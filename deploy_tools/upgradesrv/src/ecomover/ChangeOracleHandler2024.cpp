@@ -36,21 +36,17 @@ std::string CChangeOracleHandler2024::GetBoolSqlValue(bool value)
 CChangeDatabaseHandler2024::ClassificationPage CChangeOracleHandler2024::QueryClassificationForEcn(
     const std::string& middleTable, int32_t firstRow, int32_t lastRow, int32_t& rowsRead)
 {
-    RequireMiddleTable(middleTable, "CChangeOracleHandler2024::QueryClassificationForEcn",
-                       MissingTableText(middleTable));
-    return ReadClassificationPage(
-        Query(ClassificationQuerySql(true, middleTable, firstRow, lastRow, "to_nclob(b.attribute_value)", "")),
-        rowsRead);
+    return QueryClassification(true, middleTable, firstRow, lastRow, rowsRead,
+                               "CChangeOracleHandler2024::QueryClassificationForEcn", "to_nclob(b.attribute_value)",
+                               "");
 }
 
 CChangeDatabaseHandler2024::ClassificationPage CChangeOracleHandler2024::QueryClassificationForEcr(
     const std::string& middleTable, int32_t firstRow, int32_t lastRow, int32_t& rowsRead)
 {
-    RequireMiddleTable(middleTable, "CChangeOracleHandler2024::QueryClassificationForEcr",
-                       MissingTableText(middleTable));
-    return ReadClassificationPage(
-        Query(ClassificationQuerySql(false, middleTable, firstRow, lastRow, "to_nclob(b.attribute_value)", "")),
-        rowsRead);
+    return QueryClassification(false, middleTable, firstRow, lastRow, rowsRead,
+                               "CChangeOracleHandler2024::QueryClassificationForEcr", "to_nclob(b.attribute_value)",
+                               "");
 }
 
 void CChangeOracleHandler2024::UpdateWfTemplate(const std::string& middleTable)

@@ -60,24 +60,12 @@ CUpgradeChangeDataMgr2024::HandlerPtr CUpgradeChangeDataMgr2024::GetDatabaseHand
                kUnsupportedDatabaseType);
 }
 
-void CUpgradeChangeDataMgr2024::FillExtroDatabaseInfo(const UpgradeDatabasePtr& upgradeDatabase,
-                                                      const std::string& dbName, const std::string& dbUser,
-                                                      HandlerPtr& handler)
+void CUpgradeChangeDataMgr2024::FillExtroDatabaseInfo(HandlerPtr& handler)
 {
     const std::shared_ptr<CMetaDictionary> newMeta = CNewMetaDictionary::Get();
     handler->m_personTable = newMeta->QueryClass("person")->GetTableName();
     handler->m_departmentTable = newMeta->QueryClass("department")->GetTableName();
-    auto qualified = [&](const char* table) { return upgradeDatabase->GetQualifiedTableName(dbName, dbUser, table); };
-    handler->m_ecnTable = qualified("t_ecn");
-    handler->m_ecrTable = qualified("t_ecr");
-    handler->m_ecnFormInstTable = qualified("t_ecnforminst");
-    handler->m_ecrFormInstTable = qualified("t_ecrforminst");
-    handler->m_formTemplateMasterTable = qualified("t_fmtemplatemaster");
-    handler->m_wfTemplateTable = qualified("t_wftemplate");
-    handler->m_wfTemplateInstanceTable = qualified("t_wftemplateinstance");
-    handler->m_wfProcessTemplateTable = qualified("t_wfprocesstemplate");
-    handler->m_wfMetaTemplateMiddleTable = CUpgradeDatabase2024::GetMiddleTableName("workflow_meta_template");
-    handler->m_wfMetaProcessMiddleTable = CUpgradeDatabase2024::GetMiddleTableName("workflow_meta_process");
+    handler->SetLegacyTableNames();
     auto propertyMap = std::make_shared<CJsonObject>();
     propertyMap->CreateFromFile(GetMigrationState().GetVersionUpgradeCfgPath() + "/change/propertyMap.json");
     handler->m_propertyMap = std::move(propertyMap);
@@ -112,7 +100,7 @@ bool CUpgradeChangeDataMgr2024::UpgradeChangeClass(const std::string& configFile
     const UpgradeDatabasePtr layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(dbType);
     const Meta2024Ptr meta = CMetaMgr2024::Instance().LoadClientMeta(GetMigrationState());
     HandlerPtr handler = GetDatabaseHandler(layer, meta, connection, dbName, dbUser, dbType);
-    FillExtroDatabaseInfo(layer, dbName, dbUser, handler);
+    FillExtroDatabaseInfo(handler);
 
     InTransaction(ecn ? "CUpgradeChangeDataMgr2024::UpgradeEcn" : "CUpgradeChangeDataMgr2024::UpgradeEcr", [&] {
         if (ecn) {
@@ -159,7 +147,7 @@ void CUpgradeChangeDataMgr2024::PrepareHandler(const std::string& changeKind, Li
     const Meta2024Ptr meta = CMetaMgr2024::Instance().LoadClientMeta(GetMigrationState());
     run.handler = GetDatabaseHandler(run.layer, meta, run.connection, run.dbName, run.dbUser,
                                      GetHandlerContext().GetDatabaseType());
-    FillExtroDatabaseInfo(run.layer, run.dbName, run.dbUser, run.handler);
+    FillExtroDatabaseInfo(run.handler);
     run.middleTable = CUpgradeDatabase2024::GetMiddleTableName(changeKind);
 }
 

@@ -59,11 +59,11 @@ protected:
     static HandlerPtr GetDatabaseHandler(const UpgradeDatabasePtr& upgradeDatabase, const Meta2024Ptr& metaDictionary,
                                          const std::shared_ptr<CDBConnection>& connection, const std::string& dbName,
                                          const std::string& dbUser, DBType dbType);
-    // The handler's table names (new person and department tables, qualified
-    // 2024 tables, workflow middle tables) and the version folder's
+    // The handler's table names (new person and department tables, the 2024
+    // tables qualified by the database name and user it was made with,
+    // workflow middle tables) and the version folder's
     // "change/propertyMap.json".
-    void FillExtroDatabaseInfo(const UpgradeDatabasePtr& upgradeDatabase, const std::string& dbName,
-                               const std::string& dbUser, HandlerPtr& handler);
+    void FillExtroDatabaseInfo(HandlerPtr& handler);
 
 private:
     // What every link operation prepares before its tests.

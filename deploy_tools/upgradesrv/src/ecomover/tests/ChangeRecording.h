@@ -32,19 +32,9 @@ public:
             handler = std::make_shared<CChangeOracleHandler2024>(layer, nullptr, connection, "PLM2024", "plmuser");
         else
             handler = std::make_shared<CChangePGHandler2024>(layer, nullptr, connection, "PLM2024", "plmuser");
-        auto qualified = [&](const char* table) { return layer->GetQualifiedTableName("PLM2024", "plmuser", table); };
         handler->m_personTable = "plm_person";
         handler->m_departmentTable = "t_department";
-        handler->m_ecnTable = qualified("t_ecn");
-        handler->m_ecrTable = qualified("t_ecr");
-        handler->m_ecnFormInstTable = qualified("t_ecnforminst");
-        handler->m_ecrFormInstTable = qualified("t_ecrforminst");
-        handler->m_formTemplateMasterTable = qualified("t_fmtemplatemaster");
-        handler->m_wfTemplateTable = qualified("t_wftemplate");
-        handler->m_wfTemplateInstanceTable = qualified("t_wftemplateinstance");
-        handler->m_wfProcessTemplateTable = qualified("t_wfprocesstemplate");
-        handler->m_wfMetaTemplateMiddleTable = "U_workflow_meta_template";
-        handler->m_wfMetaProcessMiddleTable = "U_workflow_meta_process";
+        handler->SetLegacyTableNames();
         const auto scratch = CRecordingConnection::Create(type);
         layer->ExistTable(scratch, "U_ecn");
         m_existSql = scratch->Texts().at(0);
