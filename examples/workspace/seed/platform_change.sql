@@ -27,14 +27,16 @@ CREATE TABLE t_signable_object_to_signature (LIKE plm_department_to_child INCLUD
                                              creator_object_id bigint, creator_internal_name varchar(64),
                                              creation_datetime timestamp);
 CREATE TABLE t_ecn_to_ecr (LIKE t_signable_object_to_signature INCLUDING ALL);
-CREATE TABLE t_object_classification (
+-- Other areas' samples may hold classifications of their own.
+CREATE TABLE IF NOT EXISTS t_object_classification (
   object_id bigint PRIMARY KEY,
   internal_name varchar(64),
   name varchar(128),
   cls_meta_property_set varchar(256)
 );
-INSERT INTO t_object_classification VALUES (1, 'object_classification', '工程变更通知', 'ecn_change'),
-                                           (2, 'object_classification', '工程变更请求', 'ecr_request');
+INSERT INTO t_object_classification (object_id, internal_name, name, cls_meta_property_set) VALUES
+  (1340001, 'object_classification', '工程变更通知', 'ecn_change'),
+  (1340002, 'object_classification', '工程变更请求', 'ecr_request');
 
 INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'class', 'ecn', $meta$
 {"meta_type":"class","internal_name":"ecn","display_name":{"en-us":"Change notice","zh-cn":"变更通知"},"visibility":"public",

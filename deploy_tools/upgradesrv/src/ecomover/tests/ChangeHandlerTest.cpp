@@ -180,24 +180,28 @@ TEST(ChangeHandlerTest, PagingEndsAfterAPageOfFewerThanTenRows)
          2, 8, "[1004] [4103]", "[5]"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        RecordedHandler r(DBTYPE_POSTGRESQL);
-        c.script(r);
-        r.Run([&] { c.run(*r.handler); });
-        std::vector<std::string> queries, writes;
-        for (const auto& s : r.Ran()) {
-            std::string text = s.sql;
-            for (const DBParameter& p : s.parameters) text += " [" + CDBVariantHelper::VariantToString(p.value) + "]";
-            if (s.sql.rfind("select * from (", 0) == 0)
-                queries.push_back(text);
-            else if (!s.query)
-                writes.push_back(text);
+        // Oracle's own queries and inserts page as the base's do.
+        for (DBType type : {DBTYPE_SQLSERVER, DBTYPE_ORACLE, DBTYPE_POSTGRESQL}) {
+            SCOPED_TRACE(std::string(c.label) + ", type " + std::to_string(type));
+            RecordedHandler r(type);
+            c.script(r);
+            r.Run([&] { c.run(*r.handler); });
+            std::vector<std::string> queries, writes;
+            for (const auto& s : r.Ran()) {
+                std::string text = s.sql;
+                for (const DBParameter& p : s.parameters)
+                    text += " [" + CDBVariantHelper::VariantToString(p.value) + "]";
+                if (s.sql.rfind("select * from (", 0) == 0)
+                    queries.push_back(text);
+                else if (!s.query)
+                    writes.push_back(text);
+            }
+            ASSERT_EQ(queries.size(), c.queries);
+            EXPECT_TRUE(queries.back().ends_with("between 11 and 20")) << queries.back();
+            ASSERT_EQ(writes.size(), c.writes);
+            EXPECT_NE(writes.front().find(c.first), std::string::npos) << writes.front();
+            for (const std::string& w : writes) EXPECT_EQ(w.find(c.absent), std::string::npos) << w;
         }
-        ASSERT_EQ(queries.size(), c.queries);
-        EXPECT_TRUE(queries.back().ends_with("between 11 and 20")) << queries.back();
-        ASSERT_EQ(writes.size(), c.writes);
-        EXPECT_NE(writes.front().find(c.first), std::string::npos) << writes.front();
-        for (const std::string& w : writes) EXPECT_EQ(w.find(c.absent), std::string::npos) << w;
     }
 }
 
