@@ -12,18 +12,7 @@ namespace coremovertest {
 
 class BusinessFixture : public MappingFixture {
 protected:
-    void SetUp() override
-    {
-        const std::filesystem::path fixtures = std::filesystem::path(UPGRADE_FIXTURES_DIR) / "business";
-        testsupport::CopyTree(fixtures / "workspace", ws.Path());
-        testsupport::CopyTree(fixtures / "meta2024", Version() / "client/client_config/meta_en-us");
-        testsupport::WriteTestKeys(ws.Path());
-        testsupport::CreatePlatformModel(db.Target());
-        db.Target().Exec("INSERT INTO plm_person (object_id, internal_name, name, person_type) "
-                         "VALUES (9007199254740991, 'person', 'upgrade', 'system')");
-        platform = std::make_unique<testsupport::PlatformContext>(ws.Str(), db);
-        InstallData("business");
-    }
+    void SetUp() override { InstallOnPlatformModel("business"); }
 };
 
 }  // namespace coremovertest

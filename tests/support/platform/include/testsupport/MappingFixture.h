@@ -61,6 +61,24 @@ protected:
         platform = std::make_unique<testsupport::PlatformContext>(ws.Str(), db);
     }
 
+    // The installation of a fixture folder of tests/fixtures on the new
+    // model's sample installation (testsupport::CreatePlatformModel): its
+    // workspace, its meta2024 folder as the uploaded client metadata, the test
+    // keys, the acting user, the platform context and the fixture's rows
+    // (InstallData).
+    void InstallOnPlatformModel(const std::string& fixture)
+    {
+        const std::filesystem::path fixtures = std::filesystem::path(UPGRADE_FIXTURES_DIR) / fixture;
+        testsupport::CopyTree(fixtures / "workspace", ws.Path());
+        testsupport::CopyTree(fixtures / "meta2024", Version() / "client/client_config/meta_en-us");
+        testsupport::WriteTestKeys(ws.Path());
+        testsupport::CreatePlatformModel(db.Target());
+        db.Target().Exec("INSERT INTO plm_person (object_id, internal_name, name, person_type) "
+                         "VALUES (9007199254740991, 'person', 'upgrade', 'system')");
+        platform = std::make_unique<testsupport::PlatformContext>(ws.Str(), db);
+        InstallData(fixture);
+    }
+
     // The 2024 rows and the new database's tables and sequences of the
     // fixture's sql folder (legacy.sql as the 2024 login, target.sql as the
     // target login), as the 2024 data and the version's database scripts

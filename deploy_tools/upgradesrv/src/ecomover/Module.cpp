@@ -1,1 +1,0 @@
-// The ecomover library. Its classes are added to this folder.
