@@ -111,3 +111,7 @@ INSERT INTO t_vaultfile VALUES (2006001, 2006, 1007001, 1007, 1006001, 1006),
 CREATE TABLE h_file (obj_id int, class_id int, snapshot_id int, snapshot_class_id int, name varchar(255),
                      path varchar(255), file_name varchar(128), file_size bigint, crc bigint,
                      encryption_algorithm varchar(32), compressflag int);
+
+-- Roles (the base-data step moves them; permissions and workflow participants name them).
+CREATE TABLE t_role (obj_id int PRIMARY KEY, class_id int NOT NULL, name varchar(128));
+INSERT INTO t_role VALUES (1008001, 1008, 'Designers'), (1008002, 1008, 'Reviewers');

@@ -1,7 +1,5 @@
 -- The permission step's 2024 rows (run as the 2024 login after legacy_2024.sql).
 -- Class ids: Role 1008, ClassExpIndexSet 1009, ActorBehaSecuSet 1010.
-CREATE TABLE t_role (obj_id int PRIMARY KEY, class_id int NOT NULL, name varchar(128));
-INSERT INTO t_role VALUES (1008001, 1008, 'Designers'), (1008002, 1008, 'Reviewers');
 -- Class permission rules: the secured class (Part 1019, Product 1004), the rule's
 -- number within it and its condition: property (vr), operator (cop: 4 equal,
 -- 7 contains, 9 begins with), value (var1), and the join to the next condition

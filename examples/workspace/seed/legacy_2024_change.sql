@@ -32,10 +32,8 @@ INSERT INTO t_ecnforminst VALUES
 CREATE TABLE t_ecrforminst (LIKE t_ecnforminst INCLUDING ALL);
 INSERT INTO t_ecrforminst VALUES (1311001, 1311, 'F-ECR-1', 1301001, 1301, 'G-ECR', '{"申请": {"原因": "客户投诉"}}');
 
--- The change objects have no workflow template here.
-CREATE TABLE t_wftemplate (obj_id int PRIMARY KEY, class_id int NOT NULL, name varchar(128));
-CREATE TABLE t_wftemplateinstance (obj_id int PRIMARY KEY, class_id int NOT NULL, rolea_id int, roleb_id int);
-CREATE TABLE t_wfprocesstemplate (obj_id int PRIMARY KEY, class_id int NOT NULL);
+-- The workflow templates' tables come with legacy_2024_workflow.sql; no
+-- change object runs under one here.
 
 -- Links: changed parts, the owner of a form, notice to request; no form
 -- signatures or reference documents.

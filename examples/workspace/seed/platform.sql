@@ -258,3 +258,14 @@ INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'cla
   {"meta_type":"property","internal_name":"virtual_disk","field":"virtual_disk","data_type":"string","length":256},
   {"meta_type":"property","internal_name":"path","field":"path","data_type":"string","length":255}
  ]}$meta$);
+
+-- Roles: the base-data step moves the 2024 ones; permissions and workflow
+-- participants name them.
+CREATE TABLE plm_role (object_id bigint PRIMARY KEY, internal_name varchar(64), creation_date timestamp,
+                       name varchar(128));
+INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'class', 'role', $meta$
+{"meta_type":"class","internal_name":"role","display_name":{"en-us":"Role","zh-cn":"角色"},"visibility":"public",
+ "table_name":"plm_role","history_table_name":"","property_sets":["object_base"],
+ "properties":[
+  {"meta_type":"property","internal_name":"name","display_name":{"en-us":"Name","zh-cn":"名称"},"field":"name","data_type":"string","length":128}
+ ]}$meta$);

@@ -2,8 +2,6 @@
 -- roles, class permission rules, role permission settings and task roles with the
 -- global one labelled "person_owned_roles"; parts are under role-based access
 -- control, with the behaviour "object_manage".
-CREATE TABLE plm_role (object_id bigint PRIMARY KEY, internal_name varchar(64), creation_date timestamp,
-                       name varchar(128));
 CREATE TABLE plm_class_permission_rule (object_id bigint PRIMARY KEY, internal_name varchar(64),
                                         creation_date timestamp, name varchar(256),
                                         rbac_meta_internal_name varchar(64), permission_rule_expression text);
@@ -25,12 +23,6 @@ INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'beh
 {"meta_type":"behavior","internal_name":"object_manage","display_name":{"en-us":"Manage objects","zh-cn":"对象管理"},"visibility":"public","authorizable":1,"authorize_type":0,"methods":[]}$meta$);
 UPDATE meta_element SET meta = jsonb_set(jsonb_set(meta, '{concepts}', '["support_rbac"]'), '{behaviors}', '["object_manage"]')
  WHERE meta_type = 'class' AND internal_name = 'part';
-INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'class', 'role', $meta$
-{"meta_type":"class","internal_name":"role","display_name":{"en-us":"Role","zh-cn":"角色"},"visibility":"public",
- "table_name":"plm_role","history_table_name":"","property_sets":["object_base"],
- "properties":[
-  {"meta_type":"property","internal_name":"name","display_name":{"en-us":"Name","zh-cn":"名称"},"field":"name","data_type":"string","length":128}
- ]}$meta$);
 INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'class', 'class_permission_rule', $meta$
 {"meta_type":"class","internal_name":"class_permission_rule","display_name":{"en-us":"Class permission rule","zh-cn":"类权限规则"},"visibility":"public",
  "table_name":"plm_class_permission_rule","history_table_name":"","property_sets":["object_base"],

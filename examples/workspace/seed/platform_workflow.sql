@@ -1,5 +1,5 @@
 -- The platform's workflow metadata tables (the template import writes them),
--- the role class and the classes and links of the workflow instances: run as
+-- the classes and links of the workflow instances (roles are platform.sql's): run as
 -- "plm" after platform.sql. Each property names its column and type; what it
 -- leaves out takes the element model's default.
 CREATE TABLE workflow_meta_element (
@@ -48,11 +48,6 @@ CREATE TABLE workflow_meta_templateconstraint_link (
   lastmodify_datetime timestamp
 );
 
-INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'class', 'role', $meta$
-{"meta_type": "class", "internal_name": "role", "display_name": {"en-us": "Role", "zh-cn": "角色"}, "visibility": "public", "table_name": "plm_role", "history_table_name": "", "property_sets": ["object_base"],
- "properties":[
-  {"meta_type": "property", "internal_name": "name", "display_name": {"en-us": "Name"}, "field": "name", "data_type": "string", "length": 128}
- ]}$meta$);
 INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'class', 'workflow_process', $meta$
 {"meta_type": "class", "internal_name": "workflow_process", "display_name": {"en-us": "Process", "zh-cn": "流程"}, "visibility": "public", "table_name": "t_workflow_process", "history_table_name": "", "property_sets": ["object_base"],
  "properties":[
@@ -78,6 +73,7 @@ INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'cla
  "properties":[
   {"meta_type": "property", "internal_name": "name", "display_name": {"en-us": "Name"}, "field": "name", "data_type": "string", "length": 128},
   {"meta_type": "property", "internal_name": "root_process_object_id", "field": "root_process_object_id", "data_type": "int64"},
+  {"meta_type": "property", "internal_name": "delegate_object_id", "field": "delegate_object_id", "data_type": "int64"},
   {"meta_type": "property", "internal_name": "workflow_meta_template_id", "field": "workflow_meta_template_id", "data_type": "string", "length": 128},
   {"meta_type": "property", "internal_name": "task_classification", "field": "task_classification", "data_type": "string", "length": 128},
   {"meta_type": "property", "internal_name": "task_use_type", "field": "task_use_type", "data_type": "string", "length": 128}
@@ -131,11 +127,14 @@ INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'lin
  ]}$meta$);
 INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'link', 'workflow_task_to_form', $meta$
 {"meta_type": "link", "internal_name": "workflow_task_to_form", "display_name": {"en-us": "Task form", "zh-cn": "任务表单"}, "visibility": "public", "table_name": "t_workflow_task_to_form", "history_table_name": "", "rolea": "workflow_task", "rolea_name": "workflow_task", "roleb": "form", "roleb_name": "form", "property_sets": ["link_base"]}$meta$);
+INSERT INTO meta_element VALUES ('release', 0, 'install', now(), '', now(), 'link', 'workflow_task_to_performer', $meta$
+{"meta_type": "link", "internal_name": "workflow_task_to_performer", "display_name": {"en-us": "Task performer", "zh-cn": "任务执行人"}, "visibility": "public", "table_name": "t_workflow_task_to_performer", "history_table_name": "", "rolea": "workflow_task", "rolea_name": "workflow_task", "roleb": "person", "roleb_name": "performer", "property_sets": ["link_base"]}$meta$);
 
-CREATE TABLE plm_role (object_id bigint PRIMARY KEY, internal_name varchar(64), creation_date timestamp, name varchar(128));
 CREATE TABLE t_workflow_process (object_id bigint PRIMARY KEY, internal_name varchar(64), creation_date timestamp, name varchar(128), state int, workflow_meta_process_id varchar(128), workflow_meta_template_id varchar(128), workflow_meta_template_instance_id varchar(128), template_classification varchar(128), template_use_type varchar(128));
 CREATE TABLE t_workflow_activity (object_id bigint PRIMARY KEY, internal_name varchar(64), creation_date timestamp, name varchar(128), process_object_id bigint, workflow_meta_process_id varchar(128), workflow_meta_activity_id varchar(128), workflow_meta_template_id varchar(128));
-CREATE TABLE t_workflow_task (object_id bigint PRIMARY KEY, internal_name varchar(64), creation_date timestamp, name varchar(128), root_process_object_id bigint, workflow_meta_template_id varchar(128), task_classification varchar(128), task_use_type varchar(128));
+CREATE TABLE t_workflow_task (object_id bigint PRIMARY KEY, internal_name varchar(64), creation_date timestamp, name varchar(128), root_process_object_id bigint, workflow_meta_template_id varchar(128), task_classification varchar(128), task_use_type varchar(128), delegate_object_id bigint DEFAULT 0);
+-- The performers of a task (the platform keeps them; the permission step reads them).
+CREATE TABLE t_workflow_task_to_performer (object_id bigint PRIMARY KEY, internal_name varchar(64), rolea_object_id bigint, rolea_internal_name varchar(64), roleb_object_id bigint, roleb_internal_name varchar(64));
 CREATE TABLE t_workflow_transition (object_id bigint PRIMARY KEY, internal_name varchar(64), creation_date timestamp, process_object_id bigint, workflow_meta_transition_id varchar(128), from_meta_activity_id varchar(128), to_meta_activity_id varchar(128));
 CREATE TABLE t_workflow_participant (object_id bigint PRIMARY KEY, internal_name varchar(64), creation_date timestamp, performer varchar(128), process_object_id bigint, workflow_meta_process_id varchar(128), workflow_meta_activity_id varchar(128));
 CREATE TABLE t_opinion (object_id bigint PRIMARY KEY, internal_name varchar(64), creation_date timestamp, content varchar(128), creator varchar(128), creator_object_id bigint, lastmodifier varchar(128), lastmodifier_object_id bigint, handler_object_id bigint);

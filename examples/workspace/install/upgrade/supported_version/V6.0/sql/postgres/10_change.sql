@@ -1,11 +1,10 @@
 -- The change notices and change requests: the id sequences of their classes
--- and links. The change links also read the signatures' middle table, which
--- the signature scripts make (empty when no signature was migrated).
+-- and links. The change links also read the signatures' middle table and
+-- draw from the signature links' sequence, which the signature scripts make.
 CREATE SEQUENCE IF NOT EXISTS seq_id_ecn;
 CREATE SEQUENCE IF NOT EXISTS seq_id_ecr;
 CREATE SEQUENCE IF NOT EXISTS seq_id_ecn_to_changeable_object;
 CREATE SEQUENCE IF NOT EXISTS seq_id_ecr_to_changeable_object;
 CREATE SEQUENCE IF NOT EXISTS seq_id_form_to_owner;
 CREATE SEQUENCE IF NOT EXISTS seq_id_form_to_reference_documenation;
-CREATE SEQUENCE IF NOT EXISTS seq_id_signable_object_to_signature;
 CREATE SEQUENCE IF NOT EXISTS seq_id_ecn_to_ecr;
