@@ -219,12 +219,7 @@ void CUpgradeDataMgr2024::LoadPropertiesByConfig(const std::string& configFile, 
 
     needUpgrade = true;
     PlanClass(config, meta, fromElement, plan);
-    toClass = plan.toName;
-    properties = std::move(plan.properties);
-    toTable = plan.toTable;
-    personTable = plan.personTable;
-    updateCreator = plan.updateCreator;
-    keepId = plan.keepId;
+    TakePlan(plan, properties, updateCreator, keepId, personTable, toClass, toTable);
     ignoreSameId = plan.ignoreSameId;
 }
 
@@ -251,15 +246,10 @@ void CUpgradeDataMgr2024::LoadPropertiesByLinkConfig(const std::string& configFi
 
     needUpgrade = true;
     PlanLink(config, meta, link, plan);
-    toLink = plan.toName;
-    properties = std::move(plan.properties);
-    toTable = plan.toTable;
+    TakePlan(plan, properties, updateCreator, keepId, personTable, toLink, toTable);
+    roleReverse = plan.roleReverse;
     roleAClasses = std::move(plan.roleAClasses);
     roleBClasses = std::move(plan.roleBClasses);
-    personTable = plan.personTable;
-    updateCreator = plan.updateCreator;
-    roleReverse = plan.roleReverse;
-    keepId = plan.keepId;
 }
 
 void CUpgradeDataMgr2024::PlanClass(const CJsonObject& config, const Meta2024Ptr& meta,
@@ -296,6 +286,17 @@ void CUpgradeDataMgr2024::PlanLink(const CJsonObject& config, const Meta2024Ptr&
     GetCreatorFill(*newMeta, plan.toName, *fromLink, plan.personTable, plan.updateCreator);
     plan.roleReverse = ReadFlag(config, "role_reverse", false);
     plan.keepId = ReadFlag(config, "keep_id", true);
+}
+
+void CUpgradeDataMgr2024::TakePlan(ElementPlan& plan, PropertyList& properties, bool& updateCreator, bool& keepId,
+                                   std::string& personTable, std::string& toName, std::string& toTable)
+{
+    properties = std::move(plan.properties);
+    updateCreator = plan.updateCreator;
+    keepId = plan.keepId;
+    personTable = plan.personTable;
+    toName = plan.toName;
+    toTable = plan.toTable;
 }
 
 std::shared_ptr<CMetaClass2024> CUpgradeDataMgr2024::OpenClassMapping(const std::string& configFile,

@@ -148,6 +148,10 @@ protected:
     // The same for a link, with its role lists.
     void PlanLink(const CJsonObject& config, const Meta2024Ptr& meta, const std::shared_ptr<CMetaLink2024>& fromLink,
                   LinkPlan& plan);
+    // What PlanClass and PlanLink both fill, into a loader's outputs; the
+    // property list is moved out of the plan.
+    static void TakePlan(ElementPlan& plan, PropertyList& properties, bool& updateCreator, bool& keepId,
+                         std::string& personTable, std::string& toName, std::string& toTable);
     // Reads a class (or link) mapping file into `config` and takes the 2024
     // model and the element the file names ("from_class", "from_link"); sets
     // the plan's 2024 name and table. An unknown element fails as the 2024

@@ -61,6 +61,80 @@ bool CUpgradeHDataMgr2024::NeedsHistoryMigration(CUpgradeDatabase2024& layer, El
                        history.hMiddleTableExists, historyCountName, "middleHDataCount");
 }
 
+bool CUpgradeHDataMgr2024::HistoryToCopy(ElementPlan& plan, const std::string& fromHTable, const char* label,
+                                         const char* historyCountName, const char* function,
+                                         std::string& middleTable, std::string& hMiddleTable)
+{
+    HistoryPlan history;
+    history.fromHTable = fromHTable;
+    const auto layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(GetHandlerContext().GetDatabaseType());
+    const bool copy = NeedsHistoryMigration(*layer, plan, history, label, historyCountName, function);
+    if (!plan.middleTable.empty()) {
+        middleTable = plan.middleTable;
+        hMiddleTable = history.hMiddleTable;
+    }
+    return copy;
+}
+
+void CUpgradeHDataMgr2024::LoadHPropertiesByConfig(
+    const std::string& configFile, bool& needUpgrade, std::string& middleTable, std::string& hMiddleTable,
+    PropertyList& properties, bool& updateCreator, bool& keepId, bool& ignoreSameId, std::string& dbName,
+    std::string& dbUser, std::string& personTable, std::string& fromClass, std::string& fromTable,
+    std::string& fromHTable, uint32_t& classId, std::string& toClass, std::string& toTable, std::string& toHTable,
+    const char* function)
+{
+    needUpgrade = false;
+    CJsonObject config;
+    Meta2024Ptr meta;
+    ClassPlan plan;
+    const ClassPtr element = OpenClassMapping(configFile, config, meta, plan);
+    fromClass = plan.fromName;
+    if (element->SupportBehavior("DisableSnapshot")) return;
+    fromTable = plan.fromTable;
+    fromHTable = element->GetHistoryTableName();
+    classId = element->GetClassId();
+    if (!HistoryToCopy(plan, fromHTable, "fromClass:", "tableDataHCount", function, middleTable, hMiddleTable))
+        return;
+
+    PlanClass(config, meta, element, plan);
+    TakePlan(plan, properties, updateCreator, keepId, personTable, toClass, toTable);
+    dbName = plan.dbName;
+    dbUser = plan.dbUser;
+    ignoreSameId = plan.ignoreSameId;
+    toHTable = CNewMetaDictionary::Get()->QueryClass(toClass)->GetHistoryTableName();
+    needUpgrade = true;
+}
+
+void CUpgradeHDataMgr2024::LoadHPropertiesByLinkConfig(
+    const std::string& configFile, bool& needUpgrade, std::string& middleTable, std::string& hMiddleTable,
+    PropertyList& properties, bool& updateCreator, bool& keepId, bool& roleReverse,
+    std::vector<std::string>& roleAClasses, std::vector<std::string>& roleBClasses, std::string& dbName,
+    std::string& dbUser, std::string& personTable, std::string& fromLink, std::string& fromTable,
+    std::string& fromHTable, std::string& toLink, std::string& toTable, std::string& toHTable, const char* function)
+{
+    needUpgrade = false;
+    CJsonObject config;
+    Meta2024Ptr meta;
+    LinkPlan plan;
+    const std::shared_ptr<CMetaLink2024> element = OpenLinkMapping(configFile, config, meta, plan);
+    fromLink = plan.fromName;
+    if (element->SupportBehavior("DisableSnapshot")) return;
+    fromTable = plan.fromTable;
+    fromHTable = element->GetHistoryTableName();
+    if (!HistoryToCopy(plan, fromHTable, "fromLink:", "tableHDataCount", function, middleTable, hMiddleTable))
+        return;
+
+    PlanLink(config, meta, element, plan);
+    TakePlan(plan, properties, updateCreator, keepId, personTable, toLink, toTable);
+    dbName = plan.dbName;
+    dbUser = plan.dbUser;
+    roleReverse = plan.roleReverse;
+    roleAClasses = std::move(plan.roleAClasses);
+    roleBClasses = std::move(plan.roleBClasses);
+    toHTable = CNewMetaDictionary::Get()->QueryLink(toLink)->GetHistoryTableName();
+    needUpgrade = true;
+}
+
 void CUpgradeHDataMgr2024::UpgradeHClass(const std::string& configFile)
 {
     MigrateHClass(configFile, false);

@@ -66,7 +66,34 @@ protected:
     bool NeedsHistoryMigration(CUpgradeDatabase2024& layer, ElementPlan& plan, HistoryPlan& history,
                                const std::string& label, const char* historyCountName, const char* function);
 
+    // For a manager with inserts of its own: whether a class file's history
+    // is to be copied (needUpgrade), and what the copy needs, with `function`
+    // named in the records. The middle-table names are set once the 2024
+    // history table holds rows; the 2024 tables and class id unless the class
+    // has "DisableSnapshot" (the class must exist all the same); the rest on
+    // the copy path.
+    void LoadHPropertiesByConfig(const std::string& configFile, bool& needUpgrade, std::string& middleTable,
+                                 std::string& hMiddleTable, PropertyList& properties, bool& updateCreator,
+                                 bool& keepId, bool& ignoreSameId, std::string& dbName, std::string& dbUser,
+                                 std::string& personTable, std::string& fromClass, std::string& fromTable,
+                                 std::string& fromHTable, uint32_t& classId, std::string& toClass,
+                                 std::string& toTable, std::string& toHTable, const char* function);
+    // The same for a link file, with the role classes (each role's 2024
+    // class, then its sub-classes).
+    void LoadHPropertiesByLinkConfig(const std::string& configFile, bool& needUpgrade, std::string& middleTable,
+                                     std::string& hMiddleTable, PropertyList& properties, bool& updateCreator,
+                                     bool& keepId, bool& roleReverse, std::vector<std::string>& roleAClasses,
+                                     std::vector<std::string>& roleBClasses, std::string& dbName,
+                                     std::string& dbUser, std::string& personTable, std::string& fromLink,
+                                     std::string& fromTable, std::string& fromHTable, std::string& toLink,
+                                     std::string& toTable, std::string& toHTable, const char* function);
+
 private:
     // UpgradeHClass, or UpgradeHFile with fileClass.
     void MigrateHClass(const std::string& configFile, bool fileClass);
+    // Whether the history of the plan's element (history table fromHTable) is
+    // to be copied; the middle tables are named once that table holds rows.
+    bool HistoryToCopy(ElementPlan& plan, const std::string& fromHTable, const char* label,
+                       const char* historyCountName, const char* function, std::string& middleTable,
+                       std::string& hMiddleTable);
 };

@@ -2,9 +2,7 @@
 
 #include "DocumentFamily2024.h"
 #include "LoggedFailure.h"
-#include "NewMetaDictionary.h"
 #include "UpgradeDatabase2024.h"
-#include "UpgradeDatabase2024Factory.h"
 #include "UpgradeDatabaseDocument2024.h"
 
 #include "MetaClass2024.h"
@@ -12,7 +10,6 @@
 #include "MetaMgr2024.h"
 
 #include "kel/context.h"
-#include "kel/json.h"
 #include "kel/log.h"
 #include "kel/meta.h"
 
@@ -36,41 +33,15 @@ void CUpgradeDocumentHDataMgr2024::LoadHPropertiesByConfig(
     std::string& dbName, std::string& dbUser, std::string& personTable, std::string& fromClass, std::string& fromTable,
     std::string& fromHTable, std::string& toClass, std::string& toTable, std::string& toHTable)
 {
-    needUpgrade = false;
-    CJsonObject config;
-    Meta2024Ptr meta;
-    ClassPlan plan;
-    const std::shared_ptr<CMetaClass2024> fromElement = OpenClassMapping(configFile, config, meta, plan);
-    fromClass = plan.fromName;
-    if (fromElement->SupportBehavior("DisableSnapshot")) return;
-    fromTable = plan.fromTable;
-    HistoryPlan history;
-    history.fromHTable = fromElement->GetHistoryTableName();
-    fromHTable = history.fromHTable;
-
-    const auto layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(GetHandlerContext().GetDatabaseType());
-    const bool copy = NeedsHistoryMigration(*layer, plan, history, "fromClass:", "tableDataHCount",
-                                            "CUpgradeDocumentHDataMgr2024::LoadHPropertiesByConfig");
-    middleTable = plan.middleTable;
-    hMiddleTable = history.hMiddleTable;
-    if (!copy) return;
-
-    needUpgrade = true;
-    PlanClass(config, meta, fromElement, plan);
-    toClass = plan.toName;
-    properties = std::move(plan.properties);
-    toTable = plan.toTable;
-    toHTable = CNewMetaDictionary::Get()->QueryClass(toClass)->GetHistoryTableName();
+    static const char* const kFunction = "CUpgradeDocumentHDataMgr2024::LoadHPropertiesByConfig";
+    uint32_t classId = 0;
+    CUpgradeHDataMgr2024::LoadHPropertiesByConfig(configFile, needUpgrade, middleTable, hMiddleTable, properties,
+                                                  updateCreator, keepId, ignoreSameId, dbName, dbUser, personTable,
+                                                  fromClass, fromTable, fromHTable, classId, toClass, toTable,
+                                                  toHTable, kFunction);
     // History rows with nowhere to go are an error, not something to pass over.
-    if (toHTable.empty())
-        FailLogged("CUpgradeDocumentHDataMgr2024::LoadHPropertiesByConfig",
-                   "meta element keeps no history. element=" + toClass, KELCode::MetaClassNotExist);
-    dbName = plan.dbName;
-    dbUser = plan.dbUser;
-    personTable = plan.personTable;
-    updateCreator = plan.updateCreator;
-    keepId = plan.keepId;
-    ignoreSameId = plan.ignoreSameId;
+    if (needUpgrade && toHTable.empty())
+        FailLogged(kFunction, "meta element keeps no history. element=" + toClass, KELCode::MetaClassNotExist);
 }
 
 void CUpgradeDocumentHDataMgr2024::UpgradeDocumentRevItrSnapshot(const std::string& configFile)

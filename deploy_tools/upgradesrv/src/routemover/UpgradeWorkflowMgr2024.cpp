@@ -266,13 +266,8 @@ void CUpgradeWorkflowMgr2024::LoadPropertiesClass2LinkByConfig(
     plan.toTable = CNewMetaDictionary::Get()->QueryLink(plan.toName)->GetTableName();
 
     middleTable = plan.middleTable;
-    properties = std::move(plan.properties);
-    updateCreator = plan.updateCreator;
-    keepId = plan.keepId;
-    ignoreSameId = plan.ignoreSameId;
     dbName = plan.dbName;
     dbUser = plan.dbUser;
-    personTable = plan.personTable;
-    toLink = plan.toName;
-    toTable = plan.toTable;
+    TakePlan(plan, properties, updateCreator, keepId, personTable, toLink, toTable);
+    ignoreSameId = plan.ignoreSameId;
 }

@@ -1,6 +1,5 @@
 #include "UpgradeSignatureHDataMgr2024.h"
 
-#include "NewMetaDictionary.h"
 #include "SignatureSkip.h"
 #include "UpgradeDatabase2024.h"
 #include "UpgradeDatabase2024Factory.h"
@@ -9,14 +8,10 @@
 
 #include "MetaClass2024.h"
 #include "MetaDictionary2024.h"
-#include "MetaLink2024.h"
 #include "MetaMgr2024.h"
 
 #include "kel/context.h"
-#include "kel/json.h"
 #include "kel/meta.h"
-
-#include <utility>
 
 namespace {
 
@@ -40,60 +35,16 @@ CUpgradeSignatureHDataMgr2024::CUpgradeSignatureHDataMgr2024(const CUpgradeSigna
 
 CUpgradeSignatureHDataMgr2024::~CUpgradeSignatureHDataMgr2024() = default;
 
-bool CUpgradeSignatureHDataMgr2024::HistoryToCopy(ElementPlan& plan, const std::string& fromHTable, const char* label,
-                                                  const char* historyCountName, const char* function,
-                                                  std::string& middleTable, std::string& hMiddleTable)
-{
-    HistoryPlan history;
-    history.fromHTable = fromHTable;
-    const auto layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(GetHandlerContext().GetDatabaseType());
-    const bool copy = NeedsHistoryMigration(*layer, plan, history, label, historyCountName, function);
-    if (!plan.middleTable.empty()) {
-        middleTable = plan.middleTable;
-        hMiddleTable = history.hMiddleTable;
-    }
-    return copy;
-}
-
-void CUpgradeSignatureHDataMgr2024::TakePlan(ElementPlan& plan, PropertyList& properties, bool& updateCreator,
-                                             bool& keepId, std::string& dbName, std::string& dbUser,
-                                             std::string& personTable, std::string& toName, std::string& toTable)
-{
-    properties = std::move(plan.properties);
-    updateCreator = plan.updateCreator;
-    keepId = plan.keepId;
-    dbName = plan.dbName;
-    dbUser = plan.dbUser;
-    personTable = plan.personTable;
-    toName = plan.toName;
-    toTable = plan.toTable;
-}
-
 void CUpgradeSignatureHDataMgr2024::LoadHPropertiesByConfig(
     const std::string& configFile, const std::string&, bool& needUpgrade, std::string& middleTable,
     std::string& hMiddleTable, PropertyList& properties, bool& updateCreator, bool& keepId, bool& ignoreSameId,
     std::string& dbName, std::string& dbUser, std::string& personTable, std::string& fromClass, std::string& fromTable,
     std::string& fromHTable, uint32_t& classId, std::string& toClass, std::string& toTable, std::string& toHTable)
 {
-    needUpgrade = false;
-    CJsonObject config;
-    Meta2024Ptr meta;
-    ClassPlan plan;
-    const std::shared_ptr<CMetaClass2024> element = OpenClassMapping(configFile, config, meta, plan);
-    fromClass = plan.fromName;
-    if (element->SupportBehavior("DisableSnapshot")) return;
-    fromTable = plan.fromTable;
-    fromHTable = element->GetHistoryTableName();
-    classId = element->GetClassId();
-    if (!HistoryToCopy(plan, fromHTable, "fromClass:", "tableDataHCount",
-                       "CUpgradeSignatureHDataMgr2024::LoadHPropertiesByConfig", middleTable, hMiddleTable))
-        return;
-
-    PlanClass(config, meta, element, plan);
-    TakePlan(plan, properties, updateCreator, keepId, dbName, dbUser, personTable, toClass, toTable);
-    ignoreSameId = plan.ignoreSameId;
-    toHTable = CNewMetaDictionary::Get()->QueryClass(toClass)->GetHistoryTableName();
-    needUpgrade = true;
+    CUpgradeHDataMgr2024::LoadHPropertiesByConfig(configFile, needUpgrade, middleTable, hMiddleTable, properties,
+                                                  updateCreator, keepId, ignoreSameId, dbName, dbUser, personTable,
+                                                  fromClass, fromTable, fromHTable, classId, toClass, toTable,
+                                                  toHTable, "CUpgradeSignatureHDataMgr2024::LoadHPropertiesByConfig");
 }
 
 void CUpgradeSignatureHDataMgr2024::LoadHPropertiesByLinkConfig(
@@ -103,26 +54,10 @@ void CUpgradeSignatureHDataMgr2024::LoadHPropertiesByLinkConfig(
     std::string& dbUser, std::string& personTable, std::string& fromLink, std::string& fromTable,
     std::string& fromHTable, std::string& toLink, std::string& toTable, std::string& toHTable)
 {
-    needUpgrade = false;
-    CJsonObject config;
-    Meta2024Ptr meta;
-    LinkPlan plan;
-    const std::shared_ptr<CMetaLink2024> element = OpenLinkMapping(configFile, config, meta, plan);
-    fromLink = plan.fromName;
-    if (element->SupportBehavior("DisableSnapshot")) return;
-    fromTable = plan.fromTable;
-    fromHTable = element->GetHistoryTableName();
-    if (!HistoryToCopy(plan, fromHTable, "fromLink:", "tableHDataCount",
-                       "CUpgradeSignatureHDataMgr2024::LoadHPropertiesByLinkConfig", middleTable, hMiddleTable))
-        return;
-
-    PlanLink(config, meta, element, plan);
-    TakePlan(plan, properties, updateCreator, keepId, dbName, dbUser, personTable, toLink, toTable);
-    roleReverse = plan.roleReverse;
-    roleAClasses = std::move(plan.roleAClasses);
-    roleBClasses = std::move(plan.roleBClasses);
-    toHTable = CNewMetaDictionary::Get()->QueryLink(toLink)->GetHistoryTableName();
-    needUpgrade = true;
+    CUpgradeHDataMgr2024::LoadHPropertiesByLinkConfig(
+        configFile, needUpgrade, middleTable, hMiddleTable, properties, updateCreator, keepId, roleReverse,
+        roleAClasses, roleBClasses, dbName, dbUser, personTable, fromLink, fromTable, fromHTable, toLink, toTable,
+        toHTable, "CUpgradeSignatureHDataMgr2024::LoadHPropertiesByLinkConfig");
 }
 
 void CUpgradeSignatureHDataMgr2024::UpgradeHSignature(const std::string& configFile)

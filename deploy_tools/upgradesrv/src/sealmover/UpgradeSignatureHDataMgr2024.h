@@ -39,18 +39,14 @@ public:
     void UpgradeHDocumentSignature(const std::string& configFile);
 
 protected:
-    // Whether a class file's history is to be copied (needUpgrade), and what
-    // the copy needs. The filter text is not used. The middle-table names are
-    // set once the 2024 history table holds rows; the 2024 tables and class
-    // id unless the class has "DisableSnapshot"; the rest on the copy path.
+    // The history migrator's loaders, named as this manager's in the records.
+    // The filter text is not used.
     void LoadHPropertiesByConfig(const std::string& configFile, const std::string& filter, bool& needUpgrade,
                                  std::string& middleTable, std::string& hMiddleTable, PropertyList& properties,
                                  bool& updateCreator, bool& keepId, bool& ignoreSameId, std::string& dbName,
                                  std::string& dbUser, std::string& personTable, std::string& fromClass,
                                  std::string& fromTable, std::string& fromHTable, uint32_t& classId,
                                  std::string& toClass, std::string& toTable, std::string& toHTable);
-    // The same for a link file, with the role classes (each role's 2024
-    // class, then its sub-classes).
     void LoadHPropertiesByLinkConfig(const std::string& configFile, const std::string& filter, bool& needUpgrade,
                                      std::string& middleTable, std::string& hMiddleTable, PropertyList& properties,
                                      bool& updateCreator, bool& keepId, bool& roleReverse,
@@ -58,15 +54,4 @@ protected:
                                      std::string& dbName, std::string& dbUser, std::string& personTable,
                                      std::string& fromLink, std::string& fromTable, std::string& fromHTable,
                                      std::string& toLink, std::string& toTable, std::string& toHTable);
-
-private:
-    // Whether the history of the plan's element (history table fromHTable) is
-    // to be copied; the middle tables are named once that table holds rows.
-    bool HistoryToCopy(ElementPlan& plan, const std::string& fromHTable, const char* label,
-                       const char* historyCountName, const char* function, std::string& middleTable,
-                       std::string& hMiddleTable);
-    // What classes and links share of a completed plan, into the loaders' outputs.
-    static void TakePlan(ElementPlan& plan, PropertyList& properties, bool& updateCreator, bool& keepId,
-                         std::string& dbName, std::string& dbUser, std::string& personTable, std::string& toName,
-                         std::string& toTable);
 };
