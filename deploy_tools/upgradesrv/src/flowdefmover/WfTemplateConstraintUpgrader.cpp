@@ -160,7 +160,10 @@ void CWfTemplateConstraintUpgrader::UpgradeParticipant(const std::string& kind, 
     const bool withInherit = kind == "organization";
     const int32_t skipped = KELCode::GeneralFailure;
 
-    const auto links = Select(GetMigrationState().GetDatabaseConnection(), "select * from " + GetLinkTableName(linkName));
+    const std::string linkTable = GetLinkTableName(linkName);
+    // Middle table -> whether it exists, asked once per run of the kind.
+    std::map<std::string, bool> middleTables;
+    const auto links = Select(GetMigrationState().GetDatabaseConnection(), "select * from " + linkTable);
     for (; !links->IsEof(); links->MoveNext()) {
         const int64_t templateObjId = links->GetInt64Field("rolea_id");
         const int64_t participantClassId = links->GetInt64Field("roleb_class_id");
@@ -168,12 +171,22 @@ void CWfTemplateConstraintUpgrader::UpgradeParticipant(const std::string& kind, 
         const std::string className =
             dictionary->GetClass(static_cast<uint32_t>(participantClassId))->GetInternalName();
         const std::string middleTable = CSqlIdentifier::Check(CUpgradeDatabase2024::GetMiddleTableName(className));
-        if (!layer->ExistTable(target, middleTable))
-            WFMETA_FAIL(kUpgrade, "midTable is not exist, the class name is " + className, KELCode::GeneralFailure);
+        auto known = middleTables.find(middleTable);
+        if (known == middleTables.end()) {
+            known = middleTables.emplace(middleTable, layer->ExistTable(target, middleTable)).first;
+            // The class copy makes no middle table for an empty 2024 table:
+            // the class had no rows, so a link row naming one has no new object.
+            if (!known->second)
+                CLog::Print(__FILE__, __LINE__, kUpgrade, "infomsg", KELLogLevel::Info,
+                            className + " midTable " + middleTable + " is not exist, the " + className +
+                                " class is not upgraded! its rows of " + linkTable + " are skipped.");
+        }
 
-        const auto participant = Select(target, "select * from " + middleTable +
-                                                    " where source_object_id = " + std::to_string(participantId));
-        if (participant->IsEof()) {
+        const auto participant =
+            known->second ? Select(target, "select * from " + middleTable +
+                                               " where source_object_id = " + std::to_string(participantId))
+                          : nullptr;
+        if (!participant || participant->IsEof()) {
             KEL_LOG_ERROR(kUpgrade,
                           "midTable data is not exist,table name is " + middleTable + ",the source_object_id is " +
                               std::to_string(participantId),

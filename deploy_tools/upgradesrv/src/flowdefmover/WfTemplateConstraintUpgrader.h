@@ -15,7 +15,8 @@
 //
 // Upgrade never throws: every failure is logged ("errormsg", 40000) and
 // returned as a failed status whose message says why. A link row whose
-// participant or template has no new id is logged and skipped; an associated
+// participant or template has no new id is logged and skipped, also when the
+// participant's class has no middle table (an "infomsg" names it); an associated
 // object type without its "WfAssObjType" row or without a class mapping ends
 // the step with a failed status. Nothing already sent is taken back.
 #include <cstdint>

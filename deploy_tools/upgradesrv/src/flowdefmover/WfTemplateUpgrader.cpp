@@ -147,14 +147,18 @@ std::shared_ptr<CJsonObject> CWfTemplateUpgrader::GetMidTableData(const std::str
     CHandlerContext& context = GetHandlerContext();
     const auto layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(context.GetDatabaseType());
     const std::string table = CSqlIdentifier::Check(CUpgradeDatabase2024::GetMiddleTableName(className));
+    auto map = std::make_shared<CJsonObject>();
+    // The class copy makes no middle table for an empty 2024 table: the class
+    // had no rows, and a template naming one of them fails on its own.
     if (!layer->ExistTable(context.GetDatabaseConnection(), table)) {
-        WFMETA_FAIL("CWfTemplateUpgrader::GetMidTableData", "midTable is not exist, the class name is " + className,
-                    KELCode::GeneralFailure);
+        CLog::Print(__FILE__, __LINE__, "CWfTemplateUpgrader::GetMidTableData", "infomsg", KELLogLevel::Info,
+                    className + " midTable " + table + " is not exist, the " + className +
+                        " class is not upgraded! read as no rows.");
+        return map;
     }
     CDatabaseWrapper database(context.GetDatabaseConnection());
     database.InitializeSQL("select * from " + table);
     CRecordsetWrapper rows(database.ExecuteSQLResult());
-    auto map = std::make_shared<CJsonObject>();
     for (; !rows.IsEof(); rows.MoveNext())
         map->SetInt64Value(std::to_string(rows.GetInt64Field("source_object_id")), rows.GetInt64Field("object_id"));
     return map;

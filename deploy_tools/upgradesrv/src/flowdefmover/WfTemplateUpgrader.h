@@ -18,9 +18,10 @@
 // A record whose conversion fails costs only itself (a "failed_info" text),
 // and so does a failed usage-restriction upgrade. Everything else ends the
 // run as CKELException: a missing base folder (0xA4C00049) or script mapping
-// (0xA4C00048), an unsupported database type (0xA4C0002D), a missing
-// organisation or role middle table, and every database error; rows that
-// earlier records committed and files already written stay.
+// (0xA4C00048), an unsupported database type (0xA4C0002D) and every database
+// error; rows that earlier records committed and files already written stay.
+// A missing organisation or role middle table is read as no rows (an
+// "infomsg" names it): only a template naming such a participant fails.
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -52,7 +53,8 @@ public:
     // The object ids of the template instances that a process instance
     // admitted by the parameter's "state" ("from", "to") runs on.
     std::set<int32_t> QueryInstanceIDsByState();
-    // The middle table "U_" + class name: decimal "source_object_id" -> "object_id".
+    // The middle table "U_" + class name: decimal "source_object_id" -> "object_id";
+    // empty when the table does not exist.
     std::shared_ptr<CJsonObject> GetMidTableData(const std::string& className);
 
     std::shared_ptr<CJsonObject> Invoke();

@@ -24,7 +24,7 @@ const char* const kProcessDefinitionJoin =
     "2464 and UWMP.SOURCE_WORKFLOW_META_PROCESS_ID = T.Process_Def_Id";
 
 // The condition of the process selection, placed behind the template-to-process
-// link's ON condition (whose text ends in a blank).
+// link's ON condition or a WHERE condition (whose text ends in a blank).
 std::string SelectionCondition(const CProcessSelection& selection)
 {
     if (selection.GetState() == 0) return std::string();
@@ -130,6 +130,35 @@ void CUpgradeDatabaseWorkflow2024::InsertWFProcessInstMiddleTable(const Connecti
     if (selection.HasDateRange()) selection.BindDates(db);
     db.ExecuteSQL();
     RebaseSequence(connection, "workflow_process", processes);
+}
+
+int64_t CUpgradeDatabaseWorkflow2024::CountSelectedProcesses(const ConnectionPtr& connection, const std::string& dbName,
+                                                             const std::string& dbUser) const
+{
+    const CProcessSelection selection = CProcessSelection::Read(m_param);
+    CDatabaseWrapper db(connection);
+    db.InitializeSQL("SELECT COUNT(*) FROM " + Qualified(dbName, dbUser, "T_WFProcessIns") + " T WHERE 1 = 1 " +
+                     SelectionCondition(selection));
+    if (selection.HasDateRange()) selection.BindDates(db);
+    CRecordsetWrapper rows(db.ExecuteSQLResult());
+    return rows.IsEof() ? 0 : rows.GetInt64FieldByIndex(0);
+}
+
+std::vector<std::pair<int64_t, int64_t>> CUpgradeDatabaseWorkflow2024::QueryProcessesOfUnmigratedTemplates(
+    const ConnectionPtr& connection, const std::string& dbName, const std::string& dbUser) const
+{
+    const CProcessSelection selection = CProcessSelection::Read(m_param);
+    CDatabaseWrapper db(connection);
+    db.InitializeSQL("SELECT T.OBJ_ID, T.Template_Id FROM " + Qualified(dbName, dbUser, "T_WFProcessIns") +
+                     " T WHERE T.Template_Id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM U_WORKFLOW_META_TEMPLATE UWMT "
+                     "WHERE UWMT.Source_Object_Id = T.Template_Id  and UWMT.Source_Class_Id = 2463) " +
+                     SelectionCondition(selection) + " ORDER BY T.Template_Id, T.OBJ_ID");
+    if (selection.HasDateRange()) selection.BindDates(db);
+    std::vector<std::pair<int64_t, int64_t>> processes;
+    CRecordsetWrapper rows(db.ExecuteSQLResult());
+    for (; !rows.IsEof(); rows.MoveNext())
+        processes.emplace_back(rows.GetInt64FieldByIndex(0), rows.GetInt64FieldByIndex(1));
+    return processes;
 }
 
 void CUpgradeDatabaseWorkflow2024::InsertWFActivityInstMiddleTable(const ConnectionPtr& connection,

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CDBConnection;
@@ -81,8 +82,18 @@ public:
     virtual void InsertProcessToOpinionFromWorkitemForm(const ConnectionPtr& connection, const std::string& dbName,
                                                         const std::string& dbUser, const std::string& whereSql);
 
+    // The 2024 process instances the selection (SetUpgradeParam) takes, counted.
+    int64_t CountSelectedProcesses(const ConnectionPtr& connection, const std::string& dbName,
+                                   const std::string& dbUser) const;
+    // (process instance, template) of the selected process instances whose
+    // template (2463) has no row in "U_WORKFLOW_META_TEMPLATE", by template
+    // and process; instances without a template id are not asked about.
+    std::vector<std::pair<int64_t, int64_t>> QueryProcessesOfUnmigratedTemplates(const ConnectionPtr& connection,
+                                                                               const std::string& dbName,
+                                                                               const std::string& dbUser) const;
+
     // The parameter object {"state", "from", "to"}; only the process-instance
-    // fill reads it, and fails without one.
+    // fill and the two selection queries read it, and fail without one.
     void SetUpgradeParam(const std::shared_ptr<CJsonObject>& param);
     std::shared_ptr<CJsonObject> GetUpgradeParam() const;
 

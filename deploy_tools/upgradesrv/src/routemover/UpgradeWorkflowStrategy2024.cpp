@@ -2,12 +2,19 @@
 
 #include "PlatformCall.h"
 #include "StrategyRegistry.h"
+#include "UpgradeDatabase2024Factory.h"
+#include "UpgradeDatabaseWorkflow2024.h"
+#include "UpgradeDatabaseWorkflow2024Factory.h"
 #include "UpgradeWorkflowMgr2024.h"
 
+#include "LoggedFailure.h"
 #include "MetaDictionary2024.h"
 #include "MetaMgr2024.h"
 #include "MigrationState.h"
 
+#include "kel/context.h"
+#include "kel/json.h"
+#include "kel/log.h"
 #include "kel/os.h"
 #include "kel/string.h"
 
@@ -20,6 +27,11 @@ namespace {
 const CStrategyRegistration<CUpgradeWorkflowStrategy2024> s_registration("CUpgradeWorkflowStrategy2024");
 
 const char* const kFunction = "CUpgradeWorkflowStrategy2024::Invoke";
+// A mapping row the step needs is missing: the code of the foundation's
+// "Database data is not true!" failures.
+constexpr int32_t kDataError = static_cast<int32_t>(0xA4C0002E);
+// The pairs a failure names; the rest are counted.
+constexpr size_t kNamedProcesses = 20;
 
 using Migration = void (CUpgradeWorkflowMgr2024::*)(const std::string&);
 
@@ -71,6 +83,41 @@ void MigrateOthers(const std::vector<std::string>& files, const std::set<std::st
     }
 }
 
+// The process-instance migration joins the template's id-mapping row: a
+// process whose template the workflow-template step has not migrated would
+// be left out without a word, and the step would answer success. Such a
+// selection fails before anything is written; one that takes no process
+// instance at all is noted.
+void CheckSelectedProcesses(CHandlerContext& context, CMigrationState& state)
+{
+    const auto layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(context.GetDatabaseType());
+    const auto workflow = CUpgradeDatabaseWorkflow2024Factory::CreateUpgradeDatabase(context.GetDatabaseType(), layer);
+    workflow->SetUpgradeParam(state.GetParam());
+    const std::shared_ptr<CDBConnection> connection = context.GetDatabaseConnection();
+    const std::string dbName = state.GetDBName();
+    const std::string dbUser = state.GetDBUser();
+    if (workflow->CountSelectedProcesses(connection, dbName, dbUser) == 0) {
+        CLog::Print(__FILE__, __LINE__, kFunction, "infomsg", KELLogLevel::Info,
+                    "table T_WFProcessIns has no process instance the selection takes, skipped. "
+                    "fromClass:WFProcessInst param:" +
+                        state.GetParam()->ToJson());
+        return;
+    }
+    const std::vector<std::pair<int64_t, int64_t>> unmigrated =
+        workflow->QueryProcessesOfUnmigratedTemplates(connection, dbName, dbUser);
+    if (unmigrated.empty()) return;
+    std::string named;
+    for (size_t i = 0; i < unmigrated.size() && i < kNamedProcesses; ++i)
+        named += (i ? ", " : "") + std::string("process ") + std::to_string(unmigrated[i].first) + " template " +
+                 std::to_string(unmigrated[i].second);
+    if (unmigrated.size() > kNamedProcesses) named += ", ... (" + std::to_string(unmigrated.size()) + " in all)";
+    FailLogged(kFunction,
+               "the workflow template of a selected process instance is not in U_WORKFLOW_META_TEMPLATE, run the "
+               "workflow-template step first: " +
+                   named,
+               kDataError);
+}
+
 }  // namespace
 
 CUpgradeWorkflowStrategy2024::~CUpgradeWorkflowStrategy2024() = default;
@@ -83,6 +130,7 @@ void CUpgradeWorkflowStrategy2024::Invoke(CHandlerContext& handlerContext, CMigr
     const std::vector<std::string> classFiles = ListFolder(classFolder);
     const std::string linkFolder = migrationState.GetVersionUpgradeCfgPath() + "/workflow/link";
     const std::vector<std::string> linkFiles = ListFolder(linkFolder);
+    CheckSelectedProcesses(handlerContext, migrationState);
 
     CUpgradeWorkflowMgr2024 mgr(handlerContext, migrationState);
     std::set<std::string> classesDone;

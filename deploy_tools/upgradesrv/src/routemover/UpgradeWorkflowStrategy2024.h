@@ -12,8 +12,13 @@
 //
 // Both folders are listed before anything is migrated: a listing that fails
 // writes the "errormsg" record "CFileHelper::GetFilesOfDir path:" + folder +
-// "<hr=0x...>" and throws the status's code. Every other failure passes
-// through unchanged; the migrations before it stay committed. No result.
+// "<hr=0x...>" and throws the status's code. Then, still before any write,
+// the process instances of the administrator's selection are checked: one
+// whose template has no row in "U_WORKFLOW_META_TEMPLATE" ends the step with
+// 0xA4C0002E naming the process instances and their templates ("run the
+// workflow-template step first"); a selection that takes none is noted
+// ("infomsg") and the step goes on. Every other failure passes through
+// unchanged; the migrations before it stay committed. No result.
 #include "UpgradeStrategy.h"
 
 class CUpgradeWorkflowStrategy2024 : public CUpgradeStrategy {

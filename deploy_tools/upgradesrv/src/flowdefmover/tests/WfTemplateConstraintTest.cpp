@@ -102,6 +102,33 @@ TEST_F(WfTemplateConstraintTest, RowsWithoutANewTemplateOrParticipantAreLoggedAn
     EXPECT_EQ(log.WithKey("errormsg").size(), 2u);
 }
 
+TEST_F(WfTemplateConstraintTest, AParticipantClassWithoutMiddleTableHasNoRowsAndALaterRunRegistersThem)
+{
+    // The class copy of an empty 2024 person table made no middle table.
+    db.Target().Exec("ALTER TABLE U_person RENAME TO U_person_gone");
+    Restrict("person;role");
+    LogCapture log;
+    const CKELStatus status = Upgrade();
+    ASSERT_TRUE(status.Succeeded()) << status.GetErrorMessage();
+    const std::string role = kOrganizations + "role/object_id/80042/templates " + Registration("tpl-9001");
+    EXPECT_EQ(Requests("PUT").size(), 1u);
+    EXPECT_EQ(Requests("POST"), (std::vector<std::string>{role}));
+    const auto notes = log.WithKey("infomsg");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].function, kUpgrade);
+    EXPECT_EQ(notes[0].text, "Person midTable U_Person is not exist, the Person class is not upgraded! its rows of "
+                             "T_WFTEMPLATEPERSON are skipped.");
+    EXPECT_TRUE(log.Has(kUpgrade, "midTable data is not exist,table name is U_Person,the source_object_id is 7" +
+                                      KELHrText(kFail)));
+    EXPECT_EQ(log.WithKey("errormsg").size(), 1u);
+
+    db.Target().Exec("ALTER TABLE U_person_gone RENAME TO U_person");
+    ASSERT_TRUE(Upgrade().Succeeded());
+    EXPECT_EQ(Requests("POST"),
+              (std::vector<std::string>{kOrganizations + "person/object_id/90007/templates " + Registration("tpl-9002"),
+                                        role}));
+}
+
 TEST_F(WfTemplateConstraintTest, ObjectTypesRegisterUnderTheirNewClassOrEndTheStepWithTheCause)
 {
     Restrict("assobjtype");
@@ -165,8 +192,6 @@ TEST_F(WfTemplateConstraintTest, MissingDataEndsTheStepWithAFailedStatusThatSays
     };
     const std::vector<Case> cases = {
         {"no word", "", "", 0, "", 0},
-        {"a participant class without a middle table", "person", "ALTER TABLE U_person RENAME TO U_person_gone", kFail,
-         "midTable is not exist, the class name is Person" + KELHrText(kFail), 1},
         {"no class mapping", "role", "ALTER TABLE U_CLASS_MAPPING RENAME TO U_CLASS_MAPPING_gone", kFail,
          "CLASS_MAPPING midTable is not exist!" + KELHrText(kFail), 1},
         {"no id-mapping table", "role",

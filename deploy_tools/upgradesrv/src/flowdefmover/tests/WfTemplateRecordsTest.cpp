@@ -159,7 +159,7 @@ TEST_F(WfTemplateRecordsTest, SelectionStatementsAreGoldenForEachDatabaseAndStat
     }
 }
 
-TEST_F(WfTemplateRecordsTest, MiddleTableMapsAreKeyedByTheDecimalOldIdAndAMissingTableFails)
+TEST_F(WfTemplateRecordsTest, MiddleTableMapsAreKeyedByTheDecimalOldIdAndAMissingTableIsEmpty)
 {
     db.Target().Exec("INSERT INTO U_organization VALUES (1210, -5, 'department', 70005)");
     CWfTemplateUpgrader upgrader(handler, state);
@@ -168,11 +168,15 @@ TEST_F(WfTemplateRecordsTest, MiddleTableMapsAreKeyedByTheDecimalOldIdAndAMissin
     db.Target().Exec("DELETE FROM U_role");
     EXPECT_EQ(upgrader.GetMidTableData("role")->ToJson(), "{}");
 
+    // An empty 2024 role table leaves no middle table behind: no roles.
     LogCapture log;
     db.Target().Exec("DROP TABLE U_role");
-    EXPECT_EQ(testsupport::CodeOf([&] { upgrader.GetMidTableData("role"); }), kFail);
-    EXPECT_TRUE(log.Has("CWfTemplateUpgrader::GetMidTableData",
-                        "midTable is not exist, the class name is role" + KELHrText(kFail)));
+    EXPECT_EQ(upgrader.GetMidTableData("role")->ToJson(), "{}");
+    ASSERT_EQ(log.Records().size(), 1u);
+    EXPECT_EQ(log.Records()[0].key, "infomsg");
+    EXPECT_EQ(log.Records()[0].level, KELLogLevel::Info);
+    EXPECT_EQ(log.Records()[0].function, "CWfTemplateUpgrader::GetMidTableData");
+    EXPECT_EQ(log.Records()[0].text, "role midTable U_role is not exist, the role class is not upgraded! read as no rows.");
     // A name that would change the statement is no table name.
     EXPECT_EQ(testsupport::CodeOf([&] { upgrader.GetMidTableData("role; DROP TABLE U_person"); }), kFail);
     EXPECT_EQ(Count("U_person"), 1);

@@ -152,14 +152,8 @@ TEST_F(WfTemplateUpgraderTest, MissingInputsEndTheRunBeforeAnythingIsConverted)
     const std::string base = Templates().string();
     const std::string mapping = Version().string() + "/wfmeta/script/Mapping.json";
     const std::vector<Case> cases = {
-        {"no organisation middle table", [&] { db.Target().Exec("ALTER TABLE U_organization RENAME TO U_org_gone"); },
-         KELCode::GeneralFailure, "midTable is not exist, the class name is organization"},
-        {"no script mapping",
-         [&] {
-             db.Target().Exec("ALTER TABLE U_org_gone RENAME TO U_organization");
-             fs::rename(mapping, mapping + ".gone");
-         },
-         static_cast<int32_t>(0xA4C00048), "path not exist" + mapping},
+        {"no script mapping", [&] { fs::rename(mapping, mapping + ".gone"); }, static_cast<int32_t>(0xA4C00048),
+         "path not exist" + mapping},
         {"no uploaded templates", [&] { fs::rename(base, base + ".gone"); }, static_cast<int32_t>(0xA4C00049),
          "path not exist" + base},
     };
@@ -178,6 +172,101 @@ TEST_F(WfTemplateUpgraderTest, MissingInputsEndTheRunBeforeAnythingIsConverted)
     }
     // Nothing was made where the templates were missing.
     EXPECT_FALSE(fs::exists(base));
+}
+
+TEST_F(WfTemplateUpgraderTest, WithoutOrganisationsOrRolesTheOtherTemplatesConvertAndALaterRunTheRest)
+{
+    // review.xml (9001) names the organisation unit 1001 and the role 42;
+    // simple.xml (9002) no participant. The class copy of an empty 2024 table
+    // made no middle table.
+    struct Case {
+        const char* className;
+        std::string table;
+        std::string reason;       // 9001's
+        std::string restriction;  // the restriction upgrade's note on its links
+        std::vector<std::string> posts;  // the rows of 9002, the only template recorded
+    };
+    const std::string unit = "/api/workflow_meta/management/organizations/internal_name/department/object_id/70003/"
+                             "templates {\"templates\":[{\"id\":\"";
+    const std::vector<Case> cases = {
+        {"organization", "U_organization",
+         "midtable row is not exist,classname is department,participant id is PT_ORG,old id is 1001",
+         "Organization midTable U_Organization is not exist, the Organization class is not upgraded! its rows of "
+         "T_WFTEMPLATEORGANIZATION are skipped.",
+         {}},
+        {"role", "U_role", "midtable row is not exist,classname is role,participant id is PT_ROLE,old id is 42",
+         "Role midTable U_Role is not exist, the Role class is not upgraded! its rows of T_WFTEMPLATEROLE are skipped.",
+         {unit}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        db.Target().Exec("DELETE FROM U_WORKFLOW_META_TEMPLATE; DELETE FROM U_WORKFLOW_META_PROCESS; "
+                         "DELETE FROM U_WORKFLOW_META_ACTIVITY; DELETE FROM U_WORKFLOW_META_TRANSITION");
+        db.Target().Exec("ALTER TABLE " + c.table + " RENAME TO gone");
+        services->StandIn().ClearRequests();
+        LogCapture log;
+        const auto result = Run();
+        ASSERT_TRUE(result);
+        EXPECT_EQ(GetJsonObject(*result, "failed_info")->GetStringArrayValue("templates"),
+                  (std::vector<std::string>{"template transfed failed, file name is:review.xml, reason is:" + c.reason +
+                                                KELHrText(FlowDefCode::ConversionFailure),
+                                            kLost}));
+        EXPECT_TRUE(GetJsonObject(*result, "failed_info")->GetStringArrayValue("instances").empty());
+        EXPECT_EQ(MappingCounts(2463, 9002), (std::vector<int>{1, 1, 2, 1}));
+        EXPECT_EQ(MappingCounts(2463, 9001), (std::vector<int>{0, 0, 0, 0}));
+        EXPECT_EQ(Count("U_WORKFLOW_META_TEMPLATE"), 1);
+        std::vector<std::string> notes;
+        for (const auto& r : log.WithKey("infomsg")) notes.push_back(r.function + ": " + r.text);
+        EXPECT_EQ(notes, (std::vector<std::string>{
+                             "CWfTemplateUpgrader::GetMidTableData: " + std::string(c.className) + " midTable " +
+                                 c.table + " is not exist, the " + c.className + " class is not upgraded! read as no rows.",
+                             "CWfTemplateConstraintUpgrader::Upgrade: " + c.restriction}));
+        std::vector<std::string> posts;
+        for (const std::string& post : Requests("POST")) posts.push_back(post.substr(0, unit.size()));
+        EXPECT_EQ(posts, c.posts);
+
+        // The participants' class moved: the next run converts 9001 and its instances.
+        fs::remove_all(result->GetStringValue("upgrade_folder"));
+        db.Target().Exec("ALTER TABLE gone RENAME TO " + c.table);
+        services->StandIn().ClearRequests();
+        const auto again = Run();
+        EXPECT_EQ(GetJsonObject(*again, "failed_info")->ToJson(), R"({"templates":[")" + kLost + R"("],"instances":[]})");
+        EXPECT_EQ(MappingCounts(2463, 9001), (std::vector<int>{1, 2, 12, 11}));
+        EXPECT_EQ(MappingCounts(2464, 9101), (std::vector<int>{1, 2, 13, 12}));
+        EXPECT_EQ(MappingCounts(2463, 9002), (std::vector<int>{1, 1, 2, 1}));
+        EXPECT_EQ(Requests("POST").size(), 3u);
+        fs::remove_all(again->GetStringValue("upgrade_folder"));
+    }
+}
+
+TEST_F(WfTemplateUpgraderTest, OnAnInstallationWithEveryTableEmptyTwoRunsSucceedAndWriteNothing)
+{
+    for (const auto& row : db.Legacy().Query("SELECT tablename FROM pg_tables WHERE schemaname = current_schema()"))
+        db.Legacy().Exec("DELETE FROM " + row[0].value_or(""));
+    // The class copies of empty 2024 tables made no middle table.
+    db.Target().Exec("DROP TABLE U_organization; DROP TABLE U_role; DROP TABLE U_person");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        LogCapture log;
+        const auto result = Run();
+        ASSERT_TRUE(result);
+        EXPECT_EQ(GetJsonObject(*result, "failed_info")->ToJson(), R"({"templates":[],"instances":[]})");
+        const std::string folder = result->GetStringValue("upgrade_folder");
+        EXPECT_TRUE(Files(folder + "WFTemplate").empty());
+        EXPECT_TRUE(Files(folder + "WfTemplateIns").empty());
+        fs::remove_all(folder);
+        for (const char* table : {"U_WORKFLOW_META_TEMPLATE", "U_WORKFLOW_META_PROCESS", "U_WORKFLOW_META_ACTIVITY",
+                                  "U_WORKFLOW_META_TRANSITION"})
+            EXPECT_EQ(Count(table), 0) << table;
+        EXPECT_TRUE(services->StandIn().Requests().empty());
+        EXPECT_TRUE(log.WithKey("errormsg").empty());
+        std::vector<std::string> notes;
+        for (const auto& r : log.WithKey("infomsg")) notes.push_back(r.text);
+        EXPECT_EQ(notes, (std::vector<std::string>{
+                             "organization midTable U_organization is not exist, the organization class is not "
+                             "upgraded! read as no rows.",
+                             "role midTable U_role is not exist, the role class is not upgraded! read as no rows."}));
+    }
 }
 
 TEST_F(WfTemplateUpgraderTest, ARefusedRowEndsTheRunWithNothingOfItsRecordAndTheNextRunConvertsIt)

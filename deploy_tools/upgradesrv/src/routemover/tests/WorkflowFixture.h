@@ -39,6 +39,44 @@ protected:
         state.Initialize(context);
     }
 
+    // The id-mapping rows the workflow-template step leaves once it has
+    // migrated the template 9003 and its instance 9103 (process 950).
+    void MigrateLostTemplate()
+    {
+        db.Target().Exec(
+            "INSERT INTO U_WORKFLOW_META_TEMPLATE VALUES (2463, 9003, 'tpl-lost', 'change', 'ecn', 1, 1), "
+            "(2464, 9103, 'tpli-9103', 'change', 'ecn', 1, 1); "
+            "INSERT INTO U_WORKFLOW_META_PROCESS VALUES (2463, 9003, 'WP_LOST', 'proc-9003', 'tpl-lost', 1, 1), "
+            "(2464, 9103, 'WP_LOST', 'proc-9103', 'tpli-9103', 1, 1); "
+            "INSERT INTO U_WORKFLOW_META_ACTIVITY (SOURCE_CLASS_ID, SOURCE_OBJECT_ID, WORKFLOW_META_TEMPLATE_ID, "
+            "SOURCE_WORKFLOW_META_PROCESS_ID, WORKFLOW_META_PROCESS_ID, SOURCE_WORKFLOW_META_ACTIVITY_ID, "
+            "WORKFLOW_META_ACTIVITY_ID, UPGRADE_SUCCESS_FLAG) VALUES "
+            "(2463, 9003, 'tpl-lost', 'WP_LOST', 'proc-9003', '0', 'act-9003-0', 1), "
+            "(2464, 9103, 'tpli-9103', 'WP_LOST', 'proc-9103', '0', 'act-9103-0', 1)");
+    }
+
+    // Every 2024 table of the schema emptied, as an installation that never
+    // used workflows has them; RefillLegacy puts the rows back.
+    void EmptyLegacy()
+    {
+        for (const std::string& table : LegacyTables())
+            db.Legacy().Exec("CREATE TABLE kept_" + table + " AS TABLE " + table + "; DELETE FROM " + table);
+    }
+    void RefillLegacy()
+    {
+        for (const std::string& table : LegacyTables())
+            if (table.rfind("kept_", 0) == 0)
+                db.Legacy().Exec("INSERT INTO " + table.substr(5) + " TABLE " + table + "; DROP TABLE " + table);
+    }
+    std::vector<std::string> LegacyTables()
+    {
+        std::vector<std::string> tables;
+        for (const auto& row : db.Legacy().Query("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() "
+                                                 "ORDER BY 1"))
+            tables.push_back(row[0].value_or(""));
+        return tables;
+    }
+
     std::string ClassFile(const std::string& name) const { return VersionFile("workflow/class/" + name + ".json"); }
     std::string LinkFile(const std::string& name) const { return VersionFile("workflow/link/" + name + ".json"); }
 

@@ -101,6 +101,14 @@ std::map<std::string, std::string> Statements(DBType type)
         workflow->SetUpgradeParam(Json(param));
         fill(label, &CUpgradeDatabaseWorkflow2024::InsertWFProcessInstMiddleTable, true);
     }
+    // The step's check of the selection before it writes, with the dates bound.
+    workflow->SetUpgradeParam(Json(R"({"state": 2, "from": "2024-01-01", "to": "2024-01-31"})"));
+    record("selected processes", none, [&](const Conn& c) { workflow->CountSelectedProcesses(c, "PLM2024", user); });
+    record("unmigrated templates", none,
+           [&](const Conn& c) { workflow->QueryProcessesOfUnmigratedTemplates(c, "PLM2024", user); });
+    workflow->SetUpgradeParam(Json(R"({"state": 0})"));
+    record("unmigrated templates all", none,
+           [&](const Conn& c) { workflow->QueryProcessesOfUnmigratedTemplates(c, "PLM2024", user); });
     fill("activities", &CUpgradeDatabaseWorkflow2024::InsertWFActivityInstMiddleTable, true);
     fill("work items", &CUpgradeDatabaseWorkflow2024::InsertWFWorkitemMiddleTable, true);
     fill("transitions", &CUpgradeDatabaseWorkflow2024::InsertWfTransitionInstMiddleTable, true);
@@ -389,6 +397,26 @@ const std::vector<GoldenCase>& Cases()
      "INSERT INTO t_workflow_process_to_opinion (object_id, internal_name, rolea_object_id, rolea_internal_name, roleb_object_id, roleb_internal_name, workflow_process_object_id, workflow_activity_object_id, workflow_task_object_id) SELECT seq_id_workflow_process_to_opinion.nextval, 'workflow_process_to_opinion', TWF.root_process_id, 'workflow_process', UFM.OBJECT_ID, UFM.internal_name, TWF.process_id, TWF.activity_id, REL.roleA_ID FROM (SELECT * FROM plmuser.T_WFWorkitemToForm   WHERE ROLEB_ID IN (SELECT SOURCE_OBJECT_ID FROM U_WFWorkitemForm)  ) REL INNER JOIN U_WFWorkitem UAM ON UAM.SOURCE_CLASS_ID = REL.roleA_class_id   AND UAM.SOURCE_OBJECT_ID = REL.roleA_id INNER JOIN U_WFWorkitemForm UFM ON UFM.SOURCE_CLASS_ID = REL.roleB_class_id AND UFM.SOURCE_OBJECT_ID = REL.roleB_id INNER JOIN plmuser.T_WFWorkitem TWF ON TWF.OBJ_ID = REL.roleA_id WHERE NOT EXISTS (SELECT 1 FROM t_workflow_process_to_opinion E WHERE E.rolea_object_id = TWF.root_process_id AND E.roleb_object_id = UFM.OBJECT_ID)"},
     {PG, "form processes",
      "INSERT INTO t_workflow_process_to_opinion (object_id, internal_name, rolea_object_id, rolea_internal_name, roleb_object_id, roleb_internal_name, workflow_process_object_id, workflow_activity_object_id, workflow_task_object_id) SELECT nextval('seq_id_workflow_process_to_opinion'), 'workflow_process_to_opinion', TWF.root_process_id, 'workflow_process', UFM.OBJECT_ID, UFM.internal_name, TWF.process_id, TWF.activity_id, REL.roleA_ID FROM (SELECT * FROM plmuser.T_WFWorkitemToForm   WHERE ROLEB_ID IN (SELECT SOURCE_OBJECT_ID FROM U_WFWorkitemForm)  ) REL INNER JOIN U_WFWorkitem UAM ON UAM.SOURCE_CLASS_ID = REL.roleA_class_id   AND UAM.SOURCE_OBJECT_ID = REL.roleA_id INNER JOIN U_WFWorkitemForm UFM ON UFM.SOURCE_CLASS_ID = REL.roleB_class_id AND UFM.SOURCE_OBJECT_ID = REL.roleB_id INNER JOIN plmuser.T_WFWorkitem TWF ON TWF.OBJ_ID = REL.roleA_id WHERE NOT EXISTS (SELECT 1 FROM t_workflow_process_to_opinion E WHERE E.rolea_object_id = TWF.root_process_id AND E.roleb_object_id = UFM.OBJECT_ID)"},
+    // The selection as the process fill reads it, behind a WHERE; a process
+    // instance without a template id is not asked about.
+    {SQLServer, "selected processes",
+     "SELECT COUNT(*) FROM PLM2024.dbo.T_WFProcessIns T WHERE 1 = 1  and ((T.state!=2 and (T.creationdate between ? and ?)) or (T.state=2)) "},
+    {Oracle, "selected processes",
+     "SELECT COUNT(*) FROM plmuser.T_WFProcessIns T WHERE 1 = 1  and ((T.state!=2 and (T.creationdate between ? and ?)) or (T.state=2)) "},
+    {PG, "selected processes",
+     "SELECT COUNT(*) FROM plmuser.T_WFProcessIns T WHERE 1 = 1  and ((T.state!=2 and (T.creationdate between ? and ?)) or (T.state=2)) "},
+    {SQLServer, "unmigrated templates",
+     "SELECT T.OBJ_ID, T.Template_Id FROM PLM2024.dbo.T_WFProcessIns T WHERE T.Template_Id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM U_WORKFLOW_META_TEMPLATE UWMT WHERE UWMT.Source_Object_Id = T.Template_Id  and UWMT.Source_Class_Id = 2463)  and ((T.state!=2 and (T.creationdate between ? and ?)) or (T.state=2))  ORDER BY T.Template_Id, T.OBJ_ID"},
+    {Oracle, "unmigrated templates",
+     "SELECT T.OBJ_ID, T.Template_Id FROM plmuser.T_WFProcessIns T WHERE T.Template_Id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM U_WORKFLOW_META_TEMPLATE UWMT WHERE UWMT.Source_Object_Id = T.Template_Id  and UWMT.Source_Class_Id = 2463)  and ((T.state!=2 and (T.creationdate between ? and ?)) or (T.state=2))  ORDER BY T.Template_Id, T.OBJ_ID"},
+    {PG, "unmigrated templates",
+     "SELECT T.OBJ_ID, T.Template_Id FROM plmuser.T_WFProcessIns T WHERE T.Template_Id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM U_WORKFLOW_META_TEMPLATE UWMT WHERE UWMT.Source_Object_Id = T.Template_Id  and UWMT.Source_Class_Id = 2463)  and ((T.state!=2 and (T.creationdate between ? and ?)) or (T.state=2))  ORDER BY T.Template_Id, T.OBJ_ID"},
+    {SQLServer, "unmigrated templates all",
+     "SELECT T.OBJ_ID, T.Template_Id FROM PLM2024.dbo.T_WFProcessIns T WHERE T.Template_Id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM U_WORKFLOW_META_TEMPLATE UWMT WHERE UWMT.Source_Object_Id = T.Template_Id  and UWMT.Source_Class_Id = 2463)  ORDER BY T.Template_Id, T.OBJ_ID"},
+    {Oracle, "unmigrated templates all",
+     "SELECT T.OBJ_ID, T.Template_Id FROM plmuser.T_WFProcessIns T WHERE T.Template_Id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM U_WORKFLOW_META_TEMPLATE UWMT WHERE UWMT.Source_Object_Id = T.Template_Id  and UWMT.Source_Class_Id = 2463)  ORDER BY T.Template_Id, T.OBJ_ID"},
+    {PG, "unmigrated templates all",
+     "SELECT T.OBJ_ID, T.Template_Id FROM plmuser.T_WFProcessIns T WHERE T.Template_Id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM U_WORKFLOW_META_TEMPLATE UWMT WHERE UWMT.Source_Object_Id = T.Template_Id  and UWMT.Source_Class_Id = 2463)  ORDER BY T.Template_Id, T.OBJ_ID"},
     // The migrator's own texts.
     {SQLServer, "opinion where",
      " WHERE OBJ_ID NOT IN  (SELECT RoleA_object_id FROM t_opinion_to_target)  AND OBJ_ID NOT IN  (SELECT RoleA_id FROM PLM2024.dbo.t_OpinionToTargetLink WHERE ROLEB_CLASS_ID IN (6501, 6503)) "},

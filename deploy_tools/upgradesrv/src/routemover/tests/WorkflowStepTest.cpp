@@ -25,14 +25,25 @@ namespace {
 
 using routemovertest::WorkflowFixture;
 
+const char* const kInvoke = "CUpgradeWorkflowStrategy2024::Invoke";
+const char* const kJanuary = R"({"state": 2, "from": "2024-01-01", "to": "2024-01-31"})";
+constexpr int32_t kDataError = static_cast<int32_t>(0xA4C0002E);
+const std::string kUnmigrated = "the workflow template of a selected process instance is not in "
+                                "U_WORKFLOW_META_TEMPLATE, run the workflow-template step first: ";
+
 class WorkflowStepTest : public WorkflowFixture {
 protected:
     void SetUp() override
     {
         WorkflowFixture::SetUp();
         param = R"({"state": 0, "from": "", "to": ""})";
+        // The workflow-template step has migrated every template a process runs on.
+        MigrateLostTemplate();
     }
 };
+
+// The fixture as it is: the template 9003 of the process 950 was not migrated.
+using WorkflowSelectionTest = WorkflowFixture;
 
 TEST_F(WorkflowStepTest, TheStepMigratesInstancesLinksAndTheOtherMappingFiles)
 {
@@ -47,7 +58,7 @@ TEST_F(WorkflowStepTest, TheStepMigratesInstancesLinksAndTheOtherMappingFiles)
     EXPECT_EQ(result.find("UpgradeWorkflow"), std::string::npos) << result;
 
     EXPECT_EQ(Rows("SELECT source_object_id FROM U_WFProcessInst ORDER BY 1"),
-              (std::vector<std::string>{"501", "502", "503"}));
+              (std::vector<std::string>{"501", "502", "503", "950"}));
     // The process 503 is selected now: its opinion 1102's link to part 12 is taken.
     EXPECT_EQ(Rows("SELECT rolea_object_id, rolea_internal_name, roleb_object_id, roleb_internal_name, "
                    "process_object_id FROM t_opinion_to_target ORDER BY rolea_object_id, roleb_object_id"),
@@ -203,6 +214,109 @@ TEST_F(WorkflowStepTest, AClassToLinkMappingIsReadAsTheLinkItNames)
     CUpgradeWorkflowMgr2024(handler, state).UpgradeWFWorkitemReviewObjectLink(ClassFile("WFWorkitemReviewObjectLink"));
     EXPECT_EQ(Rows("SELECT object_id, internal_name, rolea_object_id, note FROM t_workflow_task_to_review_object"),
               (std::vector<std::string>{"1501|workflow_task_to_review_object|-|-"}));
+}
+
+TEST_F(WorkflowSelectionTest, ProcessesOfAnUnmigratedTemplateFailTheStepBeforeAnyWrite)
+{
+    // 949 runs since June 2024 on a template the template step has not seen either.
+    db.Legacy().Exec("INSERT INTO T_WFPROCESSINS VALUES (2466, 949, 'New review', 1, '2024-06-01 09:00:00', 9004, "
+                     "'WP_NEW')");
+    const std::vector<std::string> untouched = Snapshot();
+    struct Case {
+        const char* param;
+        std::string named;
+    };
+    const std::vector<Case> cases = {
+        {R"({"state": 0, "from": "", "to": ""})", "process 950 template 9003, process 949 template 9004"},
+        // 950 finished: every selection takes it; 949 runs outside the range.
+        {kJanuary, "process 950 template 9003"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.param);
+        param = c.param;
+        testsupport::LogCapture log;
+        EXPECT_EQ(InvokeStep("UpgradeWorkflow"), kDataError);
+        EXPECT_TRUE(log.Has(kInvoke, kUnmigrated + c.named + KELHrText(kDataError)));
+        EXPECT_EQ(Snapshot(), untouched);
+    }
+
+    // Once the template step has migrated 9003, 950 moves with its activity and participant.
+    MigrateLostTemplate();
+    param = kJanuary;
+    ASSERT_EQ(InvokeStep("UpgradeWorkflow"), 200);
+    EXPECT_EQ(Rows("SELECT object_id, workflow_meta_template_id FROM t_workflow_process ORDER BY 1"),
+              (std::vector<std::string>{"501|tpl-review", "502|tpl-review", "950|tpl-lost"}));
+    EXPECT_EQ(Rows("SELECT object_id, workflow_meta_activity_id FROM t_workflow_activity WHERE process_object_id = 950"),
+              (std::vector<std::string>{"605|act-9103-0"}));
+    EXPECT_EQ(Rows("SELECT object_id FROM t_workflow_participant WHERE process_object_id = 950"),
+              (std::vector<std::string>{"990"}));
+
+    // A wider selection still takes 949: it fails and changes nothing.
+    const std::vector<std::string> migrated = Snapshot();
+    param = R"({"state": 0, "from": "", "to": ""})";
+    testsupport::LogCapture log;
+    EXPECT_EQ(InvokeStep("UpgradeWorkflow"), kDataError);
+    EXPECT_TRUE(log.Has(kInvoke, kUnmigrated + "process 949 template 9004" + KELHrText(kDataError)));
+    EXPECT_EQ(Snapshot(), migrated);
+}
+
+TEST_F(WorkflowSelectionTest, ASelectionThatTakesNoProcessIsNotedAndALaterOneMovesItsProcesses)
+{
+    // Every process instance running: a selection of the finished ones takes none.
+    db.Legacy().Exec("UPDATE T_WFPROCESSINS SET state = 1");
+    param = R"({"state": 1, "from": "", "to": ""})";
+    testsupport::LogCapture log;
+    ASSERT_EQ(InvokeStep("UpgradeWorkflow"), 200);
+    std::vector<std::string> notes;
+    for (const auto& r : log.WithKey("infomsg"))
+        if (r.function == kInvoke) notes.push_back(r.text);
+    EXPECT_EQ(notes, (std::vector<std::string>{"table T_WFProcessIns has no process instance the selection takes, "
+                                               "skipped. fromClass:WFProcessInst param:" +
+                                               std::string(R"({"state":1,"from":"","to":""})")}));
+    EXPECT_TRUE(log.WithKey("errormsg").empty());
+    for (const char* table : {"U_WFProcessInst", "U_WFActivityInst", "U_WFWorkitem", "U_WfTransitionInst",
+                              "U_WfParticipantInst", "U_WFDynamicPerform", "t_workflow_process", "t_workflow_activity",
+                              "t_workflow_task", "t_workflow_transition", "t_workflow_participant",
+                              "t_opinion_to_target", "t_workflow_process_to_opinion"}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(Query(std::string("SELECT 1 FROM ") + table).size(), 0u);
+    }
+    // Delegation data does not follow the processes: it moves all the same.
+    EXPECT_EQ(Query("SELECT 1 FROM t_delegate_strategy").size(), 3u);
+
+    // January's selection takes 502, running since the 15th.
+    param = kJanuary;
+    ASSERT_EQ(InvokeStep("UpgradeWorkflow"), 200);
+    EXPECT_EQ(Rows("SELECT object_id FROM t_workflow_process"), (std::vector<std::string>{"502"}));
+    EXPECT_EQ(Rows("SELECT object_id FROM t_workflow_activity"), (std::vector<std::string>{"603"}));
+}
+
+TEST_F(WorkflowSelectionTest, WithoutWorkflowDataBothStepsSucceedTwiceChangingNothingAndALaterRunMovesTheRows)
+{
+    EmptyLegacy();
+    const std::vector<std::string> before = Snapshot();
+    const std::string sequences = "SELECT sequencename, last_value FROM pg_sequences ORDER BY 1";
+    const std::vector<std::string> drawn = Rows(sequences);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        testsupport::LogCapture log;
+        std::string result;
+        ASSERT_EQ(InvokeStep("UpgradeWorkflow", &result), 200) << result;
+        EXPECT_EQ(result.find("UpgradeWorkflow"), std::string::npos) << result;
+        ASSERT_EQ(InvokeStep("QueryWorkflowTemplate", &result), 200) << result;
+        EXPECT_EQ(result.find("QueryWorkflowTemplate"), std::string::npos) << result;
+        EXPECT_TRUE(log.HasPrefix(kInvoke, "table T_WFProcessIns has no process instance the selection takes, skipped."));
+        EXPECT_TRUE(log.WithKey("errormsg").empty());
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(Rows(sequences), drawn);
+    }
+
+    RefillLegacy();
+    MigrateLostTemplate();
+    ASSERT_EQ(InvokeStep("UpgradeWorkflow"), 200);
+    EXPECT_EQ(Rows("SELECT object_id FROM t_workflow_process ORDER BY 1"),
+              (std::vector<std::string>{"501", "502", "503", "950"}));
+    EXPECT_EQ(Query("SELECT 1 FROM t_workflow_task_to_form").size(), 2u);
 }
 
 TEST(WorkflowStrategyRegistration, TheLibraryRegistersItsTwoStrategiesByNameInAnyLetterCase)
