@@ -71,20 +71,29 @@ void CUpgradeBehaSecuSet::FindRoleInfo(const uint32_t& actorClassId, const uint6
     roleId = role->second.objectId;
 }
 
-void CUpgradeBehaSecuSet::GetRoleMapping(const LayerPtr& layer)
+bool CUpgradeBehaSecuSet::GetRoleMapping(const LayerPtr& layer)
 {
+    const std::string table = CUpgradeDatabase2024::GetMiddleTableName("role");
+    // The class copy of an empty 2024 role table makes no middle table: the
+    // actors have no role to be granted to.
+    if (!layer->ExistTable(m_targetConnection, table)) {
+        CLog::Print(__FILE__, __LINE__, "CUpgradeBehaSecuSet::GetRoleMapping", "infomsg", KELLogLevel::Info,
+                    "role midTable " + table + " is not exist, the role permissions are skipped. fromClass:role");
+        return false;
+    }
     RowList rows;
-    ReadMiddleTable(layer, CUpgradeDatabase2024::GetMiddleTableName("role"),
-                    {{"source_class_id", FiledTypeInt64},
-                     {"source_object_id", FiledTypeInt64},
-                     {"object_id", FiledTypeInt64},
-                     {"internal_name", FiledTypeText}},
-                    "CUpgradeBehaSecuSet::GetRoleMapping", "role midTable is not exist!", rows);
+    GetRecordset(m_targetConnection, table,
+                 {{"source_class_id", FiledTypeInt64},
+                  {"source_object_id", FiledTypeInt64},
+                  {"object_id", FiledTypeInt64},
+                  {"internal_name", FiledTypeText}},
+                 rows);
     for (const auto& row : rows)
         m_roleMapping.emplace(std::to_string(row->GetUInt64Value("source_class_id")) + "_" +
                                   std::to_string(row->GetUInt64Value("source_object_id")),
                               RoleInfo{row->GetStringValue("internal_name"),
                                        static_cast<int64_t>(row->GetUInt64Value("object_id"))});
+    return true;
 }
 
 void CUpgradeBehaSecuSet::CreateEmptyRolePermOfClass(EntityList& settings)

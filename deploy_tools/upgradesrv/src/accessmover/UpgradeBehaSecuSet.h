@@ -23,9 +23,10 @@ public:
     // with "<hr=0xA4520002>"; the outputs stay as they are.
     void FindRoleInfo(const uint32_t& actorClassId, const uint64_t& actorId, std::string& roleName,
                       int64_t& roleId) override;
-    // The first row of an actor counts. A missing table is logged and its
-    // read still tried (the database's refusal ends the step).
-    void GetRoleMapping(const LayerPtr& layer) override;
+    // The first row of an actor counts. No "U_role" (a 2024 installation
+    // without roles, whose class copy made none): an "infomsg" record naming
+    // it, and false.
+    bool GetRoleMapping(const LayerPtr& layer) override;
     void CreateEmptyRolePermOfClass(EntityList& settings) override;
     void CreateDefaultRolePerm(EntityList& settings) override;
 };

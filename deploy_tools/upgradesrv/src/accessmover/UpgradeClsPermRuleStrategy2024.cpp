@@ -195,7 +195,11 @@ void CUpgradeClsPermRuleStrategy2024::Invoke(CHandlerContext& handlerContext, CM
     const auto meta = CMetaMgr2024::Instance().LoadClientMeta(migrationState);
     const std::string fromTable = meta->GetClass(kSourceClass)->GetTableName();
     const auto layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(handlerContext.GetDatabaseType());
-    if (layer->QueryCount(migrationState.GetDatabaseConnection(), fromTable) == 0) return;
+    if (layer->QueryCount(migrationState.GetDatabaseConnection(), fromTable) == 0) {
+        CLog::Print(__FILE__, __LINE__, kInvoke, "infomsg", KELLogLevel::Info,
+                    "table " + fromTable + " is empty, skipped. fromClass:" + kSourceClass);
+        return;
+    }
 
     const auto target = handlerContext.GetDatabaseConnection();
     const std::string middleTable = CUpgradeDatabase2024::GetMiddleTableName(kSourceClass);

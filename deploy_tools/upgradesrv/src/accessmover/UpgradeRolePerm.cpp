@@ -35,21 +35,25 @@ CUpgradeRolePerm::CUpgradeRolePerm(const CUpgradeRolePerm& other) = default;
 
 CUpgradeRolePerm::~CUpgradeRolePerm() = default;
 
-void CUpgradeRolePerm::UpgradeRolePerms(const LayerPtr& layer, const std::string& className, EntityList& settings)
+bool CUpgradeRolePerm::UpgradeRolePerms(const LayerPtr& layer, const std::string& className, EntityList& settings)
 {
-    if (!layer) return;
+    if (!layer) return true;
     CMigrationState& state = GetMigrationState();
     const auto sourceClass = CMetaMgr2024::Instance().LoadClientMeta(state)->GetClass(className);
     RowList rows;
     GetRolePermissionSetting(state.GetDatabaseConnection(), layer, sourceClass, state.GetDBName(), state.GetDBUser(),
                              rows);
-    if (rows.empty()) return;
+    if (rows.empty()) {
+        CLog::Print(__FILE__, __LINE__, "CUpgradeRolePerm::UpgradeRolePerms", "infomsg", KELLogLevel::Info,
+                    "table " + sourceClass->GetTableName() + " is empty, skipped. fromClass:" + className);
+        return true;
+    }
     m_targetConnection = GetHandlerContext().GetDatabaseConnection();
-    if (layer->ExistTable(m_targetConnection, CUpgradeDatabase2024::GetMiddleTableName(className))) return;
+    if (layer->ExistTable(m_targetConnection, CUpgradeDatabase2024::GetMiddleTableName(className))) return true;
 
     std::map<std::string, int64_t> ruleMapping;
     GetPermissionRuleMapping(layer, ruleMapping);
-    GetRoleMapping(layer);
+    if (!GetRoleMapping(layer)) return false;
     GetClassMapping(layer);
     BehaviorMapping toPermission, toGlobal;
     GetBehaviorAndMethodMapping(state.GetVersionUpgradeCfgPath(), toPermission, toGlobal);
@@ -100,6 +104,7 @@ void CUpgradeRolePerm::UpgradeRolePerms(const LayerPtr& layer, const std::string
     }
     CreateEmptyRolePermOfClass(settings);
     CreateDefaultRolePerm(settings);
+    return true;
 }
 
 void CUpgradeRolePerm::SetRolePermInfoByBehaSecuSet(const std::shared_ptr<CJsonObject>& row, const MethodPairs& pairs,

@@ -66,9 +66,12 @@ public:
     ~CUpgradeRolePerm() override;
 
     // Appends the settings of the named 2024 class's rows, then the
-    // subclass's further ones. Nothing when the class has no rows or its
-    // middle table exists (the step has run).
-    void UpgradeRolePerms(const LayerPtr& layer, const std::string& className, EntityList& settings);
+    // subclass's further ones. Nothing when the class has no rows (an
+    // "infomsg" record) or its middle table exists (the step has run). False
+    // when the rows wait for roles that no earlier step migrated: nothing is
+    // appended, and the caller marks nothing done so that a later run, after
+    // the roles, moves them.
+    bool UpgradeRolePerms(const LayerPtr& layer, const std::string& className, EntityList& settings);
 
     // The permission item key: SHA-256 (CHashHelper's text form) of
     // class|behaviour|method, or of behaviour|method without a class.
@@ -90,8 +93,9 @@ public:
     // The new role of a 2024 actor; the outputs stay as they are when it has none.
     virtual void FindRoleInfo(const uint32_t& actorClassId, const uint64_t& actorId, std::string& roleName,
                               int64_t& roleId) = 0;
-    // Fills m_roleMapping (m_targetConnection is set).
-    virtual void GetRoleMapping(const LayerPtr& layer) = 0;
+    // Fills m_roleMapping (m_targetConnection is set); false when there are
+    // no migrated roles to map to, which the subclass logs.
+    virtual bool GetRoleMapping(const LayerPtr& layer) = 0;
     virtual void CreateEmptyRolePermOfClass(EntityList& settings) = 0;
     virtual void CreateDefaultRolePerm(EntityList& settings) = 0;
 

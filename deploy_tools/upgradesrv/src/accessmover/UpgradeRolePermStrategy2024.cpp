@@ -33,7 +33,8 @@ void CUpgradeRolePermStrategy2024::Invoke(CHandlerContext& handlerContext, CMigr
     if (layer->ExistTable(target, marker)) return;
 
     CUpgradeRolePerm::EntityList settings;
-    handler.UpgradeRolePerms(layer, kSourceClass, settings);
+    // Without migrated roles no marker either: the run after the roles moves the rows.
+    if (!handler.UpgradeRolePerms(layer, kSourceClass, settings)) return;
 
     CObjectPersistenceMgr persistence(handlerContext);
     CTransaction transaction(handlerContext.GetTransaction());

@@ -4,7 +4,8 @@
 // context, together with the empty middle table "U_ActorBehaSecuSet" that
 // marks the step as done: a run that finds it does nothing. A failure leaves
 // neither the marker nor any setting. Needs the class permission rules
-// ("U_ClassExpIndexSet") and the roles ("U_role") migrated before it.
+// ("U_ClassExpIndexSet") and the roles ("U_role") migrated before it; without
+// "U_role" the settings are passed over (logged) and no marker is made.
 #include "UpgradeStrategy.h"
 
 class CUpgradeRolePermStrategy2024 : public CUpgradeStrategy {

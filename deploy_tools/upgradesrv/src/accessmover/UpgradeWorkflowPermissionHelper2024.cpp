@@ -14,6 +14,7 @@
 #include "kel/context.h"
 #include "kel/database.h"
 #include "kel/entity.h"
+#include "kel/log.h"
 #include "kel/meta.h"
 #include "kel/query.h"
 
@@ -63,7 +64,15 @@ void CUpgradeWorkflowPermissionHelper2024::UpgradeWorkflowPermission()
     const auto layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(context.GetDatabaseType());
     const auto connection = context.GetDatabaseConnection();
     const std::string processes = CUpgradeDatabase2024::GetMiddleTableName("WFProcessInst");
-    if (!layer->ExistTable(connection, processes) || layer->QueryCount(connection, processes) == 0) return;
+    // No migrated process (the workflow step not run, or no 2024 instance):
+    // nothing can be under dynamic security.
+    const bool exists = layer->ExistTable(connection, processes);
+    if (!exists || layer->QueryCount(connection, processes) == 0) {
+        CLog::Print(__FILE__, __LINE__, kFunction, "infomsg", KELLogLevel::Info,
+                    (exists ? "table " + processes + " is empty" : "midTable " + processes + " is not exist") +
+                        ", skipped. fromClass:WFProcessInst");
+        return;
+    }
 
     const auto role = QueryGlobalTaskRole(kGlobalRoleLabel);
     CTransaction transaction(context.GetTransaction());

@@ -23,8 +23,9 @@ public:
     CUpgradeWorkflowPermissionHelper2024(const CUpgradeWorkflowPermissionHelper2024& other);
     ~CUpgradeWorkflowPermissionHelper2024() override;
 
-    // Nothing when "U_WFProcessInst" is missing or empty; otherwise the three
-    // kinds in one transaction of the handler context.
+    // Nothing but an "infomsg" record when "U_WFProcessInst" is missing or
+    // empty; otherwise the three kinds in one transaction of the handler
+    // context.
     void UpgradeWorkflowPermission();
     // The first "task_role" with "global_flag" true and this "role_label";
     // none: an "errormsg" record and CKELException 0xA4C0004E.

@@ -19,6 +19,7 @@
 #include "kel/sqlidentifier.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -75,12 +76,21 @@ CPrjUpgradeChangeFormStrategy2024::~CPrjUpgradeChangeFormStrategy2024() = defaul
 
 void CPrjUpgradeChangeFormStrategy2024::Invoke(CHandlerContext& handlerContext, CMigrationState& migrationState)
 {
-    const std::shared_ptr<CUpgradeDatabase2024> layer = SqlLayer(handlerContext);
-    if (layer->QueryCount(handlerContext.GetDatabaseConnection(), kMiddleTable) > 0) {
+    const std::shared_ptr<CPrjUpgradeDb2024> prj =
+        CPrjUpgradeDatabase2024Factory::CreateUpgradeDatabase(handlerContext.GetDatabaseType());
+    const std::shared_ptr<CDBConnection> target = handlerContext.GetDatabaseConnection();
+    if (prj->GetUpgradeDatabase()->QueryCount(target, kMiddleTable) > 0) {
         KEL_LOG_ERROR(kFunction, std::string("middle table [") + kMiddleTable + "] is not empty!",
                       PrjMoverCode::GeneralError);
         return;
     }
+    // A form is migrated with its task and the task's project: without either
+    // middle table there is none to migrate, and the middle table stays empty
+    // for a later run.
+    for (const auto& [middle, fromClass] : {std::pair{"U_PMTASK", "PMTask"}, std::pair{"U_PMPROJECT", "PMProject"}})
+        if (!prj->MiddleTableExists(target, middle, kFunction,
+                                    std::string("the change forms are skipped. fromClass:") + fromClass))
+            return;
     CPlatformCall::InTransaction(handlerContext, kFunction, [&] {
         InsertClassToMiddleTable(handlerContext, migrationState.GetDBName(), migrationState.GetDBUser(), kMiddleTable);
         UpgradeRequestData(handlerContext, migrationState);

@@ -10,7 +10,10 @@
 // "..._to_item.json" of the version folder. All of it runs in one transaction
 // of the handler context: a failure keeps nothing. A filled middle table marks
 // the step as done: the run writes the "errormsg" record "middle table
-// [u_pmchangeform] is not empty!<hr=0xA4C00000>" and ends normally.
+// [u_pmchangeform] is not empty!<hr=0xA4C00000>" and ends normally. Without
+// the task or project middle table ("U_PMTASK", "U_PMPROJECT": no 2024 tasks
+// or projects) there is no form to migrate: an "infomsg" record names it and
+// the run ends, the middle table left empty for a later run.
 //
 // Contents: the source content gets the current names of four keys (the old
 // key stays), the task's "object_id" and "internal_name", its owner project's

@@ -67,6 +67,16 @@ bool CPrjUpgradeDb2024::TemplatesMigrated(const ConnectionPtr& connection, const
     return exists;
 }
 
+bool CPrjUpgradeDb2024::MiddleTableExists(const ConnectionPtr& connection, const std::string& middleTable,
+                                          const char* function, const std::string& skipped,
+                                          const std::source_location& where)
+{
+    if (m_upgradeDatabase->ExistTable(connection, middleTable)) return true;
+    CLog::Print(where.file_name(), static_cast<int>(where.line()), function, "infomsg", KELLogLevel::Info,
+                "midTable " + middleTable + " is not exist, " + skipped);
+    return false;
+}
+
 std::string CPrjUpgradeDb2024::GetSelectAllSql(const std::string& table)
 {
     return "select * from " + CSqlIdentifier::Check(table);

@@ -15,6 +15,7 @@
 // Table names are checked as plain identifiers before they reach a statement.
 #include <cstdint>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <utility>
 
@@ -64,6 +65,14 @@ public:
     // installation without 2024 templates has none, which the "errormsg"
     // record "u_pmtemplate not exist!<hr=0xA4C00000>" under `function` notes.
     bool TemplatesMigrated(const ConnectionPtr& connection, const char* function);
+    // Whether a middle table exists. The class copy of an empty 2024 table
+    // makes none, so a missing one means no rows of that class: an "infomsg"
+    // record under `function`, at the caller's place, says "midTable " +
+    // table + " is not exist, " + skipped (what is passed over, and the 2024
+    // class or link).
+    bool MiddleTableExists(const ConnectionPtr& connection, const std::string& middleTable, const char* function,
+                           const std::string& skipped,
+                           const std::source_location& where = std::source_location::current());
     // "select * from " + table.
     virtual std::string GetSelectAllSql(const std::string& table);
     // "select * from " + table + " where source_class_id = " + classId +

@@ -60,6 +60,16 @@ void CPrjUpgradeProjectManagerStrategy2024::Invoke(CHandlerContext& handlerConte
         return;
     }
 
+    // Without the project or the person middle table (the class copy of an
+    // empty 2024 table makes none) no link has both ends; the empty middle
+    // table lets a later run move them.
+    const auto skipped = [](const char* fromClass) {
+        return std::string("the project managers are skipped. fromClass:") + fromClass + " link:" + kLink;
+    };
+    const bool projectsMapped = prj->MiddleTableExists(target, kProjects, kFunction, skipped("PMProject"));
+    const bool personsMapped = prj->MiddleTableExists(target, kPersons, kFunction, skipped("Person"));
+    if (!projectsMapped || !personsMapped) return;
+
     // Whether the middle table records the 2024 object; one that records it
     // twice is left to QueryDestEntity, which fails on it.
     auto recorded = [&](int64_t classId, int64_t objectId, const char* middle) {

@@ -11,7 +11,9 @@
 // The 2024 links are read whole first; a project with several links gets one
 // update per link, in the order read, so the last one stays. A link whose
 // project or person has no new object (the person step leaves some 2024
-// persons out on purpose) is left out with an "infomsg" record naming it. The
+// persons out on purpose) is left out with an "infomsg" record naming it;
+// without "U_PMProject" or "U_Person" at all (no 2024 projects or persons)
+// every link is, with one "infomsg" record naming the table. The
 // updates and the middle rows are written in one transaction. A person that
 // is recorded but cannot be read back fails the step with 0xA4C00056 before
 // anything is written.

@@ -30,12 +30,13 @@ struct OwnerKind {
     const char* middleTable;
     const char* newLinkTable;
     bool templates;                // an installation without 2024 templates has no owners
+    const char* ownerClass;        // 2024
 };
 const OwnerKind kKinds[] = {
     {"t_pmprojectrefmateriallink", "u_pmproject", "project_to_referable_object", "U_PROJECT_TO_REFERABLE_OBJECT",
-     "t_project_to_referable_object", false},
+     "t_project_to_referable_object", false, "PMProject"},
     {"t_pmtemplaterefmateriallink", "u_pmtemplate", "project_template_to_referable_object",
-     "U_PROJECT_TEMPLATE_TO_REFERABLE_OBJECT", "t_project_template_to_referable_object", true},
+     "U_PROJECT_TEMPLATE_TO_REFERABLE_OBJECT", "t_project_template_to_referable_object", true, "PMTemplate"},
 };
 
 // The migrated documents, each (2024 id, class) once.
@@ -72,7 +73,12 @@ void CPrjUpgradeReferenceMaterialStrategy2024::Invoke(CHandlerContext& handlerCo
     const std::string dbName = migrationState.GetDBName();
     const std::string dbUser = migrationState.GetDBUser();
     for (const OwnerKind& kind : kKinds) {
-        if (kind.templates && !prj->TemplatesMigrated(target, kFunction)) continue;
+        if (kind.templates ? !prj->TemplatesMigrated(target, kFunction)
+                           : !prj->MiddleTableExists(target, kind.ownerMiddleTable, kFunction,
+                                                     std::string("the reference material of its owners is skipped. "
+                                                                 "fromClass:") +
+                                                         kind.ownerClass))
+            continue;
         if (layer->QueryCount(target, kind.middleTable) != 0) continue;
         // The middle rows and the links together: middle rows left without
         // their links would mark the kind as done for good.

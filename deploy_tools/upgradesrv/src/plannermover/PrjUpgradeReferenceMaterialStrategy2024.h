@@ -15,7 +15,8 @@
 // failure keeps nothing of its kind. A missing document middle table ends the
 // step with the "errormsg" record "<table> not exist!<hr=0xA4C00000>";
 // without "u_pmtemplate" (an installation without templates) the template
-// kind is passed over with the record "u_pmtemplate not exist!".
+// kind is passed over with the record "u_pmtemplate not exist!", and without
+// "u_pmproject" (no 2024 projects) the project kind with an "infomsg" record.
 #include "UpgradeStrategy.h"
 
 #include <string>

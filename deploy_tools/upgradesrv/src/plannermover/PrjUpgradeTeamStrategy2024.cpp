@@ -38,18 +38,30 @@ CPrjUpgradeTeamStrategy2024::~CPrjUpgradeTeamStrategy2024() = default;
 
 void CPrjUpgradeTeamStrategy2024::Invoke(CHandlerContext& handlerContext, CMigrationState& migrationState)
 {
-    const LayerPtr layer =
-        CPrjUpgradeDatabase2024Factory::CreateUpgradeDatabase(handlerContext.GetDatabaseType())->GetUpgradeDatabase();
+    const std::shared_ptr<CPrjUpgradeDb2024> prj =
+        CPrjUpgradeDatabase2024Factory::CreateUpgradeDatabase(handlerContext.GetDatabaseType());
+    const LayerPtr layer = prj->GetUpgradeDatabase();
     const ConnectionPtr target = handlerContext.GetDatabaseConnection();
     if (layer->QueryCount(target, kMiddleTable) >= 1) {
         KEL_LOG_ERROR(kFunction, std::string("middle table [") + kMiddleTable + "] is not empty!",
                       PrjMoverCode::GeneralError);
         return;
     }
+    // The members join the migrated team roles and persons; without either
+    // middle table (no 2024 teams or persons) there are none, and the empty
+    // middle table lets a later run move them. The owner roles still get
+    // their permissions.
+    const bool roles = prj->MiddleTableExists(target, "u_teamrolelink", kFunction,
+                                              "the team members are skipped. fromLink:TeamRoleLink");
+    const bool persons =
+        prj->MiddleTableExists(target, "u_person", kFunction, "the team members are skipped. fromClass:Person");
+    const bool members = roles && persons;
     CPlatformCall::InTransaction(handlerContext, kFunction, [&] {
-        InsertDataToMiddleTable(handlerContext, migrationState.GetDBName(), migrationState.GetDBUser());
-        UpgradeTeamActorLink(target, layer);
-        UpgradeTeamActorSet(target, layer);
+        if (members) {
+            InsertDataToMiddleTable(handlerContext, migrationState.GetDBName(), migrationState.GetDBUser());
+            UpgradeTeamActorLink(target, layer);
+            UpgradeTeamActorSet(target, layer);
+        }
         AssignPermission(handlerContext, migrationState);
     });
 }
@@ -110,6 +122,12 @@ void CPrjUpgradeTeamStrategy2024::AssignPermission(CHandlerContext& handlerConte
     file.CreateFromFile(migrationState.GetVersionUpgradeCfgPath() +
                         "/projectmanagement/permission/default_permission.json");
     const JsonList defaultPermissions = GetJsonObjectList(file, "default_permissions");
+    // No 2024 team roles: none to give the defaults to.
+    if (!CPrjUpgradeDatabase2024Factory::CreateUpgradeDatabase(handlerContext.GetDatabaseType())
+             ->MiddleTableExists(handlerContext.GetDatabaseConnection(), "u_teamrole",
+                                 "CPrjUpgradeTeamStrategy2024::AssignPermission",
+                                 "the default permissions of the team roles are skipped. fromClass:TeamRole"))
+        return;
 
     CDatabaseWrapper db(handlerContext.GetDatabaseConnection());
     db.InitializeSQL(kOwnerRolesQuery);

@@ -17,6 +17,9 @@
 // empty!<hr=0xA4C00000>" and ends normally. An item with an empty
 // "permissions" assigns nothing to any role; a role whose object id is below 1
 // is passed over. A missing file or member fails as the JSON reader reports it.
+// Without "u_teamrolelink" or "u_person" (no 2024 teams or persons) the
+// members, and without "u_teamrole" the permissions, are passed over with an
+// "infomsg" record naming the table.
 #include "UpgradeStrategy.h"
 
 #include <memory>

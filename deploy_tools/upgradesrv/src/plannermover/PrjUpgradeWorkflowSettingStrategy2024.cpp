@@ -21,11 +21,14 @@ CPrjUpgradeWorkflowSettingStrategy2024::~CPrjUpgradeWorkflowSettingStrategy2024(
 
 void CPrjUpgradeWorkflowSettingStrategy2024::Invoke(CHandlerContext& handlerContext, CMigrationState& migrationState)
 {
-    if (!CPrjUpgradeDatabase2024Factory::CreateUpgradeDatabase(handlerContext.GetDatabaseType())
-             ->TemplatesMigrated(handlerContext.GetDatabaseConnection(), kFunction))
-        return;
+    const std::shared_ptr<CPrjUpgradeDb2024> prj =
+        CPrjUpgradeDatabase2024Factory::CreateUpgradeDatabase(handlerContext.GetDatabaseType());
+    const std::shared_ptr<CDBConnection> target = handlerContext.GetDatabaseConnection();
+    if (!prj->TemplatesMigrated(target, kFunction)) return;
+    const bool projects = prj->MiddleTableExists(
+        target, "u_pmproject", kFunction, "the default task category of projects is skipped. fromClass:PMProject");
     CPlatformCall::InTransaction(handlerContext, kFunction, [&] {
-        SupplementProjectCategory(handlerContext, migrationState);
+        if (projects) SupplementProjectCategory(handlerContext, migrationState);
         SupplementProjectTemplateCategory(handlerContext, migrationState);
     });
 }

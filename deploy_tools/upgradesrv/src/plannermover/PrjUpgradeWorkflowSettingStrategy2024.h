@@ -3,7 +3,9 @@
 // task category named "projectmgr_default_task_category" a new one, linked
 // to it, in one transaction (see CPrjSettingSupplement). Without the template
 // middle table "u_pmtemplate" it writes the "errormsg" record "u_pmtemplate
-// not exist!<hr=0xA4C00000>" and adds nothing, for projects neither.
+// not exist!<hr=0xA4C00000>" and adds nothing, for projects neither; without
+// "u_pmproject" (no 2024 projects) the templates still get theirs and an
+// "infomsg" record names the table.
 #include "UpgradeStrategy.h"
 
 class CPrjUpgradeWorkflowSettingStrategy2024 : public CUpgradeStrategy {

@@ -22,7 +22,9 @@ void CPrjUpgradeWorkloadStrategy2024::Invoke(CHandlerContext& handlerContext, CM
     const std::shared_ptr<CDBConnection> target = handlerContext.GetDatabaseConnection();
     const std::shared_ptr<CPrjUpgradeDb2024> prj =
         CPrjUpgradeDatabase2024Factory::CreateUpgradeDatabase(handlerContext.GetDatabaseType());
-    if (!prj->GetUpgradeDatabase()->ExistTable(target, "U_pmworkload")) return;
+    if (!prj->MiddleTableExists(target, "U_pmworkload", "CPrjUpgradeWorkloadStrategy2024::Invoke",
+                                "the work hours are skipped. fromClass:PMWorkload"))
+        return;
     prj->UpdateWorkReportHours(target, "t_pmworkload", migrationState.GetDBUser(), migrationState.GetDBName(),
                                "t_work_report", "U_pmworkload");
 }

@@ -136,8 +136,44 @@ TEST_F(RolePermStrategyTest, WithoutSecuritySetsOnlyTheMarkerIsWritten)
     EXPECT_EQ(Query("SELECT count(*) FROM t_role_permission_setting"), (Rows{{"0"}}));
 }
 
-// A middle table the step reads that is not there: logged where it is read,
-// and the read itself, which the database refuses, ends the step.
+// No 2024 roles: the role step's class copy made no "U_role". The rules and
+// the workflow permissions are moved, the role permissions wait without a
+// done-marker and come once the roles are there.
+TEST_F(RolePermStrategyTest, WithoutRolesTheRolePermissionsWaitAndTheRestIsMoved)
+{
+    db.Target().Exec("ALTER TABLE u_role RENAME TO roles_later");
+    // The installation's rule and the five migrated; five workflow links.
+    const Rows moved = {{"6", "5"}};
+    const auto movedRows = [&] {
+        return Query("SELECT (SELECT count(*) FROM t_class_permission_rule), "
+                     "(SELECT count(*) FROM t_tbac_object_to_task_role)");
+    };
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        LogCapture log;
+        std::string result;
+        ASSERT_EQ(InvokePermission(&result), 200) << result;
+        EXPECT_EQ(movedRows(), moved);
+        EXPECT_EQ(Query("SELECT count(*) FROM t_role_permission_setting"), (Rows{{"0"}}));
+        EXPECT_FALSE(Exists("u_actorbehasecuset"));
+        std::vector<std::string> notes;
+        for (const auto& r : log.Records())
+            if (r.function == "CUpgradeBehaSecuSet::GetRoleMapping") notes.push_back(r.key + " " + r.text);
+        EXPECT_EQ(notes, (std::vector<std::string>{"infomsg role midTable U_role is not exist, the role permissions "
+                                                   "are skipped. fromClass:role"}));
+        EXPECT_FALSE(log.HasPrefix("CUpgradeBehaSecuSet::FindRoleInfo", ""));
+    }
+
+    db.Target().Exec("ALTER TABLE roles_later RENAME TO u_role");
+    std::string result;
+    ASSERT_EQ(InvokePermission(&result), 200) << result;
+    EXPECT_EQ(Settings(), Expected(RuleId()));
+    EXPECT_TRUE(Exists("u_actorbehasecuset"));
+    EXPECT_EQ(movedRows(), moved);
+}
+
+// A middle table the version's scripts make that is not there: logged where
+// it is read, and the read itself, which the database refuses, ends the step.
 TEST_F(RolePermStrategyTest, AMissingMiddleTableIsLoggedAndItsReadEndsTheStep)
 {
     // Without 2024 rules the rule strategy reads no middle table.
@@ -151,8 +187,6 @@ TEST_F(RolePermStrategyTest, AMissingMiddleTableIsLoggedAndItsReadEndsTheStep)
     const Case cases[] = {
         {"u_classexpindexset", "CUpgradeRolePerm::GetPermissionRuleMapping",
          "class_permission_rule midTable is not exist!<hr=0xA4520002>", "UpgradeRolePerm.cpp"},
-        {"u_role", "CUpgradeBehaSecuSet::GetRoleMapping", "role midTable is not exist!<hr=0xA4520002>",
-         "UpgradeBehaSecuSet.cpp"},
         {"u_class_mapping", "CUpgradeRolePerm::GetClassMapping", "CLASS_MAPPING midTable is not exist!<hr=0xA4520002>",
          "UpgradeRolePerm.cpp"},
     };

@@ -81,15 +81,18 @@ TEST_F(WorkflowPermissionStrategyTest, BeforeTheWorkflowStepNothingIsDoneAndAFai
         const char* prepare;
         const char* undo;
         int32_t code;
+        const char* info;  // what the strategy says it passed over
     };
     const Case cases[] = {
         {"no process middle table", "ALTER TABLE u_wfprocessinst RENAME TO u_wfprocessinst_later",
-         "ALTER TABLE u_wfprocessinst_later RENAME TO u_wfprocessinst", 200},
+         "ALTER TABLE u_wfprocessinst_later RENAME TO u_wfprocessinst", 200,
+         "midTable U_WFProcessInst is not exist, skipped. fromClass:WFProcessInst"},
         {"an empty one", "CREATE TABLE u_wfprocessinst_all AS TABLE u_wfprocessinst; DELETE FROM u_wfprocessinst",
-         "INSERT INTO u_wfprocessinst SELECT * FROM u_wfprocessinst_all; DROP TABLE u_wfprocessinst_all", 200},
+         "INSERT INTO u_wfprocessinst SELECT * FROM u_wfprocessinst_all; DROP TABLE u_wfprocessinst_all", 200,
+         "table U_WFProcessInst is empty, skipped. fromClass:WFProcessInst"},
         // The processes' rows go with the failed activities.
         {"no activity middle table", "ALTER TABLE u_wfactivityinst RENAME TO u_wfactivityinst_later",
-         "ALTER TABLE u_wfactivityinst_later RENAME TO u_wfactivityinst", KELCode::DatabaseError},
+         "ALTER TABLE u_wfactivityinst_later RENAME TO u_wfactivityinst", KELCode::DatabaseError, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,6 +101,10 @@ TEST_F(WorkflowPermissionStrategyTest, BeforeTheWorkflowStepNothingIsDoneAndAFai
         EXPECT_EQ(InvokePermission(), c.code);
         EXPECT_TRUE(Links().empty());
         EXPECT_EQ(Ticks(log), c.code == 200 ? 1u : 0u);
+        std::vector<std::string> info;
+        for (const auto& r : log.WithKey("infomsg"))
+            if (r.function == "CUpgradeWorkflowPermissionHelper2024::UpgradeWorkflowPermission") info.push_back(r.text);
+        EXPECT_EQ(info, c.info ? std::vector<std::string>{c.info} : std::vector<std::string>{});
         db.Target().Exec(c.undo);
     }
     ASSERT_EQ(InvokePermission(), 200);
