@@ -87,6 +87,41 @@ TEST_F(CodeDataStep, TheMetadataUpgradeRunsBeforeTheStrategyStep)
     EXPECT_EQ(type.value, "postgresql");
 }
 
+TEST_F(CodeDataStep, ASecondRunWritesNoMetadataElementThatDidNotChange)
+{
+    auto r = env.Post("func/upgrade_code_data");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body << env.ws.Logs();
+    // An earlier last modification on every row shows any row written again.
+    const std::string earlier = "2001-02-03 04:05:06";
+    env.db.Target().Exec("UPDATE meta_element SET lastmodify_datetime = '" + earlier + "'");
+    const auto stored = codemetatest::ElementRows(env.db.Target());
+
+    UseStep("again");
+    r = env.Post("func/upgrade_code_data");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body;
+    EXPECT_EQ(codemetatest::ElementRows(env.db.Target()), stored);
+    EXPECT_EQ(StepRows(), (std::vector<std::string>{"code " + std::to_string(MetaRows()),
+                                                    "again " + std::to_string(MetaRows())}));
+
+    // A field added to the uploaded module file since: its property is
+    // stored and the set that gains it written; nothing else.
+    const auto modules = env.VersionFolder() / "client/client_config/Cfg/zh-cn/GlobalCfg/ModuleCfg/MDMgr";
+    std::filesystem::remove(modules / "MDMMaterial_utf8.xml");
+    std::string source = testsupport::ReadFile(modules / "MDMMaterial.xml");
+    source.insert(source.find("  </PropSet>"), "    <Prop name=\"Weight\" field=\"Weight\" field_len=\"8\" wndtype=\"1\"/>\r\n");
+    testsupport::WriteFile(modules / "MDMMaterial.xml", source);
+    r = env.Post("func/upgrade_code_data");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body;
+    std::vector<std::string> written;
+    for (const auto& row : env.db.Target().Query("SELECT meta_type || ' ' || internal_name FROM meta_element WHERE "
+                                                 "lastmodify_datetime <> '" + earlier + "' ORDER BY 1"))
+        written.push_back(*row[0]);
+    EXPECT_EQ(written, (std::vector<std::string>{"property weight", "property_set code_material_upgrade_propertyset"}));
+}
+
 TEST_F(CodeDataStep, NoStrategyRunsWhenTheMetadataUpgradeCannotRun)
 {
     struct Case {

@@ -42,7 +42,7 @@ Error QueueRecord(RunState& run, std::shared_ptr<meta::ElementRecorder> record, 
         return found.err;
     }
     if (!found.err && !found.value.empty()) {
-        run.updateList.push_back(std::move(record));
+        if (!StoredUnchanged(*record, found.value)) run.updateList.push_back(std::move(record));
     } else if (!run.isUpgraded(name, type)) {
         run.storeList.push_back(std::move(record));
         run.addUpgraded(name, type);
@@ -76,6 +76,21 @@ std::string DefaultIndexOf(const std::string& defaultval)
 }
 
 }  // namespace
+
+bool StoredUnchanged(const meta::ElementRecorder& record, const meta::RecordList& stored)
+{
+    const meta::PersistenceBase& columns = record.PersistenceColumns();
+    const meta::Encoded document = record.MarshalMeta();
+    if (document.err) return false;
+    for (const auto& row : stored) {
+        if (!row || row->PersistenceColumns().OwnerType != columns.OwnerType ||
+            row->PersistenceColumns().State != columns.State)
+            continue;
+        const meta::Encoded held = row->MarshalMeta();
+        if (!held.err && held.data == document.data) return true;
+    }
+    return false;
+}
 
 bool IsRepeatPropertyOfClass(const std::string& field, const SeenList& seen)
 {

@@ -4,8 +4,9 @@
 // records queued on the run's store or update list. Nothing is written here.
 //
 // A record is queued for updating when the store holds an element of owner
-// type 1, kind and name; else for storing, unless this run queued that name
-// already. Failures are logged with the field and returned; they stop the run.
+// type 1, kind and name whose document differs; else for storing, unless this
+// run queued that name already. Failures are logged with the field and
+// returned; they stop the run.
 #include "deploy_tools/pkg/upgrade/upgradecodemeta/ConfigFiles.h"
 #include "deploy_tools/pkg/upgrade/upgradecodemeta/RunState.h"
 #include "pkg/meta/model/Record.h"
@@ -19,6 +20,11 @@ namespace upgradecodemeta {
 
 // The lower-cased fields already handled for one class or link.
 using SeenList = std::vector<std::string>;
+
+// Whether one of the stored rows of the record's element already holds it as
+// it is: the same owner type and state, and the same document. Writing it
+// again would change nothing but its last modification.
+bool StoredUnchanged(const meta::ElementRecorder& record, const meta::RecordList& stored);
 
 // Whether an entry of the seen list, lower-cased, equals the field.
 bool IsRepeatPropertyOfClass(const std::string& field, const SeenList& seen);

@@ -59,7 +59,7 @@ Error QueueSetAndCustomise(RunState& run, std::shared_ptr<meta::PropertySetRecor
         return found.err;
     }
     if (!found.err && !found.value.empty()) {
-        run.updateList.push_back(std::move(set));
+        if (!StoredUnchanged(*set, found.value)) run.updateList.push_back(std::move(set));
         return {};
     }
     if (run.isUpgraded(setName, meta::kPropertySet)) return {};

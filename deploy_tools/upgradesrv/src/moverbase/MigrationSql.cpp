@@ -107,19 +107,21 @@ bool CMigrationSql::IsNumber(const std::string& v)
     return i == v.size();
 }
 
-const std::string& CMigrationSql::UnquotedValue(const char* function, const std::string& value)
+const std::string& CMigrationSql::UnquotedValue(const char* function, const std::string& value,
+                                                const std::source_location& where)
 {
     if (!IsNumber(value) && CStringHelper::StringCompare(value, "NULL", false) != 0)
-        FailLogged(function, "invalid SQL number: [" + value + "]", KELCode::GeneralFailure);
+        FailLogged(function, "invalid SQL number: [" + value + "]", KELCode::GeneralFailure, where);
     return value;
 }
 
-std::string CMigrationSql::LookupKeyPart(const char* function, const std::string& text)
+std::string CMigrationSql::LookupKeyPart(const char* function, const std::string& text,
+                                         const std::source_location& where)
 {
     if (text.size() > kLookupKeyWidth)
         FailLogged(function,
                    "lookup value longer than " + std::to_string(kLookupKeyWidth) + " characters:[" + text + "]",
-                   KELCode::GeneralFailure);
+                   KELCode::GeneralFailure, where);
     return std::string(kLookupKeyWidth - text.size(), '0') + text;
 }
 

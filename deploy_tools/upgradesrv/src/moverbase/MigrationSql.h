@@ -9,9 +9,10 @@
 //
 // A refused statement throws the platform's CKELException with the driver's
 // text; a value that may not stand unquoted writes an "errormsg" record under
-// the caller's operation and throws CKELException 0xA4C00001.
+// the caller's operation, file and line, and throws CKELException 0xA4C00001.
 #include <cstdint>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,13 @@ public:
     static bool IsNumber(const std::string& value);
     // A mapping-file value that goes into a statement as it stands: a number
     // or NULL (any letter case); anything else is refused under `function`.
-    static const std::string& UnquotedValue(const char* function, const std::string& value);
+    static const std::string& UnquotedValue(const char* function, const std::string& value,
+                                            const std::source_location& where = std::source_location::current());
     // The text brought to the width of a lookup key part (12 characters) with
     // leading "0"s; a longer text is refused under `function`, since no stored
     // key could match it.
-    static std::string LookupKeyPart(const char* function, const std::string& text);
+    static std::string LookupKeyPart(const char* function, const std::string& text,
+                                     const std::source_location& where = std::source_location::current());
 
     // Property type tests: a fixed list of built-in type names first, then the
     // installation's configured types (the connection's CPropertyTypeConfig)

@@ -134,8 +134,11 @@ void CUpgradeCodeDataStrategy2024::UpgradeItemCodeAndPartSync(CHandlerContext& h
 
     std::vector<JsonPtr> generated;
     db.InitializeSQL("select * from code2_unique where db_ruleid = 0");
-    for (CRecordsetWrapper rs(db.ExecuteSQLResult()); !rs.IsEof(); rs.MoveNext())
-        if (JsonPtr rule = GenerateMathRule(handlerContext, rs, names, syncMap)) generated.push_back(rule);
+    CRecordsetWrapper rules(db.ExecuteSQLResult());
+    if (rules.IsEof())
+        codedata::LogEmptyTable(kFunction, "code2_unique", "toConfig:code_management/item_code_match/rule");
+    for (; !rules.IsEof(); rules.MoveNext())
+        if (JsonPtr rule = GenerateMathRule(handlerContext, rules, names, syncMap)) generated.push_back(rule);
     if (generated.empty()) return;
 
     const std::string base = codedata::DiscoverService("config", kFunction);

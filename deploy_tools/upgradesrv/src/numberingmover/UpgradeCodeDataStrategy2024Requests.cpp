@@ -14,12 +14,14 @@
 #include "kel/database.h"
 #include "kel/entity.h"
 #include "kel/json.h"
+#include "kel/log.h"
 #include "kel/meta.h"
 #include "kel/persistence.h"
 #include "kel/query.h"
 #include "kel/string.h"
 
 #include <initializer_list>
+#include <set>
 
 namespace {
 
@@ -94,6 +96,9 @@ void CUpgradeCodeDataStrategy2024::UpgradeCodeRequest(CHandlerContext& handlerCo
 {
     static const char* const kFunction = "CUpgradeCodeDataStrategy2024::UpgradeCodeRequest";
     const std::shared_ptr<CMetaDictionary> meta = CNewMetaDictionary::Get();
+    // The lower-cased middle tables this run filled: only their links and
+    // items are written, those of an earlier run are there already.
+    std::set<std::string> moved;
     for (const char* file : kRequestFiles) {
         CJsonObject mapping;
         mapping.CreateFromFile(mappingFolder + file);
@@ -102,7 +107,10 @@ void CUpgradeCodeDataStrategy2024::UpgradeCodeRequest(CHandlerContext& handlerCo
         const std::string toClass = mapping.GetStringValue("to_class");
         const std::string fromTable = "t_" + fromClass;
         const int64_t legacyCount = database->QueryCount(legacy, fromTable);
-        if (legacyCount == 0) continue;
+        if (legacyCount == 0) {
+            codedata::LogEmptyTable(kFunction, fromTable, "toClass:" + toClass);
+            continue;
+        }
 
         const FieldDict fields = meta->GetTableFieldDict(meta->QueryTableDescriptor(toClass));
         const PropertyList items = TryGetJsonObjectList(mapping, "properties").second;
@@ -117,22 +125,34 @@ void CUpgradeCodeDataStrategy2024::UpgradeCodeRequest(CHandlerContext& handlerCo
 
         const std::string middleTable = "u_" + fromClass;
         const auto state = codedata::CheckMiddleTable(*database, target, middleTable, legacyCount, fromClass, kFunction);
-        // Moved before: links and code fields too.
-        if (state == codedata::MiddleTable::Filled) return;
+        // Moved before, with its links and code fields. The other request
+        // tables still count: one whose 2024 table was empty then is moved
+        // once it has rows.
+        if (state == codedata::MiddleTable::Filled) continue;
         if (state == codedata::MiddleTable::Missing)
             database->CreateObjectMiddleTable(target, dbName, dbUser, fromTable, toClass, middleTable);
         database->InsertObjectData(target, dbName, dbUser, fromTable, "t_" + toClass, middleTable, items);
         database->UpdateCreatorAndModifier(target, "t_" + toClass, "t_person");
+        moved.insert(codedata::Lower(middleTable));
     }
 
-    if (database->ExistTable(target, "U_MDMRequest") && database->ExistTable(target, "U_MDMRequestItem"))
-        database->InsertRequestLink(target, dbName, dbUser, "code_request", "U_MDMRequest", "code_request_item",
-                                    "U_MDMRequestItem", "code_request_to_item");
-    if (database->ExistTable(target, "U_MDMChangeRequest") && database->ExistTable(target, "U_MDMChangeRequestItem"))
-        database->InsertRequestLink(target, dbName, dbUser, "code_change_request", "U_MDMChangeRequest",
-                                    "code_change_request_item", "U_MDMChangeRequestItem", "code_change_request_to_item");
-    UpgradeCodeField(handlerContext, target, names, classZeroCodeRule, database->ExistTable(target, "U_MDMRequestItem"),
-                     database->ExistTable(target, "U_MDMChangeRequestItem"));
+    // A link needs both ends; it is copied by the run that fills the later one.
+    const auto copyLinks = [&](const char* roleAClass, const char* roleAMiddle, const char* roleBClass,
+                               const char* roleBMiddle, const char* link) {
+        if (moved.count(codedata::Lower(roleAMiddle)) == 0 && moved.count(codedata::Lower(roleBMiddle)) == 0) return;
+        for (const char* middle : {roleAMiddle, roleBMiddle}) {
+            if (database->ExistTable(target, middle)) continue;
+            CLog::Print(__FILE__, __LINE__, kFunction, "infomsg", KELLogLevel::Info,
+                        std::string("midTable ") + middle + " is not exist, skipped. link:" + link);
+            return;
+        }
+        database->InsertRequestLink(target, dbName, dbUser, roleAClass, roleAMiddle, roleBClass, roleBMiddle, link);
+    };
+    copyLinks("code_request", "U_MDMRequest", "code_request_item", "U_MDMRequestItem", "code_request_to_item");
+    copyLinks("code_change_request", "U_MDMChangeRequest", "code_change_request_item", "U_MDMChangeRequestItem",
+              "code_change_request_to_item");
+    UpgradeCodeField(handlerContext, target, names, classZeroCodeRule, moved.count("u_mdmrequestitem") != 0,
+                     moved.count("u_mdmchangerequestitem") != 0);
 }
 
 void CUpgradeCodeDataStrategy2024::UpgradeCodeField(CHandlerContext& handlerContext, const ConnectionPtr& target,

@@ -68,11 +68,14 @@ void CUpgradeCodeDataStrategy2024::UpgradeShareCodeData(CHandlerContext& handler
                                                         const ConnectionPtr& legacy, const DatabasePtr& database,
                                                         const std::string& dbName, const std::string& dbUser)
 {
+    static const char* const kFunction = "CUpgradeCodeDataStrategy2024::UpgradeShareCodeData";
     const int64_t legacyCount = database->QueryCount(legacy, "code2_share_class");
-    if (legacyCount == 0) return;
+    if (legacyCount == 0) {
+        codedata::LogEmptyTable(kFunction, "code2_share_class", "toClass:enum_code_segment");
+        return;
+    }
     const auto state = codedata::CheckMiddleTable(*database, target, kShareMiddleTable, legacyCount,
-                                                  "code2_share_class",
-                                                  "CUpgradeCodeDataStrategy2024::UpgradeShareCodeData");
+                                                  "code2_share_class", kFunction);
     if (state == codedata::MiddleTable::Filled) return;
     if (state == codedata::MiddleTable::Missing)
         database->CreateObjectMiddleTable(target, dbName, dbUser, "code2_share_class", "enum_code_segment",
@@ -118,7 +121,10 @@ void CUpgradeCodeDataStrategy2024::UpgradeCodeRule(CHandlerContext& handlerConte
 
     CDatabaseWrapper db(legacy);
     db.InitializeSQL("select * from code2_value order by db_id");
-    for (CRecordsetWrapper rs(db.ExecuteSQLResult()); !rs.IsEof(); rs.MoveNext()) {
+    CRecordsetWrapper rs(db.ExecuteSQLResult());
+    if (rs.IsEof())
+        codedata::LogEmptyTable("CUpgradeCodeDataStrategy2024::UpgradeCodeRule", "code2_value", "toClass:code_rule");
+    for (; !rs.IsEof(); rs.MoveNext()) {
         const int32_t classId = rs.GetInt32Field("db_classid");
         const int32_t parentId = rs.GetInt32Field("db_parent");
         const int32_t dbId = rs.GetInt32Field("db_id");

@@ -98,7 +98,10 @@ void CUpgradeCodeDataStrategy2024::UpgradeCodeTableData(std::shared_ptr<CMetaDic
             continue;
         }
         const int64_t legacyCount = database->QueryCount(legacy, fromClass);
-        if (legacyCount == 0) continue;
+        if (legacyCount == 0) {
+            codedata::LogEmptyTable(kFunction, fromClass, "toClass:" + toClass);
+            continue;
+        }
 
         // Only the columns the module file shows are copied.
         const FieldDict fields = meta->GetTableFieldDict(meta->QueryTableDescriptor(toClass));
@@ -112,8 +115,9 @@ void CUpgradeCodeDataStrategy2024::UpgradeCodeTableData(std::shared_ptr<CMetaDic
 
         const std::string middleTable = "u_" + name;
         const auto state = codedata::CheckMiddleTable(*database, target, middleTable, legacyCount, fromClass, kFunction);
-        // Moved before: the code tables are done for this run.
-        if (state == codedata::MiddleTable::Filled) return;
+        // Moved before. The entries after it still count: one whose 2024
+        // table was empty then is moved once it has rows.
+        if (state == codedata::MiddleTable::Filled) continue;
         if (state == codedata::MiddleTable::Missing)
             database->CreateCodeMiddleTable(target, dbName, dbUser, fromClass, toClass, middleTable, classId);
         database->InsertCodeTableData(target, dbName, dbUser, fromClass, "t_" + toClass, middleTable, classId, kept);

@@ -2,7 +2,6 @@
 
 #include "LoggedFailure.h"
 #include "MigrationSql.h"
-#include "PlatformCall.h"
 
 #include "kel/database.h"
 #include "kel/exception.h"
@@ -36,6 +35,14 @@ std::string Literal(const std::string& text)
     return CMigrationSql::TextLiteral("'", text);
 }
 
+// The failure record of a dialect's operation, at the dialect's line that
+// handed over to the shared body.
+[[noreturn]] void FailAt(const std::source_location& where, const char* function, const std::string& text,
+                         int32_t code)
+{
+    FailLogged(where.file_name(), static_cast<int>(where.line()), function, text, code);
+}
+
 std::string Join(const std::vector<std::string>& parts, const char* separator)
 {
     std::string joined;
@@ -60,9 +67,9 @@ int64_t CUpgradeCodeDatabase2024::QueryCount(const ConnectionPtr& connection, co
 
 std::string CUpgradeCodeDatabase2024::BuildFromTableSQL(const ConnectionPtr& connection, const std::string& alias,
                                                         const std::shared_ptr<CJsonObject>& property,
-                                                        const DialectForm& form)
+                                                        const DialectForm& form, const std::source_location& where)
 {
-    if (!property) FailLogged(form.function, "no property item", KELCode::GeneralFailure);
+    if (!property) FailAt(where, form.function, "no property item", KELCode::GeneralFailure);
     const CJsonObject& item = *property;
     const std::string method = item.GetStringValue("conversion_method");
     const std::string toType = item.GetStringValue("to_property_type");
@@ -79,7 +86,9 @@ std::string CUpgradeCodeDatabase2024::BuildFromTableSQL(const ConnectionPtr& con
     // A value written into the new column: quoted for a text column; a number
     // or NULL as it stands for any other, since a text literal there is
     // refused (PostgreSQL) or converted per row.
-    auto result = [&](const std::string& v) { return textual ? Literal(v) : CMigrationSql::UnquotedValue(form.function, v); };
+    auto result = [&](const std::string& v) {
+        return textual ? Literal(v) : CMigrationSql::UnquotedValue(form.function, v, where);
+    };
     // A value the 2024 column is compared with: a number or NULL stands bare
     // only where the column is known to hold no text, since a text column
     // compared with a number is refused (PostgreSQL) or converted per row
@@ -105,8 +114,8 @@ std::string CUpgradeCodeDatabase2024::BuildFromTableSQL(const ConnectionPtr& con
             const std::string from = entry->GetStringValue("from_value");
             const std::string to = entry->GetStringValue("to_value");
             if (hasClassId) {
-                const std::string key = CMigrationSql::LookupKeyPart(form.function, std::to_string(classId)) +
-                                        CMigrationSql::LookupKeyPart(form.function, from);
+                const std::string key = CMigrationSql::LookupKeyPart(form.function, std::to_string(classId), where) +
+                                        CMigrationSql::LookupKeyPart(form.function, from, where);
                 sql += " WHEN " + c + "=" + Literal(key) + " THEN " + result(to);
             } else {
                 sql += " WHEN " + c + "=" + compared(from, textual || textColumn) + " THEN " + result(to);
@@ -128,8 +137,8 @@ std::string CUpgradeCodeDatabase2024::BuildFromTableSQL(const ConnectionPtr& con
     }
     if (is("fixed_value")) return result(item.GetStringValue("fixed_value"));
 
-    FailLogged(form.function, "Can not supoort conversion method.conversion_method:" + method,
-               kUnsupportedConversionMethod);
+    FailAt(where, form.function, "Can not supoort conversion method.conversion_method:" + method,
+           kUnsupportedConversionMethod);
 }
 
 std::string CUpgradeCodeDatabase2024::NextValue(const std::string& name, const DialectForm& form)
@@ -168,20 +177,21 @@ void CUpgradeCodeDatabase2024::BuildMiddleTable(const ConnectionPtr& connection,
 void CUpgradeCodeDatabase2024::InsertThroughMiddleTable(const ConnectionPtr& connection, const std::string& dbName,
                                                         const std::string& dbUser, const std::string& fromTable,
                                                         const std::string& toTable, const std::string& middleTable,
-                                                        const std::string& join, const std::string& where,
-                                                        const PropertyList& properties, const DialectForm& form)
+                                                        const std::string& join, const std::string& condition,
+                                                        const PropertyList& properties, const DialectForm& form,
+                                                        const std::source_location& where)
 {
     const std::string source = GetQualifiedTableName(dbName, dbUser, fromTable);
     std::string columns = "object_id,internal_name";
     std::string selectList = "m.object_id,m.internal_name";
     for (const auto& property : properties) {
-        if (!property) FailLogged(form.function, "no property item", KELCode::GeneralFailure);
+        if (!property) FailAt(where, form.function, "no property item", KELCode::GeneralFailure);
         columns += "," + CSqlIdentifier::Check(property->GetStringValue("to_field"));
-        selectList += "," + BuildFromTableSQL(connection, "f", property, form);
+        selectList += "," + BuildFromTableSQL(connection, "f", property, form, where);
     }
     CMigrationSql::ExecuteInTurn(connection, {"INSERT INTO " + CSqlIdentifier::Check(toTable) + "(" + columns +
                                               ") SELECT " + selectList + " FROM " + source + " f INNER JOIN " +
-                                              CSqlIdentifier::Check(middleTable) + " m ON " + join + where});
+                                              CSqlIdentifier::Check(middleTable) + " m ON " + join + condition});
 }
 
 void CUpgradeCodeDatabase2024::InsertLink(const ConnectionPtr& connection, const std::string& dbName,
@@ -229,12 +239,13 @@ void CUpgradeCodeDatabase2024::RunCreateCodeTable(const ConnectionPtr& connectio
 }
 
 std::vector<std::pair<std::string, bool>> CUpgradeCodeDatabase2024::DescribedColumns(
-    const std::string& table, const std::vector<std::shared_ptr<CJsonObject>>& columns)
+    const std::string& table, const std::vector<std::shared_ptr<CJsonObject>>& columns, const char* function,
+    const std::source_location& where)
 {
     CSqlIdentifier::Check(table);
     std::vector<std::pair<std::string, bool>> texts;
     for (const auto& column : columns) {
-        if (!column) FailLogged("CUpgradeCodeDatabase2024::GenerateAddColumnSQL", "no column", KELCode::GeneralFailure);
+        if (!column) FailAt(where, function, "no column", KELCode::GeneralFailure);
         std::string text = CSqlIdentifier::Check(column->GetPropertyStringValue("to_class_column").second) + " " +
                            column->GetPropertyStringValue("to_class_type").second;
         const std::string defaultValue = column->GetPropertyStringValue("to_class_default").second;
@@ -253,12 +264,13 @@ std::string CUpgradeCodeDatabase2024::ConvertByTable(const std::vector<Conversio
 }
 
 std::string CUpgradeCodeDatabase2024::FieldTypeFromMap(const char* fileName, const std::string& propertyType,
-                                                       const char* function)
+                                                       const char* function, const std::source_location& where)
 {
     auto it = m_fieldTypes.find(propertyType);
     if (it != m_fieldTypes.end()) return it->second;
     std::string root;
-    CPlatformCall::Check(CLocalPathConfig::GetRootPath(root), "CLocalPathConfig::GetRootPath", function);
+    const CKELStatus rooted = CLocalPathConfig::GetRootPath(root);
+    if (rooted.Failed()) FailAt(where, function, "CLocalPathConfig::GetRootPath", rooted.GetErrorCode());
     std::string path = root;
     for (const char* part : {"cfg", "database", "property_type_map", fileName})
         path = CFilePathHelper::AppendPath(path, part);

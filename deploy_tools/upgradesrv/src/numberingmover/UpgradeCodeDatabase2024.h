@@ -15,12 +15,15 @@
 // (CSqlIdentifier): any other name ends the operation with an "errormsg"
 // record and CKELException 0xA4C00001 before a statement runs. Values between
 // single quotes have their quotes doubled; mapping-file values that stand
-// unquoted must be numbers or NULL. A refused statement throws the platform's
+// unquoted must be numbers or NULL. The layer's own failure records name the
+// dialect's operation and the dialect's source file and line that called the
+// shared body. A refused statement throws the platform's
 // CKELException with the driver's text; nothing here opens or ends a
 // transaction.
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -124,9 +127,13 @@ protected:
         bool enumIndexOnObjectId;  // the "enum_code_segment" middle table indexed on object_id
     };
 
+    // Each shared body below reports a failure at `where`: by default the
+    // dialect's line that called it.
+
     // The expression of one property item, read through `alias` (the 2024 table).
     std::string BuildFromTableSQL(const ConnectionPtr& connection, const std::string& alias,
-                                  const std::shared_ptr<CJsonObject>& property, const DialectForm& form);
+                                  const std::shared_ptr<CJsonObject>& property, const DialectForm& form,
+                                  const std::source_location& where = std::source_location::current());
     // The next value of "seq_id_" + name, checked.
     static std::string NextValue(const std::string& name, const DialectForm& form);
     // The middle table of a 2024 table and its index; with objectKeys the keys
@@ -136,11 +143,13 @@ protected:
                           bool objectKeys, const DialectForm& form);
     // INSERT INTO toTable(object_id,internal_name,to_field...) SELECT
     // m.object_id,m.internal_name,expressions... FROM the 2024 table f INNER
-    // JOIN middle m ON join + where.
+    // JOIN middle m ON join + condition.
     void InsertThroughMiddleTable(const ConnectionPtr& connection, const std::string& dbName,
                                   const std::string& dbUser, const std::string& fromTable, const std::string& toTable,
-                                  const std::string& middleTable, const std::string& join, const std::string& where,
-                                  const PropertyList& properties, const DialectForm& form);
+                                  const std::string& middleTable, const std::string& join,
+                                  const std::string& condition, const PropertyList& properties,
+                                  const DialectForm& form,
+                                  const std::source_location& where = std::source_location::current());
     // The request link copy; `idEnd` follows the new id, `roleBEnd` the
     // role-B name, before the 2024 columns.
     void InsertLink(const ConnectionPtr& connection, const std::string& dbName, const std::string& dbUser,
@@ -156,9 +165,11 @@ protected:
     void RunCreateCodeTable(const ConnectionPtr& connection, const std::string& className,
                             std::vector<std::string>& propertyNames, const FieldDict& fields, const char* end);
     // The column texts of one table's descriptions (name, type, default), and
-    // whether each has a default.
+    // whether each has a default; `function` is the dialect's
+    // GenerateAddColumnSQL.
     static std::vector<std::pair<std::string, bool>> DescribedColumns(
-        const std::string& table, const std::vector<std::shared_ptr<CJsonObject>>& columns);
+        const std::string& table, const std::vector<std::shared_ptr<CJsonObject>>& columns, const char* function,
+        const std::source_location& where = std::source_location::current());
     // One row of a dialect's conversion table: the expression becomes
     // before + expression + after for the property type.
     struct Conversion {
@@ -172,7 +183,8 @@ protected:
                                       const std::string& expression);
     // GetFieldType from the map file of that name, through the cache;
     // `function` names the operation in an error record.
-    std::string FieldTypeFromMap(const char* fileName, const std::string& propertyType, const char* function);
+    std::string FieldTypeFromMap(const char* fileName, const std::string& propertyType, const char* function,
+                                 const std::source_location& where = std::source_location::current());
 
 private:
     // Property type -> column type text; filled by FieldTypeFromMap, never cleared.

@@ -9,6 +9,10 @@
 // Statements go out without a closing ";": Oracle refuses one through the
 // client call (ORA-00911).
 
+namespace {
+const char* const kAddColumns = "CUpgradeCodeOracle2024::GenerateAddColumnSQL";
+}  // namespace
+
 const CUpgradeCodeDatabase2024::DialectForm& CUpgradeCodeOracle2024::Form()
 {
     static const DialectForm form{"CASE ", "CUpgradeCodeOracle2024::GenerateFromTableSQL", "OBJ_ID", ", ", "'", "",
@@ -32,7 +36,8 @@ std::vector<std::string> CUpgradeCodeOracle2024::GenerateAddColumnSQL(const Colu
     std::vector<std::string> statements;
     for (const auto& [table, list] : columns) {
         std::string texts;
-        for (const auto& [text, hasDefault] : DescribedColumns(table, list)) texts += (texts.empty() ? "" : ",") + text;
+        for (const auto& [text, hasDefault] : DescribedColumns(table, list, kAddColumns))
+            texts += (texts.empty() ? "" : ",") + text;
         if (!texts.empty()) statements.push_back("ALTER TABLE " + table + " ADD (" + texts + ")");
     }
     return statements;

@@ -5,6 +5,10 @@
 
 #include "kel/sqlidentifier.h"
 
+namespace {
+const char* const kAddColumns = "CUpgradeCodePG2024::GenerateAddColumnSQL";
+}  // namespace
+
 const CUpgradeCodeDatabase2024::DialectForm& CUpgradeCodePG2024::Form()
 {
     // The shared codes' middle table is looked up by its new ids.
@@ -30,7 +34,7 @@ std::vector<std::string> CUpgradeCodePG2024::GenerateAddColumnSQL(const ColumnMa
     std::vector<std::string> statements;
     for (const auto& [table, list] : columns) {
         std::string texts;
-        for (const auto& [text, hasDefault] : DescribedColumns(table, list))
+        for (const auto& [text, hasDefault] : DescribedColumns(table, list, kAddColumns))
             texts += std::string(texts.empty() ? "" : ",") + " ADD " + text;
         if (!texts.empty()) statements.push_back("ALTER TABLE " + table + texts + ";");
     }

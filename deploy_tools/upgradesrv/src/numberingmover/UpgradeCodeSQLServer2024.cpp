@@ -5,6 +5,10 @@
 
 #include "kel/sqlidentifier.h"
 
+namespace {
+const char* const kAddColumns = "CUpgradeCodeSQLServer2024::GenerateAddColumnSQL";
+}  // namespace
+
 const CUpgradeCodeDatabase2024::DialectForm& CUpgradeCodeSQLServer2024::Form()
 {
     static const DialectForm form{" CASE ", "CUpgradeCodeSQLServer2024::GenerateFromTableSQL", "OBJ_ID", ",", "N'",
@@ -29,7 +33,7 @@ std::vector<std::string> CUpgradeCodeSQLServer2024::GenerateAddColumnSQL(const C
     // One statement per column; only one with a default ends in ";".
     std::vector<std::string> statements;
     for (const auto& [table, list] : columns)
-        for (const auto& [text, hasDefault] : DescribedColumns(table, list))
+        for (const auto& [text, hasDefault] : DescribedColumns(table, list, kAddColumns))
             statements.push_back("ALTER TABLE " + table + " ADD " + text + (hasDefault ? ";" : ""));
     return statements;
 }

@@ -78,6 +78,14 @@ std::string Attribute(const CXmlNode& node, const char* name)
     return value;
 }
 
+// Whether the record's stored file has the content of this CRC-32: it names a
+// stored file and carries the same checksum.
+bool HoldsContent(const CEntity& record, uint32_t crc)
+{
+    const auto stored = record.GetPropertyInt64Value("crc");
+    return !record.GetStringValue("file_name").empty() && stored.first && stored.second == static_cast<int64_t>(crc);
+}
+
 // The nodes of a tag in a loaded document.
 std::vector<CXmlNode> Nodes(const CXmlReader& reader, const char* tag)
 {
@@ -264,11 +272,6 @@ void CUpgradeProcessConfigStrategy2024::UpgradeProcessTemplate(CHandlerContext& 
                     Log(kUpgradeProcessTemplate, "Template path is not exist while path=" + path);
                     continue;
                 }
-                const auto known = records.find(Lower(fileName));
-                if (known != records.end()) {
-                    uploads.emplace(path, known->second);
-                    continue;
-                }
                 uint32_t crc = 0;
                 const CKELStatus computed = CCrc32Static::CalculateFileCrc32(path, crc);
                 if (computed.Failed()) {
@@ -276,6 +279,15 @@ void CUpgradeProcessConfigStrategy2024::UpgradeProcessTemplate(CHandlerContext& 
                     KEL_LOG_ERROR(kUpgradeProcessTemplate, "CCrc32Static::CalculateFileCrc32 path:" + path,
                                   computed.GetErrorCode());
                     Remember(computed.GetErrorCode(), "CCrc32Static::CalculateFileCrc32 path:" + path);
+                    continue;
+                }
+                const auto known = records.find(Lower(fileName));
+                if (known != records.end()) {
+                    // Storing the same content again would only leave the
+                    // stored file before it unused in the vault.
+                    if (HoldsContent(*known->second, crc)) continue;
+                    known->second->SetInt64Value("crc", static_cast<int64_t>(crc));
+                    uploads.emplace(path, known->second);
                     continue;
                 }
                 std::string baseName, extension;

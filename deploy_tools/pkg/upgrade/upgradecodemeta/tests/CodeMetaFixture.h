@@ -134,6 +134,19 @@ private:
     std::optional<ScopedEnv> m_address;
 };
 
+// Every row of the metadata store whole (its columns, the document and its
+// last modification), sorted: what a run that changes nothing leaves as it was.
+inline std::vector<std::string> ElementRows(testsupport::OdbcSession& target)
+{
+    std::vector<std::string> out;
+    for (const auto& r : target.Query(
+             "SELECT concat_ws(' | ', State, owner_type, meta_type, internal_name, creator, creation_datetime, "
+             "lastmodifier, lastmodify_datetime, meta::text) FROM meta_element ORDER BY 1")) {
+        out.push_back(*r[0]);
+    }
+    return out;
+}
+
 // The locale whose language the run detects ("zh-tw" -> "zh_TW.UTF-8").
 inline std::string LocaleOf(const std::string& language)
 {

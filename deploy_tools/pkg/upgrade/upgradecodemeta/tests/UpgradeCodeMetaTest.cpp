@@ -190,10 +190,17 @@ TEST(UpgradeCodeMeta, AFailureInTheTransactionLeavesTheStoreAsItWasAndTheNextRun
     EXPECT_EQ(Sorted(env.Rows()), kRowsAfterRun);
 }
 
-TEST(UpgradeCodeMeta, ARepeatedRunUpdatesWhatTheFirstStored)
+TEST(UpgradeCodeMeta, ARepeatedRunWritesOnlyTheElementsThatChanged)
 {
     CodeMetaEnv env;
     ASSERT_FALSE(upgradecodemeta::UpgradeCodeMeta(env.factory)) << env.ws.Logs();
+    // An earlier last modification on every row shows any row written again.
+    const std::string earlier = "2001-02-03 04:05:06";
+    env.db.pg.Target().Exec("UPDATE meta_element SET lastmodify_datetime = '" + earlier + "'");
+    const auto stored = codemetatest::ElementRows(env.db.pg.Target());
+    ASSERT_FALSE(upgradecodemeta::UpgradeCodeMeta(env.factory)) << env.ws.Logs();
+    EXPECT_EQ(codemetatest::ElementRows(env.db.pg.Target()), stored);
+
     // A field added to the configuration since joins the set; the class keeps its row.
     const auto module = env.ModuleCfg() / "MDMMaterial_utf8.xml";
     std::filesystem::remove(module);
@@ -209,6 +216,12 @@ TEST(UpgradeCodeMeta, ARepeatedRunUpdatesWhatTheFirstStored)
               (json{"spec", "startdate", "weight", "remark"}));
     EXPECT_EQ(env.Document(1, "class", "code_material")["property_sets"],
               (json{"code_base", "code_material_upgrade_propertyset"}));
+    // Written: the new property and the set that gained it; nothing else.
+    std::vector<std::string> written;
+    for (const auto& r : env.db.pg.Target().Query("SELECT meta_type || ' ' || internal_name FROM meta_element WHERE "
+                                                  "lastmodify_datetime <> '" + earlier + "' ORDER BY 1"))
+        written.push_back(*r[0]);
+    EXPECT_EQ(written, (std::vector<std::string>{"property weight", "property_set code_material_upgrade_propertyset"}));
 }
 
 TEST(UpgradeCodeMeta, LabelsInTraditionalChineseAndInEnglish)

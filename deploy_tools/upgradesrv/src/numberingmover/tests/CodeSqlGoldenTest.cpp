@@ -285,14 +285,16 @@ TEST_F(CodeSqlGoldenTest, EveryOperationWritesItsDialectsText)
 
 // Names that are not plain identifiers and values that may not stand
 // unquoted stop the operation before any statement; an unknown conversion
-// method ends with its own record and code.
+// method ends with its own record and code. The layer's own records name the
+// dialect's operation and the dialect's source file.
 TEST_F(CodeSqlGoldenTest, RefusalsRunNothing)
 {
     struct Case {
         const char* what;
         std::function<void(Layer&, DBType, const Layer::ConnectionPtr&)> op;
         int32_t code;
-        const char* record;  // "errormsg" text of the dialect's GenerateFromTableSQL, when one
+        const char* record;             // "errormsg" text of the dialect's operation, when the layer writes one
+        const char* operation = "GenerateFromTableSQL";  // that operation
     };
     int32_t classId = 1;
     auto item = [](const std::string& text) { return Items{Json(text)}; };
@@ -301,6 +303,9 @@ TEST_F(CodeSqlGoldenTest, RefusalsRunNothing)
              l.InsertCodeTableData(c, "d", "o", "code2_code", "t_c", "u_c", classId,
                                    item(R"({"conversion_method": "middletable", "from_property": "a", "to_field": "a"})"));
          }, static_cast<int32_t>(0xA4C00002), "Can not supoort conversion method.conversion_method:middletable<hr=0xA4C00002>"},
+        {"unsupported method, read alone", [&](Layer& l, DBType type, auto c) {
+             FromTable(l, type, c, Json(R"({"conversion_method": "class_mapping", "from_property": "a"})"));
+         }, static_cast<int32_t>(0xA4C00002), "Can not supoort conversion method.conversion_method:class_mapping<hr=0xA4C00002>"},
         {"column with a blank", [&](Layer& l, DBType, auto c) {
              l.InsertCodeTableData(c, "d", "o", "code2_code", "t_c", "u_c", classId,
                                    item(R"({"conversion_method": "none", "from_property": "a", "to_field": "a b", "to_property_type": "string"})"));
@@ -312,12 +317,20 @@ TEST_F(CodeSqlGoldenTest, RefusalsRunNothing)
         {"result that is no number", [&](Layer& l, DBType, auto c) {
              l.InsertObjectData(c, "d", "o", "t_r", "t_c", "u_c",
                                 item(R"J({"conversion_method": "fixed_value", "fixed_value": "now()", "to_field": "a", "to_property_type": "int32"})J"));
-         }, KELCode::GeneralFailure, nullptr},
+         }, KELCode::GeneralFailure, "invalid SQL number: [now()]<hr=0xA4C00001>"},
         {"key part over 12 characters", [&](Layer& l, DBType, auto c) {
              l.InsertObjectData(c, "d", "o", "t_r", "t_c", "u_c",
                                 item(R"({"conversion_method": "lookup", "from_property": "a", "to_field": "a", "to_property_type": "string",
                                          "lookup_class_id": 1, "lookup_map": [{"from_value": "1234567890123", "to_value": "x"}]})"));
-         }, KELCode::GeneralFailure, nullptr},
+         }, KELCode::GeneralFailure, "lookup value longer than 12 characters:[1234567890123]<hr=0xA4C00001>"},
+        {"no property item", [&](Layer& l, DBType, auto c) {
+             l.InsertCodeTableData(c, "d", "o", "code2_code", "t_c", "u_c", classId, Items{nullptr});
+         }, KELCode::GeneralFailure, "no property item<hr=0xA4C00001>"},
+        {"no column description", [&](Layer& l, DBType, auto) {
+             Layer::ColumnMap map;
+             map["t_a"] = {nullptr};
+             l.GenerateAddColumnSQL(map);
+         }, KELCode::GeneralFailure, "no column<hr=0xA4C00001>", "GenerateAddColumnSQL"},
         {"no lookup map", [&](Layer& l, DBType, auto c) {
              l.InsertObjectData(c, "d", "o", "t_r", "t_c", "u_c",
                                 item(R"({"conversion_method": "lookup", "from_property": "a", "to_field": "a", "to_property_type": "string"})"));
@@ -342,6 +355,14 @@ TEST_F(CodeSqlGoldenTest, RefusalsRunNothing)
              fields["bad name"] = fields.at("spec");
              l.AddCodeTableColumns(c, "code_material", names, fields);
          }, KELCode::GeneralFailure, nullptr},
+        {"no workspace root", [&](Layer& l, DBType, auto) {
+             CLocalPathConfig::SetRootPath("");
+             struct Restore {
+                 std::string root;
+                 ~Restore() { CLocalPathConfig::SetRootPath(root); }
+             } restore{root.Str()};
+             l.GetFieldType("string");
+         }, KELCode::NotInitialized, "CLocalPathConfig::GetRootPath<hr=0xA4C00202>", "GetFieldType"},
     };
     for (DBType type : {SQLServer, Oracle, PG}) {
         for (const Case& c : cases) {
@@ -352,11 +373,16 @@ TEST_F(CodeSqlGoldenTest, RefusalsRunNothing)
             EXPECT_EQ(testsupport::CodeOf([&] { c.op(*layer, type, conn); }), c.code);
             EXPECT_TRUE(conn->Statements().empty());
             if (c.record) {
-                const std::string function = std::string(type == SQLServer ? "CUpgradeCodeSQLServer2024"
-                                                         : type == Oracle  ? "CUpgradeCodeOracle2024"
-                                                                           : "CUpgradeCodePG2024") +
-                                             "::GenerateFromTableSQL";
-                EXPECT_TRUE(log.Has(function, c.record));
+                const std::string dialect = type == SQLServer ? "CUpgradeCodeSQLServer2024"
+                                            : type == Oracle  ? "CUpgradeCodeOracle2024"
+                                                              : "CUpgradeCodePG2024";
+                // The unit of the dialect's class: its name without the leading "C".
+                const std::string file = "numberingmover/" + dialect.substr(1) + ".cpp";
+                std::vector<std::string> places;
+                for (const auto& r : log.WithKey("errormsg"))
+                    if (r.function == dialect + "::" + c.operation && r.text == c.record && r.level == KELLogLevel::Error)
+                        places.push_back(r.file.substr(r.file.size() < file.size() ? 0 : r.file.size() - file.size()));
+                EXPECT_EQ(places, std::vector<std::string>{file});
             }
         }
     }

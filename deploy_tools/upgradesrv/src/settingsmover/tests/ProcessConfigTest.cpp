@@ -71,6 +71,18 @@ protected:
         }
         return files;
     }
+    // Every file the stand-in's vault holds, by its path below the store,
+    // with its content.
+    std::map<std::string, std::string> VaultFiles() const
+    {
+        std::map<std::string, std::string> files;
+        const std::filesystem::path vault = services->Store() / "vault";
+        if (!std::filesystem::exists(vault)) return files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(vault))
+            if (entry.is_regular_file())
+                files[std::filesystem::relative(entry.path(), vault).string()] = testsupport::ReadFile(entry.path());
+        return files;
+    }
     std::map<std::string, std::string> SourceFiles(std::initializer_list<const char*> names) const
     {
         std::map<std::string, std::string> files;
@@ -133,11 +145,12 @@ TEST_F(ProcessConfigTest, StoresTemplateFilesWritesCardsAndOnlyMissingViews)
     ASSERT_EQ(InvokeStep("UpgradeConfig", &result), 200) << result;
     EXPECT_EQ(result, "{}");
 
-    // Assembly's definition reuses its record; Inspect, shared with
-    // Machining, gets one record; the crc is the file's unsigned CRC-32.
+    // Assembly's definition reuses its record, whose checksum of another
+    // content becomes its file's; Inspect, shared with Machining, gets one
+    // record; the crc is the file's unsigned CRC-32.
     const testsupport::Rows records = {
-        {"700", "ASSEMBLY.xml", "xml", "12345", "process_template", "/ASSEMBLY.xml", "vault01", "disk01",
-         "/vault01/files"},
+        {"700", "ASSEMBLY.xml", "xml", std::to_string(CrcOf("Assembly.xml")), "process_template", "/ASSEMBLY.xml",
+         "vault01", "disk01", "/vault01/files"},
         {"701", "Mill.txp", "txp", "1", "report_template", "/Mill.txp", "vault01", "disk01", "/vault01/files"},
         {"800", "Weld.txp", "txp", "2784939295", "process_template", "/Weld.txp", "vault01", "disk01",
          "/vault01/files"},
@@ -182,17 +195,42 @@ TEST_F(ProcessConfigTest, StoresTemplateFilesWritesCardsAndOnlyMissingViews)
                                        (Templates() / "Paint(cfg).xml").string()});
     EXPECT_TRUE(Logged(log, "UpgradeProcessView").empty());
 
-    // Again: the same records (their files stored anew), the same cards, no view.
+    // Each file was stored once, though Assembly and Inspect are named twice.
+    const auto stored = VaultFiles();
+    EXPECT_EQ(stored.size(), 5u);
+
+    // Again: the same records and stored files, nothing stored anew, the same
+    // cards, no view.
+    const auto rows = Query("SELECT * FROM t_template_file ORDER BY object_id");
     services->StandIn().ClearRequests();
     ASSERT_EQ(InvokeStep("UpgradeConfig", &result), 200) << result;
-    EXPECT_EQ(Records(), records);
-    EXPECT_EQ(StoredFiles(),
-              SourceFiles({"Assembly.xml", "Inspect.txp", "Machining.xml", "Mill.txp", "Weld.txp"}));
+    EXPECT_EQ(Query("SELECT * FROM t_template_file ORDER BY object_id"), rows);
+    EXPECT_EQ(VaultFiles(), stored);
     std::vector<std::string> again;
     for (const std::string& r : requests)
         if (r.rfind("PUT " + kViewWrites, 0) != 0) again.push_back(r);
     EXPECT_EQ(ProcessRequests(), again);
     EXPECT_EQ(Item(kViews + "Machining"), R"({"content":{"layout":"own"}})");
+
+    // A changed task file is stored anew and its record follows it; the
+    // other records and stored files stay.
+    testsupport::WriteFile(Templates() / "Weld.txp", "weld, second edition");
+    ASSERT_EQ(InvokeStep("UpgradeConfig", &result), 200) << result;
+    testsupport::Rows changed = records;
+    changed[2][3] = std::to_string(CrcOf("Weld.txp"));
+    EXPECT_EQ(Records(), changed);
+    const auto now = Query("SELECT * FROM t_template_file ORDER BY object_id");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (*rows[i][0] == "800") {
+            EXPECT_NE(now[i], rows[i]);
+        } else {
+            EXPECT_EQ(now[i], rows[i]);
+        }
+    }
+    EXPECT_EQ(StoredFiles(), SourceFiles({"Assembly.xml", "Inspect.txp", "Machining.xml", "Mill.txp", "Weld.txp"}));
+    auto grown = VaultFiles();
+    EXPECT_EQ(grown.size(), stored.size() + 1);
+    for (const auto& [path, content] : stored) EXPECT_EQ(grown[path], content) << path;
 }
 
 TEST_F(ProcessConfigTest, ARefusedUploadFailsTheStepAfterCardsAndViewsAndTheNextRunCompletesIt)
