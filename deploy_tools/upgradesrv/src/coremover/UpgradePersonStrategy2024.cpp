@@ -202,8 +202,8 @@ void CUpgradePersonStrategy2024::Invoke(CHandlerContext& handlerContext, CMigrat
         for (const auto& [login, aside] : kBuiltInLogins) RenameLogin(db, persons, aside, login);
     }
 
-    // No 2024 person, no middle table: nothing of the persons to fit or link.
-    // The built-in logins were moved aside only for 2024 persons, so none is.
+    // No 2024 person, so the copy made no middle table: there is no person to
+    // fit or to link, and nothing was written above.
     if (!layer->ExistTable(connection, middleTable)) {
         CLog::Print(__FILE__, __LINE__, kFunction, "infomsg", KELLogLevel::Info,
                     "person midTable " + middleTable +

@@ -222,7 +222,8 @@ void CUpgradeRawMaterialClassificationStrategy2024::Invoke(CHandlerContext& hand
     else
         CLog::Print(__FILE__, __LINE__, kInvoke, "infomsg", KELLogLevel::Info,
                     "midTable " + manHours +
-                        " is not exist, the man-hour classification links are skipped. fromClass:manhourclassification");
+                        " is not exist, the man-hour classification links are skipped. "
+                        "fromClass:manhourclassification");
 
     const CUpgradeInfoHelper2024 info;
     if (info.IsUpgraded(target, kDoneMarker)) return;

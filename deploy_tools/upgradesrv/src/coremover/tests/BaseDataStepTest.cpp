@@ -28,8 +28,8 @@ protected:
     void Empty(std::initializer_list<const char*> tables)
     {
         for (const char* table : tables)
-            db.Legacy().Exec(std::string("CREATE TABLE ") + table + "_away AS SELECT * FROM " + table + "; DELETE FROM " +
-                             table);
+            db.Legacy().Exec(std::string("CREATE TABLE ") + table + "_away AS SELECT * FROM " + table +
+                             "; DELETE FROM " + table);
     }
     void Refill(std::initializer_list<const char*> tables)
     {
@@ -45,7 +45,10 @@ protected:
         return Query("SELECT rolea_object_id, roleb_object_id FROM t_department_to_child ORDER BY 2, 1");
     }
     // Department and person of each membership.
-    Rows Members() { return Query("SELECT rolea_object_id, roleb_object_id FROM t_person_set_to_member ORDER BY 2, 1"); }
+    Rows Members()
+    {
+        return Query("SELECT rolea_object_id, roleb_object_id FROM t_person_set_to_member ORDER BY 2, 1");
+    }
 
     // Every table the step may write, and the middle tables there are.
     std::map<std::string, Rows> Tables()
@@ -132,7 +135,8 @@ TEST_F(BaseDataStepTest, WithoutPersonsDepartmentsAndRolesMoveAndALaterRunMovesT
     EXPECT_EQ(Query("SELECT count(*) FROM u_person"), (Rows{{"11"}}));
     EXPECT_EQ(Query("SELECT object_id, person_state FROM plm_person WHERE object_id BETWEEN 20 AND 23 ORDER BY 1"),
               (Rows{{"20", "active"}, {"21", "disabled"}, {"22", "disabled"}, {"23", "active"}}));
-    EXPECT_EQ(Members(), (Rows{{"1000", "20"}, {"500", "21"}, {"500", "22"}, {"501", "23"}, {"1000", "27"}, {"1001", "30"}}));
+    EXPECT_EQ(Members(),
+              (Rows{{"1000", "20"}, {"500", "21"}, {"500", "22"}, {"501", "23"}, {"1000", "27"}, {"1001", "30"}}));
     ExpectOrganisationsMoved();
     EXPECT_EQ(Roles(), roles);
 

@@ -156,9 +156,10 @@ TEST_F(ChangeOrderStepTest, NoNoticesStillLetsTheRequestsRunAndALaterRunCopiesTh
     db.Legacy().Exec("INSERT INTO t_ecn SELECT * FROM t_ecn_away");
     ASSERT_EQ(Invoke(), 200);
     EXPECT_EQ(Query("SELECT count(*) FROM t_ecn"), (Rows{{"26"}}));
-    EXPECT_EQ(Notices("1001"), (Rows{{"1001", "ecn", "1001", kApplicant, kDepartment, "9001", "ecn_properties",
-                                      R"({"urgent": true, "approver": "", "change_reason": "Wear 1", "affected_count": 1})",
-                                      "G-ECN", "ECN form", "301", "402", "pending_review"}}));
+    EXPECT_EQ(Notices("1001"),
+              (Rows{{"1001", "ecn", "1001", kApplicant, kDepartment, "9001", "ecn_properties",
+                     R"({"urgent": true, "approver": "", "change_reason": "Wear 1", "affected_count": 1})", "G-ECN",
+                     "ECN form", "301", "402", "pending_review"}}));
 }
 
 // No 2024 person (or organisation) was migrated, so its middle table is
@@ -189,7 +190,8 @@ TEST_F(ChangeOrderStepTest, WithoutPersonsOrOrganisationsApplicantsOrDepartments
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         // From no change object migrated.
-        db.Target().Exec("DROP TABLE IF EXISTS u_ecn; DROP TABLE IF EXISTS u_ecr; DELETE FROM t_ecn; DELETE FROM t_ecr");
+        db.Target().Exec(
+            "DROP TABLE IF EXISTS u_ecn; DROP TABLE IF EXISTS u_ecr; DELETE FROM t_ecn; DELETE FROM t_ecr");
         db.Target().Exec(std::string("ALTER TABLE ") + c.missing + " RENAME TO middle_away");
         LogCapture log;
         std::string result;
