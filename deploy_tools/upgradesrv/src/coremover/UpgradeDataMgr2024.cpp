@@ -329,12 +329,21 @@ bool CUpgradeDataMgr2024::NeedsMigration(CUpgradeDatabase2024& layer, ElementPla
     middleTableExists = false;
     // The 2024 login reaches its own tables by their bare names.
     const int64_t sourceCount = layer.QueryCount(GetMigrationState().GetDatabaseConnection(), plan.fromTable);
-    if (sourceCount == 0) return false;
+    if (sourceCount == 0) {
+        LogEmptyTable(function, plan.fromTable, label + plan.fromName);
+        return false;
+    }
     if (plan.middleTable.empty()) plan.middleTable = CUpgradeDatabase2024::GetMiddleTableName(plan.fromName);
     plan.dbName = GetMigrationState().GetDBName();
     plan.dbUser = GetMigrationState().GetDBUser();
     return !IsMigrated(layer, GetHandlerContext().GetDatabaseConnection(), plan.middleTable, sourceCount,
                        label + plan.fromName, function, middleTableExists);
+}
+
+void CUpgradeDataMgr2024::LogEmptyTable(const char* function, const std::string& table, const std::string& label)
+{
+    CLog::Print(__FILE__, __LINE__, function, "infomsg", KELLogLevel::Info,
+                "table " + table + " is empty, skipped. " + label);
 }
 
 void CUpgradeDataMgr2024::UpgradeClass(const std::string& configFile)
@@ -460,7 +469,11 @@ bool CUpgradeDataMgr2024::HasRowsToMigrate(const std::string& fromName, const st
     dbUser = GetMigrationState().GetDBUser();
     const int64_t sourceCount =
         layer->QueryCountByWhereSql(connection, layer->GetQualifiedTableName(dbName, dbUser, fromTable), whereSql);
-    if (sourceCount == 0) return false;
+    if (sourceCount == 0) {
+        // Only an empty table is reported: a condition may leave rows out on purpose.
+        if (whereSql.empty()) LogEmptyTable(function, fromTable, label);
+        return false;
+    }
     middleTable = CUpgradeDatabase2024::GetMiddleTableName(fromName);
     bool exists = false;
     return !IsMigrated(*layer, connection, middleTable, sourceCount, label, function, exists);

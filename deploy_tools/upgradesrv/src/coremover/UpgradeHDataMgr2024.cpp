@@ -50,7 +50,10 @@ bool CUpgradeHDataMgr2024::NeedsHistoryMigration(CUpgradeDatabase2024& layer, El
 {
     // The 2024 login reaches its own tables by their bare names.
     const int64_t historyCount = layer.QueryCount(GetMigrationState().GetDatabaseConnection(), history.fromHTable);
-    if (historyCount == 0) return false;
+    if (historyCount == 0) {
+        LogEmptyTable(function, history.fromHTable, label + plan.fromName);
+        return false;
+    }
     plan.middleTable = Db::GetMiddleTableName(plan.fromName);
     history.hMiddleTable = Db::GetMiddleHTableName(plan.fromName);
     plan.dbName = GetMigrationState().GetDBName();

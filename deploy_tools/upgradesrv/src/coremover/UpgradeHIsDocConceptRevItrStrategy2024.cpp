@@ -13,6 +13,7 @@
 #include "kel/context.h"
 #include "kel/database.h"
 #include "kel/entity.h"
+#include "kel/log.h"
 #include "kel/meta.h"
 #include "kel/persistence.h"
 #include "kel/query.h"
@@ -108,8 +109,18 @@ std::string CUpgradeHIsDocConceptRevItrStrategy2024::SnapshotCondition(CHandlerC
         CUpgradeDatabase2024::GetMiddleHTableName(mapping->second->GetStringValue("from_link")));
     const std::shared_ptr<CDBConnection> target = handlerContext.GetDatabaseConnection();
     if (!CUpgradeDatabase2024Factory::CreateUpgradeDatabase(handlerContext.GetDatabaseType())
-             ->ExistTable(target, middleTable))
+             ->ExistTable(target, middleTable)) {
+        // The link's history rows were not migrated: its marks (read only
+        // with kept ids) are then read by link id alone, from whichever 2024
+        // history row comes first.
+        const auto [present, keepId] = mapping->second->GetPropertyBoolValue("keep_id");
+        if (!present || keepId)
+            CLog::Print(__FILE__, __LINE__, kFunction, "infomsg", KELLogLevel::Info,
+                        "history midTable " + middleTable + " is not exist, the marks of link " + linkName +
+                            " are read by link id alone. fromLink:" + mapping->second->GetStringValue("from_link") +
+                            " snapshot:" + std::to_string(snapshotId));
         return "";
+    }
     CDatabaseWrapper db(target);
     db.InitializeSQL("SELECT DISTINCT source_snapshot_object_id, source_snapshot_class_id FROM " + middleTable +
                      " WHERE snapshot_object_id=" + std::to_string(snapshotId) + " ORDER BY 1, 2");

@@ -202,6 +202,17 @@ void CUpgradePersonStrategy2024::Invoke(CHandlerContext& handlerContext, CMigrat
         for (const auto& [login, aside] : kBuiltInLogins) RenameLogin(db, persons, aside, login);
     }
 
+    // No 2024 person, so the copy made no middle table: there is no person to
+    // fit or to link, and nothing was written above.
+    if (!layer->ExistTable(connection, middleTable)) {
+        CLog::Print(__FILE__, __LINE__, kFunction, "infomsg", KELLogLevel::Info,
+                    "person midTable " + middleTable +
+                        " is not exist, the persons' states and organization links are skipped. fromTable:" +
+                        oldPersons);
+        CPlatformCall::Check(transaction.CommitTrans(), "CTransaction::CommitTrans", kFunction);
+        return;
+    }
+
     db.InitializeSQL("UPDATE " + persons + " SET person_state=? WHERE object_id in(SELECT m.object_id FROM " +
                      oldPersons + " p INNER JOIN " + middleTable +
                      " m ON p.obj_id=m.source_object_id and p.class_id=m.source_class_id AND ((p.recycle_id <> 0 AND "

@@ -215,7 +215,15 @@ void CUpgradeRawMaterialClassificationStrategy2024::Invoke(CHandlerContext& hand
 
     const std::shared_ptr<CDBConnection> target = handlerContext.GetDatabaseConnection();
     CDatabaseWrapper db(target);
-    Run(db, InsertManHourLinksSql(*layer));
+    // Without 2024 man-hour classifications their copy made no middle table.
+    const std::string manHours = Db::GetMiddleTableName("manhourclassification");
+    if (layer->ExistTable(target, manHours))
+        Run(db, InsertManHourLinksSql(*layer));
+    else
+        CLog::Print(__FILE__, __LINE__, kInvoke, "infomsg", KELLogLevel::Info,
+                    "midTable " + manHours +
+                        " is not exist, the man-hour classification links are skipped. "
+                        "fromClass:manhourclassification");
 
     const CUpgradeInfoHelper2024 info;
     if (info.IsUpgraded(target, kDoneMarker)) return;

@@ -316,10 +316,16 @@ void CChangeDatabaseHandler2024::QueryObjectMap(bool ecn, bool person, const std
                                                 const char* function)
 {
     const std::string middleTable = CSqlIdentifier::Check(CUpgradeDatabase2024::GetMiddleTableName(className));
-    if (!MiddleTablePresent(middleTable))
-        FailLogged(function, "middleTable is not exist, the class name is " + className,
-                   CKELStatus::Fail().GetErrorCode());
     const std::string alias = Kind(ecn);
+    // No 2024 person (organisation), no middle table: every applicant
+    // (department) stays empty, as one that was not migrated does.
+    if (!MiddleTablePresent(middleTable)) {
+        CLog::Print(__FILE__, __LINE__, function, "infomsg", KELLogLevel::Info,
+                    "middleTable is not exist, the class name is " + className + ", the " + alias + " " +
+                        (person ? "applicants" : "applying departments") + " are left empty. midTable:" +
+                        middleTable);
+        return;
+    }
     CRecordsetWrapper rows(
         Query("select m.source_class_id,m.source_object_id,m.internal_name,m.object_id,p.name from " +
               (ecn ? m_ecnTable : m_ecrTable) + " " + alias + " left join " + middleTable +
@@ -660,6 +666,10 @@ void CChangeDatabaseHandler2024::InsertSignatureLinkDataForEcr(std::string linkC
 void CChangeDatabaseHandler2024::InsertSignatureLinks(bool ecn, const std::string& linkClass)
 {
     using Db = CUpgradeDatabase2024;
+    if (!ClassHasMiddleTable("signature", "t_fmsignature",
+                             ecn ? "CChangeDatabaseHandler2024::InsertSignatureLinkDataForEcn"
+                                 : "CChangeDatabaseHandler2024::InsertSignatureLinkDataForEcr"))
+        return;
     const std::string roleA = std::string("'") + Kind(ecn) + "'";
     Execute(
         "insert into t_signable_object_to_signature (object_id,internal_name,rolea_object_id,rolea_internal_name,"
@@ -695,7 +705,12 @@ void CChangeDatabaseHandler2024::InsertRefDocDataForEcr(std::string linkClass, s
 void CChangeDatabaseHandler2024::InsertRefDocLinks(bool ecn, const std::string& linkClass, const std::string& docClass)
 {
     using Db = CUpgradeDatabase2024;
-    if (!m_upgradeDatabase->ExistMiddleTableByName(m_dbConnection, docClass)) return;
+    if (!m_upgradeDatabase->ExistMiddleTableByName(m_dbConnection, docClass)) {
+        LogClassSkipped(docClass, "t_fmreferencedobj",
+                        ecn ? "CChangeDatabaseHandler2024::InsertRefDocDataForEcn"
+                            : "CChangeDatabaseHandler2024::InsertRefDocDataForEcr");
+        return;
+    }
     const std::string roleA = std::string("'") + Kind(ecn) + "'";
     Execute(
         "insert into t_form_to_reference_documenation (object_id,internal_name,rolea_object_id,"
@@ -719,7 +734,7 @@ void CChangeDatabaseHandler2024::InsertEcrLinkDataForEcn(std::string linkClass)
     using Db = CUpgradeDatabase2024;
     // Without 2024 requests the change-order step makes no request middle
     // table: there is nothing to link to.
-    if (!MiddleTablePresent(Db::GetMiddleTableName("ecr"))) return;
+    if (!ClassHasMiddleTable("ecr", "t_ecnrelatedecr", "CChangeDatabaseHandler2024::InsertEcrLinkDataForEcn")) return;
     Execute(
         "insert into t_ecn_to_ecr (object_id,internal_name,rolea_object_id,rolea_internal_name,roleb_object_id,"
         "roleb_internal_name,creator,creator_object_id,creator_internal_name,creation_datetime) select " +
@@ -779,12 +794,18 @@ bool CChangeDatabaseHandler2024::ClassHasMiddleTable(const std::string& cls, con
                                                      const char* function)
 {
     if (MiddleTablePresent(CUpgradeDatabase2024::GetMiddleTableName(cls))) return true;
+    LogClassSkipped(cls, fromLinkTable, function);
+    return false;
+}
+
+void CChangeDatabaseHandler2024::LogClassSkipped(const std::string& cls, const std::string& fromLinkTable,
+                                                 const char* function)
+{
     // The need-update tests are kind-wide: once this step has written links of
     // the kind, this class's links are not written by a later run either.
     CLog::Print(
         __FILE__, __LINE__, function, "infomsg", KELLogLevel::Info,
         "the class has no middle table, its links are not migrated. class:" + cls + " link table:" + fromLinkTable);
-    return false;
 }
 
 bool CChangeDatabaseHandler2024::NeedUpdateRelatedObjs(std::string middleTable, std::string fromLinkTable,

@@ -250,4 +250,7 @@ private:
     // Whether the class has a middle table; one without is logged as skipped
     // under `function`.
     bool ClassHasMiddleTable(const std::string& cls, const std::string& fromLinkTable, const char* function);
+    // The "infomsg" record of a class whose links are passed over for want of
+    // its middle table.
+    static void LogClassSkipped(const std::string& cls, const std::string& fromLinkTable, const char* function);
 };

@@ -31,7 +31,12 @@ void CUpgradeChangeLinkStrategy2024::Invoke(CHandlerContext& handlerContext, CMi
     const std::shared_ptr<CDBConnection> connection = handlerContext.GetDatabaseConnection();
     const auto layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(handlerContext.GetDatabaseType());
     auto present = [&](const char* kind) {
-        return CTablePresence::Exists(*layer, connection, CUpgradeDatabase2024::GetMiddleTableName(kind));
+        const std::string middleTable = CUpgradeDatabase2024::GetMiddleTableName(kind);
+        if (CTablePresence::Exists(*layer, connection, middleTable)) return true;
+        // No 2024 change object of the kind, or the change-order step has not run.
+        CLog::Print(__FILE__, __LINE__, kFunction, "infomsg", KELLogLevel::Info,
+                    "middleTable " + middleTable + " is not exist, the links of the class are skipped. class:" + kind);
+        return false;
     };
     const bool notices = present("ecn");
     const bool requests = present("ecr");

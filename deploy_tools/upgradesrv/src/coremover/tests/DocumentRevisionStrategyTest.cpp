@@ -197,16 +197,34 @@ TEST_F(DocumentRevisionTest, AFailureStoresNothing)
 }
 
 // Every snapshot's documents in their history rows, each snapshot in a
-// transaction of its own; the handler context's snapshot comes back.
+// transaction of its own; the handler context's snapshot comes back. The
+// links' history was not migrated here (no "UH_" table): the marks are read
+// by link id alone, and each such read is recorded.
 TEST_F(DocumentRevisionTest, EachSnapshotIsCompletedInItsHistoryRows)
 {
     const Rows current = Query("SELECT * FROM t_document_revision ORDER BY 1");
     CHandlerContext handler;
     CMigrationState state;
     InitializeContexts(handler, state);
+    LogCapture log;
     CUpgradeHIsDocConceptRevItrStrategy2024().Invoke(handler, state);
     EXPECT_EQ(handler.GetSnapshot(), nullptr);
     EXPECT_EQ(handler.GetRecycleMode(), RECYCLE_EXCLUDE);
+    std::vector<std::string> texts;
+    for (const auto& r : log.WithKey("infomsg")) {
+        EXPECT_EQ(r.function, "CUpgradeHIsDocConceptRevItrStrategy2024::Invoke");
+        EXPECT_EQ(r.level, KELLogLevel::Info);
+        texts.push_back(r.text);
+    }
+    auto byId = [](const char* middleTable, const char* link, const char* from, const char* snapshot) {
+        return std::string("history midTable ") + middleTable + " is not exist, the marks of link " + link +
+               " are read by link id alone. fromLink:" + from + " snapshot:" + snapshot;
+    };
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         byId("UH_DocRevision", "document_to_revision", "DocRevision", "701"),
+                         byId("UH_RevIteration", "document_revision_to_iteration", "RevIteration", "701"),
+                         byId("UH_DocRevision", "document_to_revision", "DocRevision", "702"),
+                         byId("UH_RevIteration", "document_revision_to_iteration", "RevIteration", "702")}));
 
     // 701: in design, one revision.
     EXPECT_EQ(Flags("t_document_revision_h", "611", "701"), (Row{"-1", "0"}));
@@ -260,7 +278,9 @@ TEST_F(DocumentRevisionTest, EachSnapshotReadsTheMarksOfItsOwn2024Snapshot)
         for (int run = 1; run <= 2; ++run) {
             SCOPED_TRACE("run " + std::to_string(run));
             std::string result;
+            LogCapture log;
             ASSERT_EQ(InvokeStep("UpgradeHDocumentRevisions", &result), 200) << result;
+            EXPECT_TRUE(log.WithKey("infomsg").empty());
             // 701 is in design: its current revision is latest, not valid.
             EXPECT_EQ(Flags("t_document_revision_h", "611", "701"), (Row{"-1", "0"}));
             // 702 is released: 612 is its current revision, 611 an old one.

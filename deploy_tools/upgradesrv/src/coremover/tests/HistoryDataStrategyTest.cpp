@@ -25,6 +25,13 @@ namespace {
 using testsupport::LogCapture;
 using testsupport::Rows;
 
+using Records = std::vector<std::pair<std::string, std::string>>;
+
+// The element of the fixture whose 2024 history table holds no row
+// (Document, which keeps no history, is not counted).
+const Records::value_type kEmptyHistory = {"CUpgradeHDataMgr2024::UpgradeHLink",
+                                           "table H_PARTDOC is empty, skipped. fromLink:PartDocLink"};
+
 class HistoryDataStrategyTest : public coremovertest::MappingFixture {
 protected:
     void SetUp() override
@@ -45,6 +52,17 @@ protected:
                                   "uh_product", "uh_bomlink", "t_snapshot"})
             tables[table] = Query(std::string("SELECT * FROM ") + table + " ORDER BY 1, 2, 3");
         return tables;
+    }
+
+    // The "infomsg" records, each at the information level.
+    static Records Infos(const LogCapture& log)
+    {
+        Records records;
+        for (const auto& r : log.WithKey("infomsg")) {
+            EXPECT_EQ(r.level, KELLogLevel::Info) << r.text;
+            records.emplace_back(r.function, r.text);
+        }
+        return records;
     }
 
     // The "errormsg" records of the owner fill.
@@ -152,24 +170,47 @@ TEST_F(HistoryDataStrategyTest, HistoryStepsMapEachOwnersRowsAndASecondRunChange
     const std::string missing = "middle table is not exist, ignored while table name = U_Person";
     ASSERT_EQ(OwnerFillErrors(log).size(), 1u);
     EXPECT_EQ(OwnerFillErrors(log)[0].text, missing);
-    EXPECT_TRUE(log.WithKey("infomsg").empty());
+    // PartDocLink has no history row: it is passed over with a record naming
+    // its history table.
+    EXPECT_EQ(Infos(log), (Records{kEmptyHistory}));
     // The kept part ids moved the sequence above the history's largest id.
     EXPECT_EQ(Query("SELECT nextval('seq_id_part')"), (Rows{{"901"}}));
 
     // Run again: no row changes; Part, whose history holds rows no owner
-    // mapped, is reported, and the target class without a middle table again.
+    // mapped, is reported, the empty history again, and the target class
+    // without a middle table again.
     const auto before = Tables();
     LogCapture again;
     ASSERT_EQ(InvokeStep("UpgradeHBaseData"), 200);
     ASSERT_EQ(InvokeStep("UpgradeHData"), 200);
     EXPECT_EQ(Tables(), before);
-    const auto info = again.WithKey("infomsg");
-    ASSERT_EQ(info.size(), 1u);
-    EXPECT_EQ(info[0].function, "CUpgradeHDataMgr2024::UpgradeHClass");
-    EXPECT_EQ(info[0].text, "tableDataCount != middleDataCount. fromClass:Part tableDataHCount=7 middleHDataCount=4");
-    EXPECT_EQ(info[0].level, KELLogLevel::Info);
+    EXPECT_EQ(Infos(again),
+              (Records{{"CUpgradeHDataMgr2024::UpgradeHClass",
+                        "tableDataCount != middleDataCount. fromClass:Part tableDataHCount=7 middleHDataCount=4"},
+                       kEmptyHistory}));
     ASSERT_EQ(again.WithKey("errormsg").size(), 1u);
     EXPECT_EQ(OwnerFillErrors(again).size(), 1u);
+}
+
+// Once the empty history has rows, a later run migrates them, the others
+// staying as they are.
+TEST_F(HistoryDataStrategyTest, AnEmptyHistoryIsMigratedByALaterRunOnceItHasRows)
+{
+    ASSERT_EQ(InvokeStep("UpgradeHBaseData"), 200);
+    ASSERT_EQ(InvokeStep("UpgradeHData"), 200);
+    EXPECT_FALSE(Exists("uh_partdoclink"));
+    EXPECT_EQ(Query("SELECT count(*) FROM plm_part_doc_h"), (Rows{{"0"}}));
+    const auto before = Tables();
+
+    db.Legacy().Exec("INSERT INTO h_partdoc VALUES (21, 2002, 1, 1001, 201, 1003, 801, 1401)");
+    LogCapture log;
+    ASSERT_EQ(InvokeStep("UpgradeHBaseData"), 200);
+    ASSERT_EQ(InvokeStep("UpgradeHData"), 200);
+    EXPECT_EQ(Query("SELECT object_id, snapshot_object_id, rolea_object_id, roleb_object_id FROM plm_part_doc_h"),
+              (Rows{{"21", "801", "1", "201"}}));
+    for (const Records::value_type& record : Infos(log))
+        EXPECT_EQ(record.second.find("is empty"), std::string::npos) << record.second;
+    EXPECT_EQ(Tables(), before);
 }
 
 // Product's copy fails: Part's history stays, nothing of Product's is kept

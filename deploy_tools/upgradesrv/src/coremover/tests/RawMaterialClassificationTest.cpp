@@ -274,6 +274,33 @@ TEST_F(RawMaterialClassificationTest, AServiceThatCannotBeFoundOrAReplyWithoutEn
     }
 }
 
+// No 2024 man-hour classification, so no middle table of theirs: the
+// raw-material classifications are still made and their data re-pointed,
+// and the man-hour links, passed over with a record, are made by a later run
+// once the man-hour classifications are migrated.
+TEST_F(RawMaterialClassificationTest, WithoutManHourClassificationsTheRestIsDoneAndALaterRunLinksThem)
+{
+    db.Target().Exec("ALTER TABLE u_manhourclassification RENAME TO manhours_away");
+    const Rows links = Query("SELECT * FROM t_ration_classification_to_child ORDER BY 1");
+    LogCapture log;
+    std::string result;
+    ASSERT_EQ(InvokeStep(kStep, &result), 200) << result;
+    ExpectRepointed();
+    ExpectAuxMaterialLinks();
+    EXPECT_EQ(Query("SELECT * FROM t_ration_classification_to_child ORDER BY 1"), links);
+    const auto info = log.WithKey("infomsg");
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_EQ(info[0].function, kInvoke);
+    EXPECT_EQ(info[0].text, "midTable U_manhourclassification is not exist, the man-hour classification links are "
+                            "skipped. fromClass:manhourclassification");
+    EXPECT_TRUE(log.WithKey("errormsg").empty());
+
+    db.Target().Exec("ALTER TABLE manhours_away RENAME TO u_manhourclassification");
+    ASSERT_EQ(InvokeStep(kStep, &result), 200) << result;
+    ExpectManHourLinks();
+    ExpectRepointed();
+}
+
 // An empty 2024 classification table: nothing at all, not even the man-hour
 // links.
 TEST_F(RawMaterialClassificationTest, AnEmptyClassificationTableWritesNothing)

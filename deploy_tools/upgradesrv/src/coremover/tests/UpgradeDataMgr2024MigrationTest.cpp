@@ -12,6 +12,7 @@
 #include "kel/context.h"
 #include "kel/exception.h"
 #include "kel/json.h"
+#include "kel/log.h"
 
 namespace {
 
@@ -77,6 +78,62 @@ TEST_F(UpgradeDataMgr2024MigrationTest, AClassIsMigratedOnceItHasRowsAndItsMiddl
     EXPECT_EQ(Query("SELECT source_object_id, internal_name, object_id FROM u_item ORDER BY 1"),
               (Rows{{"101", "item", "101"}, {"102", "item", "102"}}));
     EXPECT_EQ(Query("SELECT object_id, code FROM plm_item ORDER BY 1"), (Rows{{"101", "I-101"}, {"102", "I-102"}}));
+}
+
+// An element whose 2024 table holds no row is passed over with a record
+// naming that table and the element, and nothing is made or written; once
+// the table has rows, a later call migrates the element.
+TEST_F(UpgradeDataMgr2024MigrationTest, AnEmptyElementIsPassedOverWithARecordAndMigratedOnceItHasRows)
+{
+    struct Case {
+        const char* file;
+        const char* table;  // the 2024 table, as the 2024 login has it
+        const char* middleTable;
+        const char* newTable;
+        const char* function;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"basedata/class/item.json", "t_item", "u_item", "plm_item", "CUpgradeDataMgr2024::UpgradeClass",
+         "table T_ITEM is empty, skipped. fromClass:Item"},
+        {"vault/class/fileobject.json", "t_fileobject", "u_fileobject", "plm_file_object",
+         "CUpgradeDataMgr2024::UpgradeFile", "table T_FILEOBJECT is empty, skipped. fromClass:FileObject"},
+        {"data/link/partdoclink.json", "t_partdoc", "u_partdoclink", "plm_part_doc", "CUpgradeDataMgr2024::UpgradeLink",
+         "table T_PARTDOC is empty, skipped. fromLink:PartDocLink"},
+    };
+    // The link's role classes.
+    mgr.UpgradeClass(VersionFile("data/class/part.json"));
+    mgr.UpgradeClass(VersionFile("basedata/class/document.json"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string table = c.table;
+        db.Legacy().Exec("CREATE TABLE " + table + "_away AS SELECT * FROM " + table + "; DELETE FROM " + table);
+        const Rows before = Query(std::string("SELECT * FROM ") + c.newTable + " ORDER BY 1");
+        const auto migrate = [&] {
+            if (std::string(c.file).find("/link/") != std::string::npos)
+                mgr.UpgradeLink(VersionFile(c.file));
+            else if (std::string(c.file).rfind("vault/", 0) == 0)
+                mgr.UpgradeFile(VersionFile(c.file));
+            else
+                mgr.UpgradeClass(VersionFile(c.file));
+        };
+        {
+            testsupport::LogCapture log;
+            migrate();
+            const auto info = log.WithKey("infomsg");
+            ASSERT_EQ(info.size(), 1u);
+            EXPECT_EQ(info[0].function, c.function);
+            EXPECT_EQ(info[0].text, c.text);
+            EXPECT_EQ(info[0].level, KELLogLevel::Info);
+        }
+        EXPECT_FALSE(Exists(c.middleTable));
+        EXPECT_EQ(Query(std::string("SELECT * FROM ") + c.newTable + " ORDER BY 1"), before);
+
+        db.Legacy().Exec("INSERT INTO " + table + " SELECT * FROM " + table + "_away");
+        migrate();
+        EXPECT_NE(Query(std::string("SELECT count(*) FROM ") + c.middleTable), (Rows{{"0"}}));
+        EXPECT_GT(Query(std::string("SELECT * FROM ") + c.newTable).size(), before.size());
+    }
 }
 
 // A class's middle table is made and filled in the copy's transaction: a

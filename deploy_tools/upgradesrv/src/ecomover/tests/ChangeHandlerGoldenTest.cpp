@@ -89,7 +89,9 @@ std::map<std::string, std::string> Statements(DBType type)
         h.UpdateEcmRelatedObjsForDoc("U_ecn", "ecn", "ecn", "t_ecmrelatedobj", "ecn_to_changeable_object", kChangeable,
                                      {"document"});
     });
+    r.Present();
     out["ecn signatures"] = r.Run([&] { h.InsertSignatureLinkDataForEcn("signable_object_to_signature"); });
+    r.Present();
     out["ecr signatures"] = r.Run([&] { h.InsertSignatureLinkDataForEcr("signable_object_to_signature"); });
     r.Present();
     out["ecn reference documents"] =

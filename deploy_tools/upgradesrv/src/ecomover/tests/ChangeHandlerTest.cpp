@@ -35,13 +35,6 @@ TEST(ChangeHandlerTest, AMissingMiddleTableIsLoggedAndThrownBeforeAnyStatement)
     };
     int32_t rows = 0;
     const Case cases[] = {
-        // The class is named, not its middle table.
-        {DBTYPE_POSTGRESQL, [](auto& h) { h.QueryPersonMiddleTableForEcn("person"); },
-         "CChangeDatabaseHandler2024::QueryPersonMiddleTableForEcn",
-         "middleTable is not exist, the class name is person", "ChangeDatabaseHandler2024.cpp"},
-        {DBTYPE_SQLSERVER, [](auto& h) { h.QueryDepartmentMiddleTableForEcr("organization"); },
-         "CChangeDatabaseHandler2024::QueryDepartmentMiddleTableForEcr",
-         "middleTable is not exist, the class name is organization", "ChangeDatabaseHandler2024.cpp"},
         {DBTYPE_POSTGRESQL, [](auto& h) { h.UpdateApplicant("U_ecn"); }, "CChangeDatabaseHandler2024::UpdateApplicant",
          "middleTable is not exist, the table name is U_ecn", "ChangeDatabaseHandler2024.cpp"},
         {DBTYPE_POSTGRESQL, [](auto& h) { h.UpdateDepartment("U_ecr"); },
@@ -81,6 +74,56 @@ TEST(ChangeHandlerTest, AMissingMiddleTableIsLoggedAndThrownBeforeAnyStatement)
         EXPECT_EQ(records[0].function, c.function);
         EXPECT_EQ(records[0].text, std::string(c.text) + "<hr=0xA4C00001>");
         EXPECT_TRUE(records[0].file.ends_with(c.file)) << records[0].file;
+    }
+}
+
+// No 2024 person (organisation) left a middle table: the map stays empty,
+// with a record naming the class and its middle table, and the applicants
+// (departments) are then written as none.
+TEST(ChangeHandlerTest, AMissingPersonOrDepartmentMiddleTableLeavesItsMapEmptyWithARecord)
+{
+    using Operation = std::function<void(CChangeDatabaseHandler2024&)>;
+    struct Case {
+        DBType type;
+        Operation query;
+        Operation update;
+        const char* function;
+        const char* text;
+    };
+    const Case cases[] = {
+        {DBTYPE_POSTGRESQL, [](auto& h) { h.QueryPersonMiddleTableForEcn("person"); },
+         [](auto& h) { h.UpdateApplicant("U_ecn"); }, "CChangeDatabaseHandler2024::QueryPersonMiddleTableForEcn",
+         "middleTable is not exist, the class name is person, the ecn applicants are left empty. midTable:U_person"},
+        {DBTYPE_SQLSERVER, [](auto& h) { h.QueryPersonMiddleTableForEcr("person"); },
+         [](auto& h) { h.UpdateApplicant("U_ecr"); }, "CChangeDatabaseHandler2024::QueryPersonMiddleTableForEcr",
+         "middleTable is not exist, the class name is person, the ecr applicants are left empty. midTable:U_person"},
+        {DBTYPE_ORACLE, [](auto& h) { h.QueryDepartmentMiddleTableForEcn("organization"); },
+         [](auto& h) { h.UpdateDepartment("U_ecn"); }, "CChangeDatabaseHandler2024::QueryDepartmentMiddleTableForEcn",
+         "middleTable is not exist, the class name is organization, the ecn applying departments are left empty. "
+         "midTable:U_organization"},
+        {DBTYPE_POSTGRESQL, [](auto& h) { h.QueryDepartmentMiddleTableForEcr("organization"); },
+         [](auto& h) { h.UpdateDepartment("U_ecr"); }, "CChangeDatabaseHandler2024::QueryDepartmentMiddleTableForEcr",
+         "middleTable is not exist, the class name is organization, the ecr applying departments are left empty. "
+         "midTable:U_organization"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        RecordedHandler r(c.type);
+        LogCapture log;
+        std::string ran;
+        EXPECT_EQ(CodeOf([&] { ran = r.Run([&] { c.query(*r.handler); }); }), 0);
+        EXPECT_EQ(ran, "");
+        EXPECT_EQ(r.TablesTested().size(), 2u);  // the name, then its upper-case form
+        EXPECT_TRUE(log.WithKey("errormsg").empty());
+        const auto records = log.WithKey("infomsg");
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].function, c.function);
+        EXPECT_EQ(records[0].text, c.text);
+        EXPECT_EQ(records[0].level, KELLogLevel::Info);
+
+        // The change objects' middle table is there; nothing is written to it.
+        r.Present();
+        EXPECT_EQ(r.Run([&] { c.update(*r.handler); }), "");
     }
 }
 

@@ -17,6 +17,11 @@ const char* const kLinkTables[] = {
     "t_ecn_to_changeable_object",     "t_ecr_to_changeable_object",       "t_form_to_owner",
     "t_signable_object_to_signature", "t_form_to_reference_documenation", "t_ecn_to_ecr"};
 
+const std::string kNoTable = "the class has no middle table, its links are not migrated. class:";
+const std::vector<std::string> kRefDocSkips = {kNoTable + "3ddocument link table:t_fmreferencedobj",
+                                               kNoTable + "cappdocument link table:t_fmreferencedobj",
+                                               kNoTable + "pmcappdocument link table:t_fmreferencedobj"};
+
 class ChangeLinkStepTest : public ecomovertest::ChangeFixture {
 protected:
     void SetUp() override
@@ -31,6 +36,14 @@ protected:
     {
         return Snapshot(
             {kLinkTables[0], kLinkTables[1], kLinkTables[2], kLinkTables[3], kLinkTables[4], kLinkTables[5]});
+    }
+    // The texts of the "infomsg" records of one function.
+    static std::vector<std::string> Infos(const LogCapture& log, const std::string& function)
+    {
+        std::vector<std::string> texts;
+        for (const auto& r : log.WithKey("infomsg"))
+            if (r.function == function) texts.push_back(r.text);
+        return texts;
     }
     // The role pairs of a link table (and the creator columns where it has them).
     Rows Links(const std::string& table, const std::string& extra = "")
@@ -83,6 +96,10 @@ TEST_F(ChangeLinkStepTest, TheLinksOfTheChangeObjectsArriveOnceAndASecondRunWrit
                                                  noTable + "cappdocument link table:t_ecmrelatedobj",
                                                  noTable + "3ddocument link table:t_ecmrelatedobj",
                                                  noTable + "cappdocument link table:t_ecmrelatedobj"}));
+    // The reference documents of the classes without middle table, each
+    // change kind's.
+    EXPECT_EQ(Infos(log, "CChangeDatabaseHandler2024::InsertRefDocDataForEcn"), kRefDocSkips);
+    EXPECT_EQ(Infos(log, "CChangeDatabaseHandler2024::InsertRefDocDataForEcr"), kRefDocSkips);
 
     EXPECT_EQ(Links("t_form_to_owner"), (Rows{{"form_to_owner", "1001", "ecn", "13201", "product"},
                                               {"form_to_owner", "2001", "ecr", "13201", "product"},
@@ -132,7 +149,8 @@ TEST_F(ChangeLinkStepTest, AnExtensionMessageThatIsNoJsonFailsTheRequestLinksAnd
     EXPECT_EQ(Query("SELECT count(*) FROM t_ecn_to_ecr"), (Rows{{"2"}}));
 }
 
-// Each step takes one more table away, and the links start from none again.
+// Each step takes one more table away, and the links start from none again;
+// a change kind without middle table is passed over with a record.
 TEST_F(ChangeLinkStepTest, MissingTablesLeaveTheirLinksOut)
 {
     struct Step {
@@ -140,12 +158,16 @@ TEST_F(ChangeLinkStepTest, MissingTablesLeaveTheirLinksOut)
         const char* legacy;  // run as the 2024 login
         const char* target;  // run as the target login
         Rows counts;         // links per table, in the order of kLinkTables
+        std::vector<std::string> skipped;  // the records of the step and of the notice-to-request links
     };
+    const std::string noKind = "is not exist, the links of the class are skipped. class:";
     const Step steps[] = {
-        {"no 2024 owner links", "DROP TABLE t_ecmbelongedobj", "", {{"36"}, {"2"}, {"1"}, {"3"}, {"3"}, {"2"}}},
+        {"no 2024 owner links", "DROP TABLE t_ecmbelongedobj", "", {{"36"}, {"2"}, {"1"}, {"3"}, {"3"}, {"2"}}, {}},
         // No request was migrated: the notices link to none.
-        {"no request middle table", "", "DROP TABLE u_ecr", {{"36"}, {"0"}, {"1"}, {"2"}, {"2"}, {"0"}}},
-        {"no notice middle table", "", "DROP TABLE u_ecn", {{"0"}, {"0"}, {"1"}, {"0"}, {"0"}, {"0"}}},
+        {"no request middle table", "", "DROP TABLE u_ecr", {{"36"}, {"0"}, {"1"}, {"2"}, {"2"}, {"0"}},
+         {"middleTable U_ecr " + noKind + "ecr", kNoTable + "ecr link table:t_ecnrelatedecr"}},
+        {"no notice middle table", "", "DROP TABLE u_ecn", {{"0"}, {"0"}, {"1"}, {"0"}, {"0"}, {"0"}},
+         {"middleTable U_ecn " + noKind + "ecn", "middleTable U_ecr " + noKind + "ecr"}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.label);
@@ -153,11 +175,42 @@ TEST_F(ChangeLinkStepTest, MissingTablesLeaveTheirLinksOut)
             db.Target().Exec(std::string("DELETE FROM ") + table + " WHERE object_id < 90000");
         if (*step.legacy) db.Legacy().Exec(step.legacy);
         if (*step.target) db.Target().Exec(step.target);
+        LogCapture log;
         EXPECT_EQ(Invoke(), 200);
         Rows counts;
         for (const char* table : kLinkTables) counts.push_back(Query(std::string("SELECT count(*) FROM ") + table)[0]);
         EXPECT_EQ(counts, step.counts);
+        std::vector<std::string> skipped = Infos(log, kInvoke);
+        for (const std::string& text : Infos(log, "CChangeDatabaseHandler2024::InsertEcrLinkDataForEcn"))
+            skipped.push_back(text);
+        EXPECT_EQ(skipped, step.skipped);
     }
+}
+
+// No 2024 signature was migrated, so no signature middle table: the other
+// links arrive, the signature links are passed over with a record per change
+// kind, and a later run links them once the signatures are migrated.
+TEST_F(ChangeLinkStepTest, WithoutSignaturesTheOtherLinksArriveAndALaterRunLinksTheSignatures)
+{
+    db.Target().Exec("ALTER TABLE u_signature RENAME TO signatures_away");
+    LogCapture log;
+    std::string result;
+    ASSERT_EQ(Invoke(&result), 200) << result;
+    Rows counts;
+    for (const char* table : kLinkTables) counts.push_back(Query(std::string("SELECT count(*) FROM ") + table)[0]);
+    EXPECT_EQ(counts, (Rows{{"36"}, {"2"}, {"3"}, {"0"}, {"3"}, {"2"}}));
+    const std::vector<std::string> skipped = {kNoTable + "signature link table:t_fmsignature"};
+    EXPECT_EQ(Infos(log, "CChangeDatabaseHandler2024::InsertSignatureLinkDataForEcn"), skipped);
+    EXPECT_EQ(Infos(log, "CChangeDatabaseHandler2024::InsertSignatureLinkDataForEcr"), skipped);
+    for (const char* kind : {"ecn", "ecr"})
+        EXPECT_TRUE(log.Has(kInvoke, std::string("UpgradeFMSignature for ") + kind + " successful<hr=0x0>"));
+
+    db.Target().Exec("ALTER TABLE signatures_away RENAME TO u_signature");
+    const Rows owners = Links("t_form_to_owner");
+    ASSERT_EQ(Invoke(&result), 200) << result;
+    EXPECT_EQ(Query("SELECT rolea_object_id, roleb_object_id FROM t_signable_object_to_signature ORDER BY 1, 2"),
+              (Rows{{"1001", "16001"}, {"1003", "16003"}, {"2001", "16004"}}));
+    EXPECT_EQ(Links("t_form_to_owner"), owners);
 }
 
 }  // namespace

@@ -136,16 +136,80 @@ TEST_F(ChangeOrderStepTest, AMissingMappingFileFailsBeforeAnyWrite)
     }
 }
 
-// Without 2024 notices the notice run copies nothing, but returns and is
-// logged as done; the requests are copied.
-TEST_F(ChangeOrderStepTest, NoNoticesStillLetsTheRequestsRun)
+// Without 2024 notices the notice run copies nothing, records the empty
+// table, but returns and is logged as done; the requests are copied. Once
+// there are notices, a later run copies them.
+TEST_F(ChangeOrderStepTest, NoNoticesStillLetsTheRequestsRunAndALaterRunCopiesThem)
 {
-    db.Legacy().Exec("DELETE FROM t_ecn");
+    db.Legacy().Exec("CREATE TABLE t_ecn_away AS SELECT * FROM t_ecn; DELETE FROM t_ecn");
     LogCapture log;
     ASSERT_EQ(Invoke(), 200);
     EXPECT_TRUE(log.Has(kInvoke, "UpgradeEcn successful<hr=0x0>"));
     EXPECT_FALSE(Exists("u_ecn"));
+    EXPECT_EQ(Query("SELECT count(*) FROM t_ecn"), (Rows{{"0"}}));
     EXPECT_EQ(Query("SELECT count(*) FROM t_ecr"), (Rows{{"2"}}));
+    const auto info = log.WithKey("infomsg");
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_EQ(info[0].function, "CUpgradeDataMgr2024::LoadPropertiesByConfig");
+    EXPECT_EQ(info[0].text, "table T_ECN is empty, skipped. fromClass:ecn");
+
+    db.Legacy().Exec("INSERT INTO t_ecn SELECT * FROM t_ecn_away");
+    ASSERT_EQ(Invoke(), 200);
+    EXPECT_EQ(Query("SELECT count(*) FROM t_ecn"), (Rows{{"26"}}));
+    EXPECT_EQ(Notices("1001"),
+              (Rows{{"1001", "ecn", "1001", kApplicant, kDepartment, "9001", "ecn_properties",
+                     R"({"urgent": true, "approver": "", "change_reason": "Wear 1", "affected_count": 1})", "G-ECN",
+                     "ECN form", "301", "402", "pending_review"}}));
+}
+
+// No 2024 person (or organisation) was migrated, so its middle table is
+// missing: the change objects arrive with their applicants (departments)
+// empty, as an unmigrated one leaves them, and a record says so; the other
+// column is filled as usual. A second run changes nothing.
+TEST_F(ChangeOrderStepTest, WithoutPersonsOrOrganisationsApplicantsOrDepartmentsStayEmpty)
+{
+    struct Case {
+        const char* label;
+        const char* missing;  // the middle table dropped
+        Rows notices;         // notices without applicant, without department
+        Rows requests;        // the same of the requests
+        std::vector<std::string> infos;
+    };
+    const std::string person = "middleTable is not exist, the class name is person, the ";
+    const std::string organisation = "middleTable is not exist, the class name is organization, the ";
+    const Case cases[] = {
+        {"no persons", "U_person", {{"26", "1"}}, {{"2", "0"}},
+         {person + "ecn applicants are left empty. midTable:U_person",
+          person + "ecr applicants are left empty. midTable:U_person"}},
+        {"no organisations", "U_organization", {{"6", "26"}}, {{"1", "2"}},
+         {organisation + "ecn applying departments are left empty. midTable:U_organization",
+          organisation + "ecr applying departments are left empty. midTable:U_organization"}},
+    };
+    const char* const counts = "SELECT count(*) FILTER (WHERE change_applicant = '{}'), "
+                               "count(*) FILTER (WHERE change_applying_department = '{}') FROM ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // From no change object migrated.
+        db.Target().Exec(
+            "DROP TABLE IF EXISTS u_ecn; DROP TABLE IF EXISTS u_ecr; DELETE FROM t_ecn; DELETE FROM t_ecr");
+        db.Target().Exec(std::string("ALTER TABLE ") + c.missing + " RENAME TO middle_away");
+        LogCapture log;
+        std::string result;
+        ASSERT_EQ(Invoke(&result), 200) << result;
+        EXPECT_EQ(Query(std::string(counts) + "t_ecn"), c.notices);
+        EXPECT_EQ(Query(std::string(counts) + "t_ecr"), c.requests);
+        EXPECT_EQ(Query("SELECT count(*) FROM t_ecn WHERE cls_id <> 0"), (Rows{{"25"}}));
+        std::vector<std::string> infos;
+        for (const auto& r : log.WithKey("infomsg")) infos.push_back(r.text);
+        EXPECT_EQ(infos, c.infos);
+        EXPECT_TRUE(log.Has(kInvoke, "UpgradeEcn successful<hr=0x0>"));
+        EXPECT_TRUE(log.Has(kInvoke, "UpgradeEcr successful<hr=0x0>"));
+
+        const auto before = Tables();
+        ASSERT_EQ(Invoke(), 200);
+        EXPECT_EQ(Tables(), before);
+        db.Target().Exec(std::string("ALTER TABLE middle_away RENAME TO ") + c.missing);
+    }
 }
 
 }  // namespace

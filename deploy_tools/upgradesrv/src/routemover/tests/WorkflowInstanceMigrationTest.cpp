@@ -216,7 +216,7 @@ TEST_F(WorkflowInstanceMigrationTest, AFailedMigrationKeepsNothingOfItsTableAndT
     EXPECT_EQ(Query("SELECT 1 FROM t_workflow_task").size(), 2u);
 }
 
-TEST_F(WorkflowInstanceMigrationTest, AnEmptyTableIsPassedOverWithoutATransactionOrARecord)
+TEST_F(WorkflowInstanceMigrationTest, AnEmptyTableIsPassedOverWithoutATransactionAndRecorded)
 {
     db.Legacy().Exec("DELETE FROM T_WFPROCESSINS; DELETE FROM T_OPINION");
     Contexts(kJanuary);
@@ -224,7 +224,11 @@ TEST_F(WorkflowInstanceMigrationTest, AnEmptyTableIsPassedOverWithoutATransactio
     CUpgradeWorkflowMgr2024 mgr(handler, state);
     mgr.UpgradeWFProcessInst(ClassFile("WFProcessInst"));
     mgr.UpgradeOpinion(ClassFile("Opinion"));
-    EXPECT_TRUE(log.Records().empty());
+    // The empty table is recorded; the opinions, read under a condition, are not.
+    std::vector<std::string> records;
+    for (const auto& r : log.Records()) records.push_back(r.key + "|" + r.function + "|" + r.text);
+    EXPECT_EQ(records, (std::vector<std::string>{"infomsg|CUpgradeDataMgr2024::LoadPropertiesByConfig|table "
+                                                 "T_WFPROCESSINS is empty, skipped. fromClass:WFProcessInst"}));
     EXPECT_FALSE(Exists("u_opinion"));
     // The sequence was not touched either.
     EXPECT_EQ(NextValue("seq_id_workflow_process"), 1);
