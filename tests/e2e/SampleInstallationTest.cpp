@@ -398,6 +398,12 @@ TEST(SampleInstallation, EveryCallAnswersAsTheReadmeSaysMovesEveryAreaAndASecond
     }
     ExpectKeyRows(s, kNoArea);
     ExpectStoredItems(s);
+    // The document classes the sample lacks: their changed-object links and the
+    // forms' reference documents are passed over, each with a record.
+    for (const char* table : {"t_ecmrelatedobj", "t_fmreferencedobj"}) {
+        EXPECT_FALSE(PassOverRecords(replies.at("upgrade_change_link"), {table}).empty())
+            << "no \"infomsg\" record of the change-link step names the 2024 link table " << table;
+    }
 
     ExpectSecondRunChangesNothing(s, replies);
 }
