@@ -86,6 +86,23 @@ std::string DemoValue(const fs::path& demoEnv, const std::string& name)
 
 }  // namespace
 
+struct DropInstallation {
+    std::string db, targetUser, legacyUser;
+    ~DropInstallation()
+    {
+        try {
+            const testsupport::PgServer pg = testsupport::GetPgServer();
+            testsupport::OdbcSession admin(
+                testsupport::PgDatabase::ConnectionString("postgres", pg.adminUser, pg.adminPassword));
+            admin.Exec("DROP DATABASE IF EXISTS \"" + db + "\" WITH (FORCE)");
+            admin.Exec("DROP ROLE IF EXISTS \"" + legacyUser + "\"");
+            admin.Exec("DROP ROLE IF EXISTS \"" + targetUser + "\"");
+        } catch (...) {
+            // The cluster is thrown away after the run anyway.
+        }
+    }
+};
+
 const std::vector<Call>& TryItCalls()
 {
     static const std::vector<Call> calls = {
@@ -197,7 +214,7 @@ SampleInstallation::SampleInstallation()
         {"SAMPLE_SERVICES_PORT", std::to_string(testsupport::FreePort())},
         {"SAMPLE_PROGRAM", UPGRADEPANEL_PATH},
     };
-    m_created = true;  // the script may stop after it made some of them
+    m_drop = std::make_unique<DropInstallation>(DropInstallation{m_db, m_targetUser, m_legacyUser});
     testsupport::RunResult r =
         testsupport::Run({"bash", std::string(UPGRADE_SOURCE_DIR) + "/scripts/sample-installation", m_ws.string()}, env);
     if (r.exitCode != 0) {
@@ -213,28 +230,16 @@ SampleInstallation::~SampleInstallation()
     m_panel.reset();
     m_legacy.reset();
     m_target.reset();
-    if (!m_created) return;
-    try {
-        const testsupport::PgServer pg = testsupport::GetPgServer();
-        testsupport::OdbcSession admin(testsupport::PgDatabase::ConnectionString("postgres", pg.adminUser, pg.adminPassword));
-        admin.Exec("DROP DATABASE IF EXISTS \"" + m_db + "\" WITH (FORCE)");
-        admin.Exec("DROP ROLE IF EXISTS \"" + m_legacyUser + "\"");
-        admin.Exec("DROP ROLE IF EXISTS \"" + m_targetUser + "\"");
-    } catch (...) {
-        // The cluster is thrown away after the run anyway.
-    }
 }
 
 void SampleInstallation::StartPanel()
 {
-    // The installation's language, which the code-data step translates into.
+    // The installation's language, which the code-data step translates into;
+    // psql's wrapper would warn about it into the script replies on a machine
+    // without that locale.
+    const std::map<std::string, std::string> env = {{"LC_ALL", ""}, {"LANG", "zh_CN.UTF-8"}, {"PERL_BADLANG", "0"}};
     m_panel = std::make_unique<paneltest::RunningPanel>((m_ws / "bin/upgradepanel").string(),
-                                                        std::vector<std::string>{"-s", "-p", "0"},
-                                                        std::map<std::string, std::string>{
-                                                            {"LC_ALL", ""}, {"LANG", "zh_CN.UTF-8"},
-                                                            // psql's wrapper would warn into the script replies
-                                                            // on a machine without that locale.
-                                                            {"PERL_BADLANG", "0"}});
+                                                        std::vector<std::string>{"-s", "-p", "0"}, env);
     const int port = m_panel->WaitServing();
     if (port <= 0) throw std::runtime_error("the panel does not serve: " + m_panel->proc->Stderr());
     m_http = std::make_unique<httplib::Client>("127.0.0.1", port);

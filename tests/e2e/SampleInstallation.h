@@ -25,6 +25,8 @@ class Client;
 
 namespace e2e {
 
+struct DropInstallation;
+
 // One call of the README's "Try it", by the name its route ends in.
 struct Call {
     std::string name;    // "version", "database", "connect", "check_rt", ..., "upgrade_change_link"
@@ -98,7 +100,8 @@ private:
     std::filesystem::path m_ws;
     std::unique_ptr<testsupport::EtcdServer> m_etcd;
     std::string m_db, m_targetUser, m_targetPassword, m_legacyUser, m_legacyPassword, m_record, m_services;
-    bool m_created = false;
+    // Drops the database and the logins, also when the layout stopped half-way.
+    std::unique_ptr<DropInstallation> m_drop;
     std::unique_ptr<testsupport::OdbcSession> m_legacy, m_target;
     std::unique_ptr<paneltest::RunningPanel> m_panel;
     std::unique_ptr<httplib::Client> m_http;
