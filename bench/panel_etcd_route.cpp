@@ -3,13 +3,8 @@
 // with authentication on. Every request opens its own connection (as curl
 // does). Besides the mean per request, the counters give the median and the
 // 90th percentile of single requests in milliseconds.
-#include "deploy_tools/pkg/setupkit/encrypt/Encrypt.h"
-#include "deploy_tools/pkg/setupkit/filesystem/Filesystem.h"
+#include "bench/ServedPanel.h"
 #include "pkg/crypto/Base64.h"
-
-#include "testsupport/EtcdServer.h"
-#include "testsupport/Process.h"
-#include "testsupport/TempDir.h"
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -17,49 +12,23 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
 
-const char* const kVersionKey = "/vorn/plm/upgrade/version";
-
-// The panel served from a copy of the test workspace whose etcd.json names the
-// private etcd with its user, and a token of that user for the bare reads.
+// The served panel, and a token of its etcd user for the bare reads.
 struct Setup {
-    testsupport::EtcdServer etcd;
-    testsupport::TempDir ws{"panelbench"};
-    std::unique_ptr<testsupport::ChildProcess> panel;
-    int port = testsupport::FreePort();
+    bench::ServedPanel served;
+    testsupport::EtcdServer& etcd = served.etcd;
+    int port = served.port;
     std::string token;
 
     Setup()
     {
-        testsupport::CopyTree(fs::path(UPGRADE_FIXTURES_DIR) / "panel/workspace", ws.Path());
-        fs::permissions(ws / "install/setup_info/keys.json", fs::perms::owner_read | fs::perms::owner_write);
-        fs::create_directories(ws / "bin");
-        fs::copy_file(fs::path(UPGRADE_BIN_DIR) / "upgradepanel", ws / "bin/upgradepanel");
-        setupkit::filesystem::SetCurrentDirectoryOverride((ws / "bin").string());
-        auto stored = setupkit::encrypt::Encrypt(etcd.Password());
-        if (!stored.Ok()) throw std::runtime_error("cannot encrypt the etcd password: " + stored.err.Text());
-        json settings = {{"schema", "http"},
-                         {"default_hosts", json::array()},
-                         {"installed_hosts", {etcd.HostPort()}},
-                         {"user", etcd.User()},
-                         {"password", stored.value}};
-        testsupport::WriteFile(ws / "install/setup_info/etcd.json", settings.dump());
-        etcd.Put(kVersionKey, "V2.0");
-
-        panel = std::make_unique<testsupport::ChildProcess>(
-            std::vector<std::string>{(ws / "bin/upgradepanel").string(), "-s", "-p", std::to_string(port)}, ws.Str());
-        if (!testsupport::WaitForPort(port, 20000)) throw std::runtime_error("the panel does not serve");
-
         httplib::Client cli(etcd.Endpoint());
         auto login = cli.Post("/v3/auth/authenticate", json({{"name", etcd.User()}, {"password", etcd.Password()}}).dump(),
                               "application/json");
@@ -95,7 +64,7 @@ void Measure(benchmark::State& state, Request request)
 void BM_EtcdGatewayRead(benchmark::State& state)
 {
     Setup& s = Shared();
-    std::string body = json({{"key", crypto::EnCodeBase64(kVersionKey)}}).dump();
+    std::string body = json({{"key", crypto::EnCodeBase64(bench::kVersionKey)}}).dump();
     Measure(state, [&] {
         httplib::Client cli(s.etcd.Endpoint());
         auto r = cli.Post("/v3/kv/range", {{"Authorization", s.token}}, body, "application/json");

@@ -1,7 +1,11 @@
 #include "pkg/web/Engine.h"
 
+#include "pkg/web/ConnectionThreads.h"
+#include "pkg/web/GuardedServer.h"
+
 #include <httplib.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +14,7 @@
 #include <chrono>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -18,8 +23,12 @@ namespace web {
 
 namespace {
 
+// Room for hundreds of waiting connections besides the working ones; beyond it
+// connections wait in turn. A thread idle for the linger time ends.
+constexpr size_t kMaxConnectionThreads = 1024;
+constexpr std::chrono::seconds kThreadLinger{10};
+
 std::atomic<Mode> g_mode{Mode::Debug};
-thread_local std::chrono::steady_clock::time_point t_requestStart;
 
 void WriteLine(const std::string& line)
 {
@@ -27,10 +36,11 @@ void WriteLine(const std::string& line)
     std::fflush(stdout);
 }
 
-// One console line per request: time, status, latency, client, method and path.
+// One console line per request: time, status, latency (from the request's first
+// byte), client, method and path.
 void LogRequest(const httplib::Request& req, const httplib::Response& res)
 {
-    auto elapsed = std::chrono::steady_clock::now() - t_requestStart;
+    auto elapsed = std::chrono::steady_clock::now() - GuardedServer::RequestArrived();
     double ms = std::chrono::duration<double, std::milli>(elapsed).count();
     time_t now = std::time(nullptr);
     struct tm local {};
@@ -57,6 +67,17 @@ void SocketOptions(socket_t sock)
     if (getsockopt(sock, SOL_SOCKET, SO_DOMAIN, &family, &len) == 0 && family == AF_INET6) {
         setsockopt(sock, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof(no));
     }
+}
+
+// Every connection holds a descriptor: the common soft limit of 1024 would refuse
+// connections well below the thread cap where the hard limit allows more.
+void RaiseOpenFileLimit()
+{
+    constexpr rlim_t wanted = 4 * kMaxConnectionThreads;
+    rlimit lim{};
+    if (getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur >= wanted) return;
+    lim.rlim_cur = std::min(wanted, lim.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &lim);
 }
 
 // Whether this machine can listen on IPv6 and take IPv4 clients on the same socket.
@@ -127,6 +148,23 @@ void CloseAfterReply(httplib::Response& res)
 
 }  // namespace
 
+errorhandler::Result<std::chrono::milliseconds> HeaderTimeoutSetting()
+{
+    const char* v = std::getenv(kHeaderTimeoutVariable);
+    if (v == nullptr || *v == '\0') return std::chrono::milliseconds(kDefaultHeaderTimeout);
+    std::string text = v;
+    long long seconds = 0;
+    bool digits = text.size() <= 4 && std::all_of(text.begin(), text.end(), [](unsigned char ch) {
+        return std::isdigit(ch);
+    });
+    if (digits) seconds = std::stoll(text);
+    if (!digits || seconds < 1 || seconds > kMaxHeaderTimeout.count()) {
+        return Error::New(errorhandler::Sprintf("%s [%s] is not a whole number of seconds from 1 to %lld",
+                                                kHeaderTimeoutVariable, text, static_cast<long long>(kMaxHeaderTimeout.count())));
+    }
+    return std::chrono::milliseconds(std::chrono::seconds(seconds));
+}
+
 void SetMode(Mode mode) { g_mode = mode; }
 Mode GetMode() { return g_mode; }
 
@@ -143,7 +181,7 @@ void RouteGroup::GET(const std::string& relativePath, Handler h) { m_engine.Hand
 void RouteGroup::PUT(const std::string& relativePath, Handler h) { m_engine.Handle("PUT", FullPath(relativePath), std::move(h)); }
 void RouteGroup::POST(const std::string& relativePath, Handler h) { m_engine.Handle("POST", FullPath(relativePath), std::move(h)); }
 
-Engine::Engine() : m_server(std::make_unique<httplib::Server>()) {}
+Engine::Engine() : m_server(std::make_unique<GuardedServer>()) {}
 Engine::~Engine() = default;
 
 void Engine::Handle(const std::string& method, const std::string& path, Handler h)
@@ -177,11 +215,20 @@ void Engine::Dispatch(Context& c)
 
 Error Engine::Run(int port)
 {
-    httplib::Server& svr = *m_server;
-    svr.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    std::chrono::milliseconds headerTimeout = m_headerTimeout;
+    if (headerTimeout.count() <= 0) {
+        auto setting = HeaderTimeoutSetting();
+        if (!setting.Ok()) return setting.err;
+        headerTimeout = setting.value;
+    }
+    RaiseOpenFileLimit();
+    GuardedServer& svr = *m_server;
+    svr.SetHeaderTimeout(headerTimeout);
+    svr.new_task_queue = [] { return new ConnectionThreads(kMaxConnectionThreads, kThreadLinger); };
     svr.set_socket_options(SocketOptions);
+    // Runs once the headers are in, before any of the body is read.
     svr.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-        t_requestStart = std::chrono::steady_clock::now();
+        GuardedServer::HeadersComplete();
         return httplib::Server::HandlerResponse::Unhandled;
     });
     svr.set_logger(LogRequest);
@@ -219,7 +266,6 @@ Error Engine::Run(int port)
     svr.set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request& req,
                                                                       httplib::Response& res) {
         if (!UnroutedMethod(req, res)) return httplib::Server::HandlerResponse::Unhandled;
-        t_requestStart = std::chrono::steady_clock::now();
         httplib::Request request = req;
         request.path = httplib::detail::decode_url(req.target.substr(0, req.target.find('?')), false);
         res = httplib::Response();
@@ -238,7 +284,7 @@ Error Engine::Run(int port)
     svr.Patch(".*", dispatchWithBody);
     svr.Delete(".*", dispatchWithBody);
     svr.Options(".*", dispatch);
-    if (!svr.listen(DualStack() ? "::" : "0.0.0.0", port)) {
+    if (!svr.Listen(DualStack() ? "::" : "0.0.0.0", port)) {
         return Error::New("listen tcp :" + std::to_string(port) + ": the server could not serve on the port");
     }
     return {};

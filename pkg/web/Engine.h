@@ -13,21 +13,25 @@
 // A request whose method the engine does not route (not GET, HEAD, POST, PUT,
 // PATCH, DELETE or OPTIONS) goes to the unmatched-request handling like any
 // other unmatched request; its connection ends with the reply.
+//
+// Connections: each is served on a thread of its own, so idle or slow clients
+// do not hold up the others. A request's line and headers must all arrive within
+// the header timeout, counted from when its connection is ready for it (accepted,
+// or the previous reply sent); otherwise the request is dropped, unanswered, with
+// its connection. Bodies and handlers are not bound by it.
 #include "pkg/errors/Error.h"
 #include "pkg/web/Context.h"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace httplib {
-class Server;
-}
-
 namespace web {
 
+class GuardedServer;
 using errorhandler::Error;
 using Handler = std::function<void(Context&)>;
 // A middleware of unmatched requests; true when it answered the request.
@@ -63,6 +67,14 @@ private:
 // Ample for every record a route takes as JSON.
 constexpr size_t kDefaultBodyLimit = 16 * 1024 * 1024;
 
+// The header timeout is a setting: this environment variable, whole seconds from
+// 1 to 3600; unset or empty, the default.
+constexpr const char* kHeaderTimeoutVariable = "UPGRADE_HEADER_TIMEOUT";
+constexpr std::chrono::seconds kDefaultHeaderTimeout{5};
+constexpr std::chrono::seconds kMaxHeaderTimeout{3600};
+// The setting's value, or an error naming the variable when it holds no such number.
+errorhandler::Result<std::chrono::milliseconds> HeaderTimeoutSetting();
+
 class Engine {
 public:
     Engine();
@@ -77,10 +89,13 @@ public:
     // The handler of requests that neither a route nor a middleware answered.
     void NoRoute(Handler h);
     void SetBodyLimit(size_t bytes) { m_bodyLimit = bytes; }
+    // In place of the setting (HeaderTimeoutSetting), which Run reads otherwise.
+    void SetHeaderTimeout(std::chrono::milliseconds timeout) { m_headerTimeout = timeout; }
     const std::vector<Route>& Routes() const { return m_routes; }
 
     // Serves on every interface, IPv6 and IPv4 where the machine has both;
-    // returns when serving ends (the server failed or Stop).
+    // returns when serving ends (the server failed or Stop), or at once with an
+    // error when the header timeout setting is not valid.
     Error Run(int port);
     void Stop();
 
@@ -90,7 +105,8 @@ private:
     std::vector<Middleware> m_middlewares;
     Handler m_noRoute;
     size_t m_bodyLimit = kDefaultBodyLimit;
-    std::unique_ptr<httplib::Server> m_server;
+    std::chrono::milliseconds m_headerTimeout{0};  // 0: the setting
+    std::unique_ptr<GuardedServer> m_server;
 };
 
 }  // namespace web

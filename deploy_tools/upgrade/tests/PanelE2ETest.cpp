@@ -5,6 +5,7 @@
 #include "testsupport/Env.h"
 #include "testsupport/EtcdServer.h"
 #include "testsupport/Process.h"
+#include "testsupport/SlowClients.h"
 #include "testsupport/TempDir.h"
 
 #include <arpa/inet.h>
@@ -15,6 +16,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <regex>
 
@@ -240,4 +243,38 @@ TEST(PanelProgram, TakenFixedPortIsReportedAndEndsWithAFailureAfterTheBrowserTas
     // The way out waited for the browser task, which opened the first address.
     ASSERT_TRUE(fs::exists(opened));
     EXPECT_EQ(testsupport::ReadFile(opened), first.str());
+}
+
+TEST(PanelProgram, SlowClientsAreDroppedAfterTheHeaderTimeoutSettingAndHoldNoOneUp)
+{
+    paneltest::Workspace ws;
+    std::string program = InstallProgram(ws.Root());
+    RunningPanel panel(program, {"-s"}, {{"UPGRADE_HEADER_TIMEOUT", "2"}});
+    int port = panel.WaitServing();
+    ASSERT_GT(port, 0) << panel.proc->Stdout() << panel.proc->Stderr();
+
+    testsupport::SlowClients slow(port, {200, std::chrono::milliseconds(1000), false, false});
+    httplib::Client cli("127.0.0.1", port);
+    cli.set_connection_timeout(20, 0);
+    cli.set_read_timeout(20, 0);
+    auto site = cli.Get("/upgrade");
+    ASSERT_TRUE(site) << httplib::to_string(site.error());
+    EXPECT_EQ(site->status, 200);
+    EXPECT_EQ(site->body, Index());
+
+    ASSERT_TRUE(slow.WaitEnded(200, std::chrono::seconds(60))) << slow.Ended().size() << " of 200 ended";
+    std::vector<std::chrono::milliseconds> open = slow.Ended();
+    EXPECT_GE(*std::min_element(open.begin(), open.end()), std::chrono::seconds(2));
+}
+
+TEST(PanelProgram, AHeaderTimeoutSettingItCannotUseEndsItWithAFailure)
+{
+    paneltest::Workspace ws;
+    std::string program = InstallProgram(ws.Root());
+    RunningPanel panel(program, {"-s"}, {{"UPGRADE_HEADER_TIMEOUT", "5s"}});
+    EXPECT_EQ(panel.proc->Wait(30000), 1) << panel.proc->Stdout() << panel.proc->Stderr();
+    const std::string all = panel.proc->Stdout() + panel.proc->Stderr();
+    EXPECT_NE(all.find("engine.Run"), std::string::npos) << all;
+    EXPECT_NE(all.find("UPGRADE_HEADER_TIMEOUT [5s] is not a whole number of seconds from 1 to 3600"), std::string::npos)
+        << all;
 }

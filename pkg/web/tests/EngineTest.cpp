@@ -353,8 +353,11 @@ TEST(WebEngine, AMethodNoRouteTableKnowsIsAnUnmatchedRequest)
     EXPECT_EQ(fault.reply.rfind("HTTP/1.1 500 ", 0), 0u) << fault.reply;
     EXPECT_EQ(fault.reply.substr(fault.reply.size() - 4), "\r\n\r\n") << fault.reply;
     EXPECT_TRUE(fault.closed);
-    // A request line that is no request still gets the library's 400.
-    EXPECT_EQ(Exchange(s.port, "GARBAGE\r\n\r\n").reply.rfind("HTTP/1.1 400 ", 0), 0u);
+    // A request line that is no request still gets the library's 400, once: the
+    // empty line after it is no request of its own.
+    Exchanged garbage = Exchange(s.port, "GARBAGE\r\n\r\n");
+    EXPECT_EQ(garbage.reply.rfind("HTTP/1.1 400 ", 0), 0u) << garbage.reply;
+    EXPECT_EQ(Count(garbage.reply, "HTTP/1.1 "), 1u) << garbage.reply;
     httplib::Client cli("127.0.0.1", s.port);
     EXPECT_EQ(cli.Get("/api/upgrade/version")->body, "{}");
 }
