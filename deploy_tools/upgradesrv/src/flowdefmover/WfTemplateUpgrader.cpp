@@ -1,6 +1,7 @@
 #include "WfTemplateUpgrader.h"
 
 #include "Entity2024.h"
+#include "MetaClass2024.h"
 #include "MetaDictionary2024.h"
 #include "MetaMgr2024.h"
 #include "MigrationState.h"
@@ -187,6 +188,12 @@ std::shared_ptr<CJsonObject> CWfTemplateUpgrader::Invoke()
     CUpgradeRecordHelper records(GetHandlerContext(), state);
     CWfTemplateFileTransfer transfer(GetHandlerContext(), state);
     const EntityList templates = QueryData();
+    if (templates.empty()) {
+        const std::string table =
+            CMetaMgr2024::Instance().LoadClientMeta(state)->GetClass(GetTemplateClassName())->GetTableName();
+        CLog::Print(__FILE__, __LINE__, kInvoke, "infomsg", KELLogLevel::Info,
+                    "table " + table + " is empty, skipped. fromClass:" + GetTemplateClassName());
+    }
 
     const std::string mappingPath = version + "/wfmeta/script/Mapping.json";
     if (!CFilePathHelper::FilePathExists(mappingPath))

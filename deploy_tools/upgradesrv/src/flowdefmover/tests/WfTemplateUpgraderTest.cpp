@@ -263,6 +263,7 @@ TEST_F(WfTemplateUpgraderTest, OnAnInstallationWithEveryTableEmptyTwoRunsSucceed
         std::vector<std::string> notes;
         for (const auto& r : log.WithKey("infomsg")) notes.push_back(r.text);
         EXPECT_EQ(notes, (std::vector<std::string>{
+                             "table T_WFTEMPLATE is empty, skipped. fromClass:WfTemplate",
                              "organization midTable U_organization is not exist, the organization class is not "
                              "upgraded! read as no rows.",
                              "role midTable U_role is not exist, the role class is not upgraded! read as no rows."}));
