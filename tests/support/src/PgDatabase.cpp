@@ -126,6 +126,16 @@ std::optional<std::string> OdbcSession::Scalar(const std::string& sql)
     return r[0][0];
 }
 
+std::map<std::string, std::string> OdbcSession::TableDigests()
+{
+    std::map<std::string, std::string> digests;
+    for (const Row& table : Query("SELECT tablename FROM pg_tables WHERE tableowner = current_user"))
+        digests[*table[0]] = Scalar("SELECT count(*) || ' ' || coalesce(md5(string_agg(t::text, ',' ORDER BY t::text)), '') "
+                                    "FROM \"" + *table[0] + "\" t")
+                                 .value_or("");
+    return digests;
+}
+
 std::string PgDatabase::ConnectionString(const std::string& db, const std::string& user, const std::string& password)
 {
     const PgServer& s = Server();

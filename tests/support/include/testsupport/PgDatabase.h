@@ -5,6 +5,7 @@
 //  - a target login that owns the database, the new tables, middle tables and
 //    sequences, and may read the 2024 schema.
 // Every instance has its own database and logins, so tests run in parallel.
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ public:
     Rows Query(const std::string& sql);
     // First column of the first row, or nullopt when there is no row / NULL.
     std::optional<std::string> Scalar(const std::string& sql);
+    // Each table the login owns, with its row count and a digest of its rows
+    // that does not depend on their order: equal maps, unchanged tables.
+    std::map<std::string, std::string> TableDigests();
 
 private:
     void* m_env = nullptr;

@@ -61,16 +61,6 @@ protected:
         return tables;
     }
 
-    static Records Infos(const LogCapture& log)
-    {
-        Records records;
-        for (const auto& r : log.WithKey("infomsg")) {
-            EXPECT_EQ(r.level, KELLogLevel::Info) << r.text;
-            records.emplace_back(r.function, r.text);
-        }
-        return records;
-    }
-
     // The departments, roles and department links of a complete run: the
     // 2024 organisations keep their ids, Support stays below Service, every
     // other top department goes under the root (1000).
@@ -112,7 +102,7 @@ TEST_F(BaseDataStepTest, WithoutPersonsDepartmentsAndRolesMoveAndALaterRunMovesT
     EXPECT_FALSE(Exists("u_person"));
     EXPECT_FALSE(Exists("u_organizationperson"));
     const std::string empty = "table T_PERSON is empty, skipped. fromClass:Person";
-    EXPECT_EQ(Infos(log),
+    EXPECT_EQ(log.Infos(),
               (Records{{kClass, empty},
                        {"CUpgradePersonStrategy2024::Invoke",
                         "person midTable U_person is not exist, the persons' states and organization links are "
@@ -161,7 +151,7 @@ TEST_F(BaseDataStepTest, WithoutOrganisationsPersonsJoinTheRootAndALaterRunMoves
     EXPECT_EQ(Departments(), departments);
     EXPECT_EQ(DepartmentLinks(), (Rows{{"1000", "1001"}, {"1000", "1002"}, {"1002", "1003"}}));
     EXPECT_FALSE(Exists("u_organization"));
-    EXPECT_EQ(Infos(log),
+    EXPECT_EQ(log.Infos(),
               (Records{{kClass, "table T_ORGANIZATION is empty, skipped. fromClass:Organization"},
                        {kLink, "table T_ORGANIZATIONCHILD is empty, skipped. fromLink:OrganizationChild"},
                        {kLink, "table T_ORGANIZATIONPERSON is empty, skipped. fromLink:OrganizationPerson"}}));

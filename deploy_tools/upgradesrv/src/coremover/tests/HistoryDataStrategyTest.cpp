@@ -54,17 +54,6 @@ protected:
         return tables;
     }
 
-    // The "infomsg" records, each at the information level.
-    static Records Infos(const LogCapture& log)
-    {
-        Records records;
-        for (const auto& r : log.WithKey("infomsg")) {
-            EXPECT_EQ(r.level, KELLogLevel::Info) << r.text;
-            records.emplace_back(r.function, r.text);
-        }
-        return records;
-    }
-
     // The "errormsg" records of the owner fill.
     static std::vector<testsupport::LogRecord> OwnerFillErrors(const LogCapture& log)
     {
@@ -172,7 +161,7 @@ TEST_F(HistoryDataStrategyTest, HistoryStepsMapEachOwnersRowsAndASecondRunChange
     EXPECT_EQ(OwnerFillErrors(log)[0].text, missing);
     // PartDocLink has no history row: it is passed over with a record naming
     // its history table.
-    EXPECT_EQ(Infos(log), (Records{kEmptyHistory}));
+    EXPECT_EQ(log.Infos(), (Records{kEmptyHistory}));
     // The kept part ids moved the sequence above the history's largest id.
     EXPECT_EQ(Query("SELECT nextval('seq_id_part')"), (Rows{{"901"}}));
 
@@ -184,7 +173,7 @@ TEST_F(HistoryDataStrategyTest, HistoryStepsMapEachOwnersRowsAndASecondRunChange
     ASSERT_EQ(InvokeStep("UpgradeHBaseData"), 200);
     ASSERT_EQ(InvokeStep("UpgradeHData"), 200);
     EXPECT_EQ(Tables(), before);
-    EXPECT_EQ(Infos(again),
+    EXPECT_EQ(again.Infos(),
               (Records{{"CUpgradeHDataMgr2024::UpgradeHClass",
                         "tableDataCount != middleDataCount. fromClass:Part tableDataHCount=7 middleHDataCount=4"},
                        kEmptyHistory}));
@@ -208,7 +197,7 @@ TEST_F(HistoryDataStrategyTest, AnEmptyHistoryIsMigratedByALaterRunOnceItHasRows
     ASSERT_EQ(InvokeStep("UpgradeHData"), 200);
     EXPECT_EQ(Query("SELECT object_id, snapshot_object_id, rolea_object_id, roleb_object_id FROM plm_part_doc_h"),
               (Rows{{"21", "801", "1", "201"}}));
-    for (const Records::value_type& record : Infos(log))
+    for (const Records::value_type& record : log.Infos())
         EXPECT_EQ(record.second.find("is empty"), std::string::npos) << record.second;
     EXPECT_EQ(Tables(), before);
 }

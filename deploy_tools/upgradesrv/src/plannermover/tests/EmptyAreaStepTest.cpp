@@ -70,17 +70,7 @@ protected:
     }
 
     // Each table of the new database with its row count and a digest of its rows.
-    std::map<std::string, std::string> Contents()
-    {
-        std::map<std::string, std::string> contents;
-        for (const auto& table : Query("SELECT tablename FROM pg_tables WHERE tableowner = current_user"))
-            contents[*table[0]] = *Query("SELECT count(*) || ' ' || coalesce(md5(string_agg(t::text, ',' ORDER BY "
-                                         "t::text)), '') FROM \"" +
-                                         *table[0] + "\" t")
-                                       .at(0)
-                                       .at(0);
-        return contents;
-    }
+    std::map<std::string, std::string> Contents() { return db.Target().TableDigests(); }
 
     // Everything of the fixture moved (the other tests of the step have each
     // part in detail).

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -44,6 +45,15 @@ public:
         std::vector<LogRecord> out;
         for (const auto& r : m_records)
             if (r.key == key) out.push_back(r);
+        return out;
+    }
+    // The "infomsg" records at the information level, each as (function, text):
+    // one at another level is left out, so a comparison with the expected list fails.
+    std::vector<std::pair<std::string, std::string>> Infos() const
+    {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& r : WithKey("infomsg"))
+            if (r.level == KELLogLevel::Info) out.emplace_back(r.function, r.text);
         return out;
     }
     // True when the function wrote exactly this text as an error record.
