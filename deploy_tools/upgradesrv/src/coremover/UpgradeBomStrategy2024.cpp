@@ -7,6 +7,7 @@
 #include "UpgradeDatabase2024.h"
 #include "UpgradeDatabase2024Factory.h"
 
+#include "MetaClass2024.h"
 #include "MetaDictionary2024.h"
 #include "MetaLink2024.h"
 #include "MetaMgr2024.h"
@@ -99,11 +100,22 @@ void CUpgradeBomStrategy2024::Invoke(CHandlerContext& handlerContext, CMigration
     if (layer->ExistTable(target, kWorkTable)) return;
 
     const std::string productTable = CUpgradeDatabase2024::GetMiddleTableName("product");
-    if (!layer->ExistTable(target, productTable)) {
-        Info(kInvoke, "product mid table is not exist");
-        return;
+    const bool productsMigrated = layer->ExistTable(target, productTable);
+    if (!productsMigrated) {
+        // Products still to come wait for the data step. An installation that
+        // never had any still has its migrated parts made their own masters
+        // and given their structure; with no parts either there is nothing to do.
+        const std::string legacyTable =
+            CMetaMgr2024::Instance().LoadClientMeta(migrationState)->GetClass("product")->GetTableName();
+        if (layer->QueryCount(migrationState.GetDatabaseConnection(), legacyTable) != 0 ||
+            !layer->ExistTable(target, CUpgradeDatabase2024::GetMiddleTableName("part"))) {
+            Info(kInvoke, "product mid table is not exist");
+            return;
+        }
+        Info(kInvoke, "product mid table " + productTable + " is not exist and table " + legacyTable +
+                          " is empty, no CAD BOM is made; the parts get their masters and structure. fromClass:product");
     }
-    const EntityList products = QueryProducts(handlerContext, productTable);
+    const EntityList products = productsMigrated ? QueryProducts(handlerContext, productTable) : EntityList{};
     IdMap cadBomMap;
     EntityList cadBoms;
     LinkList links;
@@ -115,7 +127,7 @@ void CUpgradeBomStrategy2024::Invoke(CHandlerContext& handlerContext, CMigration
     // The 2024 links name products by their 2024 ids, which the product
     // migration may have changed: the CAD BOMs are reached through U_product.
     IdMap legacyProducts;
-    ReadIdMap(target, productTable, legacyProducts);
+    if (productsMigrated) ReadIdMap(target, productTable, legacyProducts);
     IdMap cadBomOfLegacyProduct;
     for (const auto& [legacyId, productId] : legacyProducts) {
         const auto bom = cadBomMap.find(productId);

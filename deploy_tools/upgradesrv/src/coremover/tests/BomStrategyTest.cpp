@@ -175,6 +175,40 @@ TEST_F(BomStrategyTest, WithoutMigratedProductsTheStepEndsAndALaterRunBuildsTheB
     ExpectBom("CAD BOM");
 }
 
+// An installation that never had products: no CAD BOM, but the migrated parts
+// become their own masters and get their structure, once, and the step says so.
+TEST_F(BomStrategyTest, WithoutProductsAnywhereThePartsGetTheirMastersAndStructureOnce)
+{
+    db.Legacy().Exec("DELETE FROM t_productpartlink; DELETE FROM t_product");
+    ASSERT_EQ(InvokeStep("UpgradeData"), 200);
+    ASSERT_FALSE(Exists("u_product"));
+
+    LogCapture log;
+    std::string result;
+    ASSERT_EQ(InvokeStep("UpgradeBom", &result), 200) << result;
+    EXPECT_EQ(log.Infos(), (std::vector<std::pair<std::string, std::string>>{
+                               {"CUpgradeBomStrategy2024::Invoke",
+                                "product mid table U_product is not exist and table T_PRODUCT is empty, no CAD BOM is "
+                                "made; the parts get their masters and structure. fromClass:product"}}));
+    for (const char* table : {"t_cad_bom", "t_product_to_bom", "t_cad_bom_to_bom_item"})
+        EXPECT_EQ(Query(std::string("SELECT count(*) FROM ") + table), (Rows{{"0"}})) << table;
+    EXPECT_EQ(Query("SELECT object_id, master_object_id, valid_flag FROM t_part ORDER BY 1"),
+              (Rows{{"90", "90", "-1"},
+                    {"91", "90", "0"},
+                    {"100", "100", "-1"},
+                    {"101", "101", "-1"},
+                    {"102", "102", "-1"},
+                    {"103", "103", "-1"}}));
+    EXPECT_EQ(Query("SELECT a.source_object_id, b.source_object_id, c.quantity FROM t_cad_bom_item_to_child c "
+                    "JOIN u_part a ON a.object_id = c.rolea_object_id JOIN u_part b ON b.object_id = c.roleb_object_id"),
+              (Rows{{"1", "2", "4"}}));
+    EXPECT_TRUE(Exists("u_need_create_cad_bom"));
+
+    const auto before = Snapshot();
+    ASSERT_EQ(InvokeStep("UpgradeBom", &result), 200) << result;
+    EXPECT_EQ(Snapshot(), before);
+}
+
 // A mapping or message file that does not fit ends the step before anything
 // is written; with the files put right the step completes.
 TEST_F(BomStrategyTest, AFileThatDoesNotFitEndsTheStepBeforeAnythingIsWritten)
