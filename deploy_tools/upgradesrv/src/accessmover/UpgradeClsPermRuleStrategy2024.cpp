@@ -1,5 +1,6 @@
 #include "UpgradeClsPermRuleStrategy2024.h"
 
+#include "EmptyTable.h"
 #include "ClassMappingFile.h"
 #include "NewMetaDictionary.h"
 #include "PersistEntityList.h"
@@ -196,8 +197,7 @@ void CUpgradeClsPermRuleStrategy2024::Invoke(CHandlerContext& handlerContext, CM
     const std::string fromTable = meta->GetClass(kSourceClass)->GetTableName();
     const auto layer = CUpgradeDatabase2024Factory::CreateUpgradeDatabase(handlerContext.GetDatabaseType());
     if (layer->QueryCount(migrationState.GetDatabaseConnection(), fromTable) == 0) {
-        CLog::Print(__FILE__, __LINE__, kInvoke, "infomsg", KELLogLevel::Info,
-                    "table " + fromTable + " is empty, skipped. fromClass:" + kSourceClass);
+        LogEmptyTable(kInvoke, fromTable, std::string("fromClass:") + kSourceClass);
         return;
     }
 

@@ -1,5 +1,6 @@
 #include "UpgradeRolePerm.h"
 
+#include "EmptyTable.h"
 #include "NewMetaDictionary.h"
 #include "UpgradeDatabase2024.h"
 
@@ -44,8 +45,7 @@ bool CUpgradeRolePerm::UpgradeRolePerms(const LayerPtr& layer, const std::string
     GetRolePermissionSetting(state.GetDatabaseConnection(), layer, sourceClass, state.GetDBName(), state.GetDBUser(),
                              rows);
     if (rows.empty()) {
-        CLog::Print(__FILE__, __LINE__, "CUpgradeRolePerm::UpgradeRolePerms", "infomsg", KELLogLevel::Info,
-                    "table " + sourceClass->GetTableName() + " is empty, skipped. fromClass:" + className);
+        LogEmptyTable("CUpgradeRolePerm::UpgradeRolePerms", sourceClass->GetTableName(), "fromClass:" + className);
         return true;
     }
     m_targetConnection = GetHandlerContext().GetDatabaseConnection();

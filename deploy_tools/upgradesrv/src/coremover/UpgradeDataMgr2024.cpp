@@ -1,5 +1,6 @@
 #include "UpgradeDataMgr2024.h"
 
+#include "EmptyTable.h"
 #include "LoggedFailure.h"
 #include "NewMetaDictionary.h"
 #include "PlatformCall.h"
@@ -338,12 +339,6 @@ bool CUpgradeDataMgr2024::NeedsMigration(CUpgradeDatabase2024& layer, ElementPla
     plan.dbUser = GetMigrationState().GetDBUser();
     return !IsMigrated(layer, GetHandlerContext().GetDatabaseConnection(), plan.middleTable, sourceCount,
                        label + plan.fromName, function, middleTableExists);
-}
-
-void CUpgradeDataMgr2024::LogEmptyTable(const char* function, const std::string& table, const std::string& label)
-{
-    CLog::Print(__FILE__, __LINE__, function, "infomsg", KELLogLevel::Info,
-                "table " + table + " is empty, skipped. " + label);
 }
 
 void CUpgradeDataMgr2024::UpgradeClass(const std::string& configFile)

@@ -166,9 +166,6 @@ protected:
     // the database name and user, and whether the middle table exists.
     bool NeedsMigration(CUpgradeDatabase2024& layer, ElementPlan& plan, const std::string& label, const char* function,
                         bool& middleTableExists);
-    // The "infomsg" record of an element passed over because its 2024 table
-    // holds no row: "table " + table + " is empty, skipped. " + label.
-    static void LogEmptyTable(const char* function, const std::string& table, const std::string& label);
 
     // How a link migration names and makes its middle table.
     struct LinkRun {

@@ -1,5 +1,6 @@
 #include "UpgradeHDataMgr2024.h"
 
+#include "EmptyTable.h"
 #include "ClassIdSql.h"
 #include "NewMetaDictionary.h"
 #include "kel/sqlidentifier.h"

@@ -1,5 +1,6 @@
 #include "WfTemplateUpgrader.h"
 
+#include "EmptyTable.h"
 #include "Entity2024.h"
 #include "MetaClass2024.h"
 #include "MetaDictionary2024.h"
@@ -188,12 +189,10 @@ std::shared_ptr<CJsonObject> CWfTemplateUpgrader::Invoke()
     CUpgradeRecordHelper records(GetHandlerContext(), state);
     CWfTemplateFileTransfer transfer(GetHandlerContext(), state);
     const EntityList templates = QueryData();
-    if (templates.empty()) {
-        const std::string table =
-            CMetaMgr2024::Instance().LoadClientMeta(state)->GetClass(GetTemplateClassName())->GetTableName();
-        CLog::Print(__FILE__, __LINE__, kInvoke, "infomsg", KELLogLevel::Info,
-                    "table " + table + " is empty, skipped. fromClass:" + GetTemplateClassName());
-    }
+    if (templates.empty())
+        LogEmptyTable(kInvoke,
+                      CMetaMgr2024::Instance().LoadClientMeta(state)->GetClass(GetTemplateClassName())->GetTableName(),
+                      "fromClass:" + GetTemplateClassName());
 
     const std::string mappingPath = version + "/wfmeta/script/Mapping.json";
     if (!CFilePathHelper::FilePathExists(mappingPath))

@@ -41,13 +41,6 @@ MiddleTable CheckMiddleTable(CUpgradeCodeDatabase2024& database, const std::shar
     return MiddleTable::Filled;
 }
 
-void LogEmptyTable(const char* function, const std::string& table, const std::string& target,
-                   const std::source_location& where)
-{
-    CLog::Print(where.file_name(), static_cast<int>(where.line()), function, "infomsg", KELLogLevel::Info,
-                "table " + table + " is empty, skipped. " + target);
-}
-
 std::string DiscoverService(const std::string& service, const char* function)
 {
     CGlobalContext& global = CGlobalContext::Instance();

@@ -29,11 +29,6 @@ MiddleTable CheckMiddleTable(CUpgradeCodeDatabase2024& database, const std::shar
                              const std::string& middleTable, int64_t legacyCount, const std::string& fromClass,
                              const char* function);
 
-// The "infomsg" record of something the step passed over, under `function`
-// at the caller's place: "table <table> is empty, skipped. <target>".
-void LogEmptyTable(const char* function, const std::string& table, const std::string& target,
-                   const std::source_location& where = std::source_location::current());
-
 // The base address of a platform service; a failed discovery ends with the
 // record "KELCONTEXT->GetSDInterface()->Discover(<service>)" under `function`
 // and the status code.

@@ -3,6 +3,7 @@
 // "item_code_match" / "rule". Nothing is written to either database.
 #include "UpgradeCodeDataStrategy2024.h"
 
+#include "EmptyTable.h"
 #include "CodeDataHelpers.h"
 #include "LoggedFailure.h"
 #include "NewMetaDictionary.h"
@@ -136,7 +137,7 @@ void CUpgradeCodeDataStrategy2024::UpgradeItemCodeAndPartSync(CHandlerContext& h
     db.InitializeSQL("select * from code2_unique where db_ruleid = 0");
     CRecordsetWrapper rules(db.ExecuteSQLResult());
     if (rules.IsEof())
-        codedata::LogEmptyTable(kFunction, "code2_unique", "toConfig:code_management/item_code_match/rule");
+        LogEmptyTable(kFunction, "code2_unique", "toConfig:code_management/item_code_match/rule");
     for (; !rules.IsEof(); rules.MoveNext())
         if (JsonPtr rule = GenerateMathRule(handlerContext, rules, names, syncMap)) generated.push_back(rule);
     if (generated.empty()) return;

@@ -2,6 +2,7 @@
 // then the code values of their items, rewritten under the new property names.
 #include "UpgradeCodeDataStrategy2024.h"
 
+#include "EmptyTable.h"
 #include "CodeDataHelpers.h"
 #include "NewMetaDictionary.h"
 #include "UpgradeCodeDatabase2024.h"
@@ -108,7 +109,7 @@ void CUpgradeCodeDataStrategy2024::UpgradeCodeRequest(CHandlerContext& handlerCo
         const std::string fromTable = "t_" + fromClass;
         const int64_t legacyCount = database->QueryCount(legacy, fromTable);
         if (legacyCount == 0) {
-            codedata::LogEmptyTable(kFunction, fromTable, "toClass:" + toClass);
+            LogEmptyTable(kFunction, fromTable, "toClass:" + toClass);
             continue;
         }
 

@@ -2,6 +2,7 @@
 // and stored through the platform's persistence, one batch per operation.
 #include "UpgradeCodeDataStrategy2024.h"
 
+#include "EmptyTable.h"
 #include "CodeDataHelpers.h"
 #include "PersistEntityList.h"
 #include "UpgradeCodeDatabase2024.h"
@@ -71,7 +72,7 @@ void CUpgradeCodeDataStrategy2024::UpgradeShareCodeData(CHandlerContext& handler
     static const char* const kFunction = "CUpgradeCodeDataStrategy2024::UpgradeShareCodeData";
     const int64_t legacyCount = database->QueryCount(legacy, "code2_share_class");
     if (legacyCount == 0) {
-        codedata::LogEmptyTable(kFunction, "code2_share_class", "toClass:enum_code_segment");
+        LogEmptyTable(kFunction, "code2_share_class", "toClass:enum_code_segment");
         return;
     }
     const auto state = codedata::CheckMiddleTable(*database, target, kShareMiddleTable, legacyCount,
@@ -123,7 +124,7 @@ void CUpgradeCodeDataStrategy2024::UpgradeCodeRule(CHandlerContext& handlerConte
     db.InitializeSQL("select * from code2_value order by db_id");
     CRecordsetWrapper rs(db.ExecuteSQLResult());
     if (rs.IsEof())
-        codedata::LogEmptyTable("CUpgradeCodeDataStrategy2024::UpgradeCodeRule", "code2_value", "toClass:code_rule");
+        LogEmptyTable("CUpgradeCodeDataStrategy2024::UpgradeCodeRule", "code2_value", "toClass:code_rule");
     for (; !rs.IsEof(); rs.MoveNext()) {
         const int32_t classId = rs.GetInt32Field("db_classid");
         const int32_t parentId = rs.GetInt32Field("db_parent");

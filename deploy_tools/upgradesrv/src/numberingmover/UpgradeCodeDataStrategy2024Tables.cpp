@@ -2,6 +2,7 @@
 // rows of each code-table mapping file.
 #include "UpgradeCodeDataStrategy2024.h"
 
+#include "EmptyTable.h"
 #include "CodeDataHelpers.h"
 #include "LoggedFailure.h"
 #include "NewMetaDictionary.h"
@@ -99,7 +100,7 @@ void CUpgradeCodeDataStrategy2024::UpgradeCodeTableData(std::shared_ptr<CMetaDic
         }
         const int64_t legacyCount = database->QueryCount(legacy, fromClass);
         if (legacyCount == 0) {
-            codedata::LogEmptyTable(kFunction, fromClass, "toClass:" + toClass);
+            LogEmptyTable(kFunction, fromClass, "toClass:" + toClass);
             continue;
         }
 

@@ -1,5 +1,6 @@
 #include "SignatureSkip.h"
 
+#include "EmptyTable.h"
 #include "UpgradeDatabase2024.h"
 
 #include "kel/log.h"
@@ -18,7 +19,7 @@ bool SkippedForEmptyTable(CUpgradeDatabase2024& layer, const std::shared_ptr<CDB
                           const std::source_location& where)
 {
     if (layer.QueryCount(connection, table) != 0) return false;
-    Skipped(where, function, "table " + table + " is empty, skipped. " + element);
+    LogEmptyTable(function, table, element, where);
     return true;
 }
 
